@@ -1,0 +1,101 @@
+#include "platform/file_attributes.h"
+
+#include "platform/dos_error.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace vantrel::platform {
+
+namespace {
+
+constexpr const char* kXattrName = "user.DOSATTRIB";
+constexpr unsigned kXattrBits = attributes::Hidden | attributes::System | attributes::Archive;
+
+bool noXattrSupport(int error) { return error == ENOTSUP; }
+
+[[noreturn]] void throwHostError(int error, const std::filesystem::path& path)
+{
+    throw DosError(errorNumberForErrno(error), path.string());
+}
+
+// Parses "0x26" (with or without a trailing NUL). Anything else, such as the
+// binary form of newer Samba releases, reads as no bits.
+unsigned parseXattr(const char* data, std::size_t size)
+{
+    std::string_view text(data, size);
+    while (!text.empty() && text.back() == '\0')
+        text.remove_suffix(1);
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return 0;
+    unsigned value = 0;
+    const auto* first = text.data() + 2;
+    const auto* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(first, last, value, 16);
+    if (ec != std::errc() || end != last)
+        return 0;
+    return value & kXattrBits;
+}
+
+} // namespace
+
+unsigned readHostAttributes(const std::filesystem::path& hostPath)
+{
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0)
+        throwHostError(errno, hostPath);
+
+    unsigned result = attributes::Normal;
+    if (S_ISDIR(st.st_mode))
+        result |= attributes::Directory;
+    if ((st.st_mode & S_IWUSR) == 0)
+        result |= attributes::ReadOnly;
+
+    std::array<char, 64> buffer {};
+    const ssize_t size = ::getxattr(hostPath.c_str(), kXattrName, buffer.data(), buffer.size());
+    if (size >= 0) {
+        result |= parseXattr(buffer.data(), static_cast<std::size_t>(size));
+    } else if (noXattrSupport(errno)) {
+        const std::string name = hostPath.filename().string();
+        if (!name.empty() && name[0] == '.')
+            result |= attributes::Hidden;
+    } else if (errno != ENODATA && errno != ERANGE) {
+        throwHostError(errno, hostPath);
+    }
+    return result;
+}
+
+void writeHostAttributes(const std::filesystem::path& hostPath, unsigned attrs)
+{
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0)
+        throwHostError(errno, hostPath);
+
+    mode_t mode = st.st_mode & 07777;
+    if (attrs & attributes::ReadOnly)
+        mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (mode != (st.st_mode & 07777) && ::chmod(hostPath.c_str(), mode) != 0)
+        throwHostError(errno, hostPath);
+
+    const unsigned bits = attrs & kXattrBits;
+    if (bits == 0) {
+        if (::removexattr(hostPath.c_str(), kXattrName) != 0 && errno != ENODATA
+            && !noXattrSupport(errno))
+            throwHostError(errno, hostPath);
+        return;
+    }
+    std::array<char, 16> text {};
+    const int length = std::snprintf(text.data(), text.size(), "0x%x", bits);
+    if (::setxattr(hostPath.c_str(), kXattrName, text.data(), static_cast<std::size_t>(length), 0) != 0
+        && !noXattrSupport(errno))
+        throwHostError(errno, hostPath);
+}
+
+} // namespace vantrel::platform

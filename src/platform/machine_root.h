@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace vantrel::platform {
+
+// The environment variable that names the machine root; child processes
+// inherit it.
+inline constexpr const char* kMachineVariable = "VANTREL_MACHINE";
+
+// The executable of the running program.
+std::filesystem::path runningProgramFile();
+
+// $XDG_DATA_HOME/vantrel/machine, or ~/.local/share/vantrel/machine.
+std::filesystem::path defaultMachineRoot();
+
+// Whether a folder is a machine root: it holds dosdevices/.
+bool isMachineRoot(const std::filesystem::path& folder);
+
+// The machine one of whose drives holds `hostPath`, found by looking at the
+// folders above it.
+std::optional<std::filesystem::path> machineHolding(const std::filesystem::path& hostPath);
+
+struct MachineChoice {
+    std::filesystem::path root;
+    bool isDefault = false;
+};
+
+// VANTREL_MACHINE when it is set; else the machine whose drive holds the
+// program; else the default machine.
+MachineChoice chooseMachineRoot(const std::filesystem::path& programFile);
+
+// Chooses the machine root for a program, creates the default machine from
+// the template when it is missing (so that a first start just works), and
+// exports VANTREL_MACHINE so that child processes work on the same machine.
+// Throws std::runtime_error with a message for the user when the chosen
+// machine does not exist or cannot be created.
+std::filesystem::path openMachineRoot(const std::filesystem::path& programFile);
+
+} // namespace vantrel::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::services {
+
+// The program's title, which a message box shows when it names none.
+inline constexpr std::string_view kProgramTitle = "Vantrel";
+
+enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MessageIcon { None, Critical, Question, Exclamation, Information };
+enum class DefaultButton { First, Second, Third };
+enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+// One message box as the program asks for it. Line breaks inside the text
+// are single carriage returns (character 13), as the program writes them.
+struct MessageBoxRequest {
+    std::string text;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    DefaultButton defaultButton = DefaultButton::First;
+    std::string title = std::string(kProgramTitle);
+
+    bool operator==(const MessageBoxRequest&) const = default;
+};
+
+// Every message box of the programs goes through this service: the windows
+// show it with Qt, tests answer it from a script and keep what was asked.
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MessageAnswer show(const MessageBoxRequest& request) = 0;
+};
+
+// The answer that pressing the default button gives.
+MessageAnswer defaultAnswer(const MessageBoxRequest& request);
+
+// Shows the box with which a helper procedure reports a failure it caught:
+// titled "<procedure>_Err", text "Error: <number>, <description>", OK only.
+void showProcedureError(MessageBoxService& boxes, std::string_view procedure, int number,
+                        std::string_view description);
+
+std::string_view toString(MessageButtons buttons);
+std::string_view toString(MessageIcon icon);
+std::string_view toString(DefaultButton button);
+std::string_view toString(MessageAnswer answer);
+
+} // namespace vantrel::services

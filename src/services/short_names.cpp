@@ -1,0 +1,86 @@
+#include "services/short_names.h"
+
+#include "platform/ansi_code_page.h"
+#include "platform/dos_error.h"
+
+namespace vantrel::services {
+
+namespace {
+
+// The widths of WIN32_FIND_DATA's name fields, each ending with a NUL.
+constexpr std::size_t kLongNameField = 260;
+constexpr std::size_t kAliasField = 14;
+
+// A name that would not fit its field with its NUL is an entry that the file
+// system did not report normally.
+void checkField(const std::string& name, std::size_t width)
+{
+    if (platform::utf8ToAnsi(name).size() >= width)
+        throw platform::DosError(platform::dos_errors::BadFileNameOrNumber, name);
+}
+
+} // namespace
+
+std::string GetFirstSection(std::string_view text, std::string_view delimiter)
+{
+    const auto at = text.find(delimiter);
+    if (at == std::string_view::npos)
+        return std::string(text);
+    return std::string(text.substr(0, at));
+}
+
+ShortPathNames::ShortPathNames(platform::DirectorySearch& search, MessageBoxService& boxes)
+    : search_(search)
+    , boxes_(boxes)
+{
+}
+
+std::string ShortPathNames::GetShortNameSection(std::string_view path) const
+{
+    try {
+        const auto found = search_.findFirst(path);
+        if (!found)
+            return {};
+        const platform::FoundEntry& entry = found->current();
+        checkField(entry.longName, kLongNameField);
+        checkField(entry.alias, kAliasField);
+        return entry.alias.empty() ? entry.longName : entry.alias;
+    } catch (const platform::DosError& error) {
+        showProcedureError(boxes_, "GetShortNameSection", error.number(), error.description());
+    } catch (const std::exception&) {
+        showProcedureError(boxes_, "GetShortNameSection", platform::dos_errors::InvalidProcedureCall,
+                           platform::errorDescription(platform::dos_errors::InvalidProcedureCall));
+    }
+    return {};
+}
+
+std::string ShortPathNames::GetShortNameFromLongName(std::string_view path) const
+{
+    try {
+        const auto firstSeparator = path.find('\\');
+        if (firstSeparator == std::string_view::npos)
+            return {};
+        // The first segment (the drive) is kept as written and never looked
+        // up; each later lookup goes through the names converted so far.
+        std::string prefix(path.substr(0, firstSeparator + 1));
+        std::size_t cursor = firstSeparator + 1;
+        while (cursor < path.size()) {
+            const std::string component = GetFirstSection(path.substr(cursor), "\\");
+            const std::string name = GetShortNameSection(prefix + component);
+            if (name.empty())
+                return {};
+            prefix += name + "\\";
+            cursor += component.size() + 1;
+        }
+        prefix.pop_back();
+        return prefix;
+    } catch (const platform::DosError& error) {
+        showProcedureError(boxes_, "GetShortNameFromLongName", error.number(), error.description());
+    } catch (const std::exception&) {
+        showProcedureError(boxes_, "GetShortNameFromLongName", platform::dos_errors::InvalidProcedureCall,
+                           platform::errorDescription(platform::dos_errors::InvalidProcedureCall));
+    }
+    return {};
+}
+
+} // namespace vantrel::services

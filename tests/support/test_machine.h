@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/hosted_file_system.h"
+#include "platform/machine.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace vantrel::testing {
+
+// A hosted machine in a temporary folder, with its file system.
+class TestMachine {
+public:
+    enum class Content {
+        Bare,     // dosdevices/c: -> ../drive_c and an empty drive
+        Template, // the template of a new machine
+    };
+    explicit TestMachine(Content content = Content::Bare);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path driveC() const { return root_ / "drive_c"; }
+    platform::Machine& machine() { return *machine_; }
+    platform::HostedFileSystem& files() { return *files_; }
+
+    // Writes a file below drive C: ("WINDOWS/win.ini") with these bytes.
+    std::filesystem::path put(std::string_view relative, std::string_view bytes = "x");
+    // Adds drive `letter` as a folder of the machine (or a link to `target`).
+    std::filesystem::path addDrive(char letter, const std::filesystem::path& target = {});
+
+private:
+    TempDir dir_;
+    std::filesystem::path root_;
+    std::unique_ptr<platform::Machine> machine_;
+    std::unique_ptr<platform::HostedFileSystem> files_;
+};
+
+} // namespace vantrel::testing

@@ -1,0 +1,232 @@
+#include "machine/machine_tool.h"
+#include "platform/machine_root.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using vantrel::testing::readBytes;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TempDir;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class MachineTool : public ::testing::Test {
+protected:
+    ToolRun tool(std::vector<std::string> args)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = vantrel::tools::runMachineTool(args, out, err, dir.path() / "bin" / "vantrel-machine");
+        return {code, out.str(), err.str()};
+    }
+
+    std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+    TempDir dir;
+    fs::path root = dir.path() / "machine";
+    ScopedEnv machine {vantrel::platform::kMachineVariable, root.string()};
+};
+
+TEST_F(MachineTool, CreatesAMachineOnceAndNeverOverwritesIt)
+{
+    const ToolRun created = tool({"create"});
+    EXPECT_EQ(created.code, 0) << created.err;
+    EXPECT_THAT(created.out, HasSubstr(root.string()));
+    EXPECT_TRUE(fs::exists(root / "hklm.reg"));
+
+    writeBytes(root / "drive_c" / "AUTOEXEC.BAT", "mine");
+    const ToolRun again = tool({"create"});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(lines(again.err), 1u) << again.err;
+    EXPECT_THAT(again.err, HasSubstr("not overwriting"));
+    EXPECT_EQ(readBytes(root / "drive_c" / "AUTOEXEC.BAT"), "mine");
+
+    const ToolRun elsewhere = tool({"create", (dir.path() / "second").string()});
+    EXPECT_EQ(elsewhere.code, 0) << elsewhere.err;
+    EXPECT_TRUE(fs::exists(dir.path() / "second" / "hkcu.reg"));
+}
+
+TEST_F(MachineTool, PrintsTheHostPathOfADosPath)
+{
+    ASSERT_EQ(tool({"create"}).code, 0);
+    const ToolRun run = tool({"path", "c:\\windows\\WIN.INI"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, (root / "dosdevices" / "c:" / "WINDOWS" / "WIN.INI").string() + "\n");
+
+    const ToolRun missingDrive = tool({"path", "Q:\\x"});
+    EXPECT_EQ(missingDrive.code, 1);
+    EXPECT_EQ(lines(missingDrive.err), 1u);
+    EXPECT_THAT(missingDrive.err, HasSubstr("Error 68: Device unavailable"));
+}
+
+TEST_F(MachineTool, NamedMachineMustExist)
+{
+    const ToolRun run = tool({"path", "C:\\"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_THAT(run.err, HasSubstr("no hosted machine at"));
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST_F(MachineTool, QueriesAndSetsRegistryValues)
+{
+    ASSERT_EQ(tool({"create"}).code, 0);
+    const ToolRun all = tool({"reg", "query", "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion"});
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_THAT(all.out, StartsWith("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\n"));
+    EXPECT_THAT(all.out, HasSubstr("    \"ProductName\"=\"Microsoft Windows 95\"\n"));
+    EXPECT_THAT(all.out, HasSubstr("    [RunOnce]\n"));
+
+    const ToolRun one = tool({"reg", "query", "hklm\\software\\microsoft\\windows\\currentversion", "systemroot"});
+    EXPECT_EQ(one.out, "\"SystemRoot\"=\"C:\\\\WINDOWS\"\n");
+
+    struct SetCase {
+        const char* type;
+        const char* data;
+        const char* shown;
+    } cases[] = {
+        {"REG_SZ", "C:\\progs\\M\u00fcller", "\"V\"=\"C:\\\\progs\\\\M\u00fcller\"\n"},
+        {"REG_DWORD", "0x2a", "\"V\"=dword:0000002a\n"},
+        {"REG_DWORD", "-1", "\"V\"=dword:ffffffff\n"},
+        {"REG_EXPAND_SZ", "%windir%", "\"V\"=hex(2):25,77,69,6e,64,69,72,25,00\n"},
+        {"REG_BINARY", "01,02,ff", "\"V\"=hex:01,02,ff\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun set = tool({"reg", "set", "HKCU\\Software\\Vantrel Test", "V", c.type, c.data});
+        EXPECT_EQ(set.code, 0) << c.type << ": " << set.err;
+        EXPECT_EQ(tool({"reg", "query", "HKCU\\Software\\Vantrel Test", "V"}).out, c.shown) << c.type;
+    }
+    EXPECT_THAT(readBytes(root / "hkcu.reg"), HasSubstr("[HKEY_CURRENT_USER\\Software\\Vantrel Test]\r\n"));
+
+    EXPECT_EQ(tool({"reg", "delete", "HKCU\\Software\\Vantrel Test", "V"}).code, 0);
+    EXPECT_EQ(tool({"reg", "query", "HKCU\\Software\\Vantrel Test", "V"}).code, 1);
+    EXPECT_EQ(tool({"reg", "delete", "HKCU\\Software\\Vantrel Test"}).code, 0);
+    const ToolRun gone = tool({"reg", "query", "HKCU\\Software\\Vantrel Test"});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_THAT(gone.err, HasSubstr("not found"));
+}
+
+TEST_F(MachineTool, ABrokenHiveIsNamedWithItsLineAndLeftAlone)
+{
+    ASSERT_EQ(tool({"create"}).code, 0);
+    const std::string broken = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"x\"=\"unclosed\r\n";
+    writeBytes(root / "hklm.reg", broken);
+    const ToolRun query = tool({"reg", "query", "HKLM\\Software"});
+    EXPECT_EQ(query.code, 1);
+    EXPECT_EQ(lines(query.err), 1u);
+    EXPECT_THAT(query.err, HasSubstr("hklm.reg line 4: "));
+    const ToolRun set = tool({"reg", "set", "HKLM\\Software", "y", "REG_SZ", "z"});
+    EXPECT_EQ(set.code, 1);
+    EXPECT_EQ(readBytes(root / "hklm.reg"), broken);
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* complaint;
+};
+
+class BadArguments : public MachineTool, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(BadArguments, GiveAUsageLineAndExitTwo)
+{
+    const ToolRun run = tool(GetParam().args);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_THAT(run.err, HasSubstr(GetParam().complaint));
+    EXPECT_THAT(run.err, HasSubstr("usage: vantrel-machine"));
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(fs::exists(root)) << "bad arguments touch no machine";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadArguments,
+    ::testing::Values(UsageCase {{}, "a command is missing"}, UsageCase {{"boil"}, "unknown command: boil"},
+                      UsageCase {{"create", "a", "b"}, "too many arguments"},
+                      UsageCase {{"path"}, "a DOS path is missing"},
+                      UsageCase {{"path", "a", "b"}, "too many arguments"},
+                      UsageCase {{"reg"}, "a reg command is missing"},
+                      UsageCase {{"reg", "list", "HKLM"}, "unknown reg command"},
+                      UsageCase {{"reg", "query"}, "wrong number of arguments"},
+                      UsageCase {{"reg", "set", "HKLM\\Software", "x", "REG_SZ"}, "wrong number of arguments"},
+                      UsageCase {{"reg", "query", "HKEY_CLASSES_ROOT\\x"}, "KEY must begin with"},
+                      UsageCase {{"reg", "set", "HKLM\\Software", "x", "REG_QWORD", "1"}, "unknown type"},
+                      UsageCase {{"reg", "set", "HKLM\\Software", "x", "REG_DWORD", "ten"}, "does not fit"},
+                      UsageCase {{"reg", "set", "HKLM\\Software", "x", "REG_BINARY", "0g"}, "does not fit"},
+                      UsageCase {{"reg", "delete", "HKLM"}, "a whole root cannot be deleted"},
+                      UsageCase {{"install", "a", "b"}, "too many arguments"}));
+
+TEST_F(MachineTool, EveryCommandHasHelp)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {"--help"}, {"create", "--help"}, {"path", "--help"}, {"reg", "--help"}, {"reg", "query", "--help"},
+             {"install", "--help"}}) {
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.code, 0) << args.front();
+        EXPECT_THAT(run.out, StartsWith("usage: vantrel-machine")) << args.front();
+    }
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST_F(MachineTool, InstallsTheProgramsThatAreThere)
+{
+    ASSERT_EQ(tool({"create"}).code, 0);
+    const fs::path build = dir.path() / "build";
+    writeBytes(build / "zip.exe", "zip");
+    writeBytes(build / "unzip.exe", "unzip");
+    writeBytes(build / "Readme.txt", "readme");
+    writeBytes(build / "Wininit.exe", "wininit");
+    const ToolRun run = tool({"install", build.string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const fs::path folder = root / "drive_c" / "progs" / "vantrel1_0";
+    EXPECT_EQ(readBytes(folder / "zip.exe"), "zip");
+    EXPECT_EQ(readBytes(folder / "Readme.txt"), "readme");
+    EXPECT_FALSE(fs::exists(folder / "vantrel"));
+    EXPECT_EQ(readBytes(root / "drive_c" / "WINDOWS" / "Wininit.exe"), "wininit");
+    EXPECT_THAT(run.out, HasSubstr("installed C:\\progs\\vantrel1_0\\zip.exe\n"));
+
+    const ToolRun nothing = tool({"install", (dir.path() / "empty").string()});
+    EXPECT_EQ(nothing.code, 1);
+    EXPECT_THAT(nothing.err, HasSubstr("no program files"));
+}
+
+TEST(MachineToolProgram, RunsAsACommand)
+{
+    TempDir dir;
+    ScopedEnv machine(vantrel::platform::kMachineVariable, (dir.path() / "pc").string());
+    const fs::path program = vantrel::testing::programFolder() / "vantrel-machine";
+
+    const auto created = vantrel::testing::runProgram(program, {"create"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    const auto path = vantrel::testing::runProgram(program, {"path", "C:\\AUTOEXEC.BAT"}, dir.path());
+    EXPECT_EQ(path.exitCode, 0);
+    EXPECT_EQ(path.out, (dir.path() / "pc" / "dosdevices" / "c:" / "AUTOEXEC.BAT").string() + "\n");
+    const auto bad = vantrel::testing::runProgram(program, {"frobnicate"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_THAT(bad.err, HasSubstr("usage:"));
+}
+
+TEST(MachineToolProgram, ResolvesRelativePathsInTheFolderItRunsIn)
+{
+    TempDir dir;
+    ScopedEnv machine(vantrel::platform::kMachineVariable, (dir.path() / "pc").string());
+    const fs::path program = vantrel::testing::programFolder() / "vantrel-machine";
+    ASSERT_EQ(vantrel::testing::runProgram(program, {"create"}).exitCode, 0);
+    const fs::path windows = dir.path() / "pc" / "drive_c" / "WINDOWS";
+    const auto inside = vantrel::testing::runProgram(program, {"path", "win.ini"}, windows);
+    EXPECT_EQ(inside.out, (dir.path() / "pc" / "dosdevices" / "c:" / "WINDOWS" / "WIN.INI").string() + "\n");
+    const auto outside = vantrel::testing::runProgram(program, {"path", "windows\\win.ini"}, dir.path());
+    EXPECT_EQ(outside.out, (dir.path() / "pc" / "dosdevices" / "c:" / "WINDOWS" / "WIN.INI").string() + "\n");
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "machine/machine_tool.h"
+
+#include "machine/tool_output.h"
+#include "platform/dos_error.h"
+#include "platform/host_files.h"
+#include "platform/machine.h"
+#include "platform/machine_root.h"
+#include "platform/machine_template.h"
+
+#include <array>
+#include <stdexcept>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace vantrel::tools {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(vantrel-machine COMMAND [ARGUMENTS]
+
+Works on the hosted Windows 95 machine that VANTREL_MACHINE names, else on
+the default machine ($XDG_DATA_HOME/vantrel/machine, usually
+~/.local/share/vantrel/machine), which is created on first use.
+
+Commands:
+  create [DIR]                  make a new machine from the template
+  path DOSPATH                  print the host path that a DOS path names
+  reg query KEY [VALUE]         print a key's values, or one value
+  reg set KEY VALUE TYPE DATA   set a value (TYPE REG_SZ, REG_DWORD,
+                                REG_EXPAND_SZ or REG_BINARY)
+  reg delete KEY [VALUE]        delete a value, or a key and all below it
+  install [FOLDER]              copy the programs in FOLDER (default: this
+                                tool's folder) to C:\progs\vantrel1_0
+
+KEY begins with HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).
+"vantrel-machine COMMAND --help" describes one command.)";
+
+constexpr std::string_view kCreateUsage = "vantrel-machine create [DIR]";
+constexpr std::string_view kCreateHelp = R"(vantrel-machine create [DIR]
+
+Makes a new machine from the template: drive C: with the DOS start files,
+the Windows directory, a Netscape bookmark file, favorites and documents,
+and the two registry files. DIR defaults to VANTREL_MACHINE or the default
+machine. An existing machine, or any folder that is not empty, is never
+overwritten.)";
+
+constexpr std::string_view kPathUsage = "vantrel-machine path DOSPATH";
+constexpr std::string_view kPathHelp = R"(vantrel-machine path DOSPATH
+
+Prints the host path that a DOS path names on the machine, matching each
+existing component without regard to letter case. A relative path resolves
+against the current folder when it lies on a drive of the machine, else
+against the root of C:.)";
+
+constexpr std::string_view kInstallUsage = "vantrel-machine install [FOLDER]";
+constexpr std::string_view kInstallHelp = R"(vantrel-machine install [FOLDER]
+
+Copies vantrel, kestrun, zip.exe, unzip.exe, vantrel.HLP and Readme.txt,
+as far as FOLDER holds them, to C:\progs\vantrel1_0 on the machine, and
+Wininit.exe to the Windows directory when the machine lacks it. FOLDER
+defaults to the folder of this tool.)";
+
+constexpr std::string_view kProgramFolder = "C:\\progs\\vantrel1_0";
+constexpr std::array<std::string_view, 6> kProgramFiles = {
+    "vantrel", "kestrun", "zip.exe", "unzip.exe", "vantrel.HLP", "Readme.txt",
+};
+
+int createCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  const fs::path& programFile)
+{
+    if (args.size() > 1)
+        return usageError(err, kCreateUsage, "too many arguments");
+    const fs::path root = args.empty() ? platform::chooseMachineRoot(programFile).root : fs::absolute(args[0]);
+    try {
+        platform::createMachine(root, programFile.parent_path());
+    } catch (const std::exception& e) {
+        return fail(err, e.what());
+    }
+    out << "created a Windows 95 machine at " << root.string() << '\n';
+    return kExitOk;
+}
+
+// The machine as a command-line program sees it: started in a folder of
+// one of its drives it works there, otherwise at the root of C:.
+platform::Machine machineForTool(const fs::path& root)
+{
+    platform::Machine machine(root);
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (!ec) {
+        const std::string dos = machine.toDosPath(here);
+        if (!dos.empty() && dos.front() != '/')
+            machine.adoptHostDirectory(here);
+    }
+    return machine;
+}
+
+int pathCommand(const std::string& dosPath, std::ostream& out, std::ostream& err, const fs::path& root)
+{
+    try {
+        const platform::Machine machine = machineForTool(root);
+        out << machine.resolve(dosPath).string() << '\n';
+    } catch (const platform::DosError& e) {
+        return fail(err, dosPath + ": " + e.what());
+    }
+    return kExitOk;
+}
+
+int installCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const fs::path& root, const fs::path& programFile)
+{
+    const fs::path folder = args.empty() ? programFile.parent_path() : fs::absolute(args[0]);
+    try {
+        const platform::Machine machine(root);
+        const fs::path target = machine.resolve(kProgramFolder);
+        fs::create_directories(target);
+        int installed = 0;
+        for (const auto name : kProgramFiles) {
+            const fs::path source = folder / name;
+            std::error_code ec;
+            if (!fs::is_regular_file(source, ec))
+                continue;
+            platform::copyHostFile(source, target / name);
+            out << "installed " << kProgramFolder << '\\' << name << '\n';
+            ++installed;
+        }
+        if (installed == 0)
+            return fail(err, "no program files in " + folder.string());
+        const fs::path wininit = folder / "Wininit.exe";
+        const fs::path windows = machine.resolve("C:\\WINDOWS");
+        std::error_code ec;
+        if (fs::is_regular_file(wininit, ec) && fs::is_directory(windows, ec)
+            && !fs::exists(machine.resolve("C:\\WINDOWS\\Wininit.exe"), ec)) {
+            platform::copyHostFile(wininit, windows / "Wininit.exe");
+            out << "installed C:\\WINDOWS\\Wininit.exe\n";
+        }
+    } catch (const platform::DosError& e) {
+        return fail(err, std::string("cannot install: ") + e.what());
+    } catch (const fs::filesystem_error& e) {
+        return fail(err, std::string("cannot install: ") + e.code().message() + " (" + e.path1().string() + ")");
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   const fs::path& programFile)
+{
+    if (arguments.empty())
+        return usageError(err, "vantrel-machine COMMAND [ARGUMENTS] (see --help)", "a command is missing");
+    const std::string& command = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    const bool help = !rest.empty() && wantsHelp(rest.front());
+
+    if (wantsHelp(command)) {
+        out << "usage: " << kUsage << '\n';
+        return kExitOk;
+    }
+    if (command == "create") {
+        if (help) {
+            out << "usage: " << kCreateHelp << '\n';
+            return kExitOk;
+        }
+        return createCommand(rest, out, err, programFile);
+    }
+    if (command != "path" && command != "reg" && command != "install")
+        return usageError(err, "vantrel-machine COMMAND [ARGUMENTS] (see --help)", "unknown command: " + command);
+
+    const MachineOpener openMachine = [&]() -> std::optional<fs::path> {
+        try {
+            return platform::openMachineRoot(programFile);
+        } catch (const std::exception& e) {
+            fail(err, e.what());
+            return std::nullopt;
+        }
+    };
+    if (command == "reg")
+        return runRegistryCommand(rest, openMachine, out, err);
+
+    if (command == "path") {
+        if (help) {
+            out << "usage: " << kPathHelp << '\n';
+            return kExitOk;
+        }
+        if (rest.size() != 1)
+            return usageError(err, kPathUsage, rest.empty() ? "a DOS path is missing" : "too many arguments");
+        const auto root = openMachine();
+        return root ? pathCommand(rest.front(), out, err, *root) : kExitError;
+    }
+
+    if (help) {
+        out << "usage: " << kInstallHelp << '\n';
+        return kExitOk;
+    }
+    if (rest.size() > 1)
+        return usageError(err, kInstallUsage, "too many arguments");
+    const auto root = openMachine();
+    return root ? installCommand(rest, out, err, *root, programFile) : kExitError;
+}
+
+} // namespace vantrel::tools
