@@ -87,6 +87,35 @@ void raiseHostError(int hostError, const fs::path& path)
     throw DosError(errorNumberForErrno(hostError), path.string());
 }
 
+std::string readHostFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseHostError(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw DosError(dos_errors::PathFileAccessError, path.string());
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            raiseHostError(error, path);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 mode_t defaultFileMode()
 {
     static const mode_t mode = [] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -32,6 +33,9 @@ private:
     std::filesystem::path temporary_;
     int fd_ = -1;
 };
+
+// The bytes of a host file. Throws DosError (75 for a folder).
+std::string readHostFile(const std::filesystem::path& path);
 
 // The mode a new file gets from the process's umask.
 mode_t defaultFileMode();

@@ -279,32 +279,7 @@ void HostedFileSystem::setAttributes(std::string_view dosPath, unsigned attrs)
 
 std::string HostedFileSystem::readTextFile(std::string_view dosPath)
 {
-    const fs::path path = machine_.resolve(dosPath);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        raiseHostError(errno, path);
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw DosError(dos_errors::PathFileAccessError, path.string());
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            raiseHostError(error, path);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ansiToUtf8(bytes);
+    return ansiToUtf8(readHostFile(machine_.resolve(dosPath)));
 }
 
 std::unique_ptr<TextFileWriter> HostedFileSystem::openTextFile(std::string_view dosPath, OpenMode mode)

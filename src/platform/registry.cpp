@@ -55,32 +55,6 @@ private:
     int fd_;
 };
 
-std::string readFile(const fs::path& path, int& error)
-{
-    error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return {};
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 } // namespace
 
 bool Registry::FileStamp::operator==(const FileStamp& other) const
@@ -141,16 +115,12 @@ Registry::Hive* Registry::refreshed(std::size_t index)
         hive.tree = std::make_unique<RegistryKey>(hive.rootName);
         return &hive;
     }
-    int error = 0;
-    const std::string text = readFile(hive.file, error);
-    if (error != 0) {
-        hive.error = hive.file.string() + ": " + std::strerror(error);
-        return &hive;
-    }
     try {
-        hive.tree = parseRegedit4(text, hive.rootName);
+        hive.tree = parseRegedit4(readHostFile(hive.file), hive.rootName);
     } catch (const Regedit4Error& e) {
         hive.error = hive.file.string() + " " + e.what();
+    } catch (const DosError& e) {
+        hive.error = hive.file.string() + ": cannot be read (" + e.what() + ")";
     }
     return &hive;
 }
@@ -277,15 +247,24 @@ LONG Registry::closeKey(HKEY key)
     return handles_.erase(key) == 1 ? reg_status::Success : reg_status::InvalidHandle;
 }
 
-LONG Registry::queryValue(HKEY handle, std::string_view name, DWORD* type, std::uint8_t* data, DWORD* size)
+const RegistryKey* Registry::readableKey(HKEY handle, REGSAM needed, LONG& status)
 {
     Target t;
-    if (!target(handle, t))
-        return reg_status::InvalidHandle;
-    if ((t.access & key_access::QueryValue) == 0)
-        return reg_status::AccessDenied;
+    if (!target(handle, t)) {
+        status = reg_status::InvalidHandle;
+        return nullptr;
+    }
+    if ((t.access & needed) == 0) {
+        status = reg_status::AccessDenied;
+        return nullptr;
+    }
+    return keyOf(t, status);
+}
+
+LONG Registry::queryValue(HKEY handle, std::string_view name, DWORD* type, std::uint8_t* data, DWORD* size)
+{
     LONG status = reg_status::Success;
-    const RegistryKey* key = keyOf(t, status);
+    const RegistryKey* key = readableKey(handle, key_access::QueryValue, status);
     if (key == nullptr)
         return status;
     const RegistryValueRecord* value = key->findValue(name);
@@ -366,13 +345,8 @@ LONG Registry::deleteKey(HKEY parent, std::string_view subKey)
 
 LONG Registry::enumValue(HKEY handle, DWORD index, RegistryValueRecord& out)
 {
-    Target t;
-    if (!target(handle, t))
-        return reg_status::InvalidHandle;
-    if ((t.access & key_access::QueryValue) == 0)
-        return reg_status::AccessDenied;
     LONG status = reg_status::Success;
-    const RegistryKey* key = keyOf(t, status);
+    const RegistryKey* key = readableKey(handle, key_access::QueryValue, status);
     if (key == nullptr)
         return status;
     if (index >= key->values().size())
@@ -383,13 +357,8 @@ LONG Registry::enumValue(HKEY handle, DWORD index, RegistryValueRecord& out)
 
 LONG Registry::enumKey(HKEY handle, DWORD index, std::string& name)
 {
-    Target t;
-    if (!target(handle, t))
-        return reg_status::InvalidHandle;
-    if ((t.access & key_access::EnumerateSubKeys) == 0)
-        return reg_status::AccessDenied;
     LONG status = reg_status::Success;
-    const RegistryKey* key = keyOf(t, status);
+    const RegistryKey* key = readableKey(handle, key_access::EnumerateSubKeys, status);
     if (key == nullptr)
         return status;
     if (index >= key->subkeys().size())

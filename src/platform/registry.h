@@ -85,6 +85,8 @@ private:
     LONG modify(std::size_t hive, const std::function<LONG(RegistryKey&)>& change);
     HKEY addHandle(Target target);
     RegistryKey* keyOf(const Target& target, LONG& status);
+    // The key of a handle that was granted `needed`; null with the status.
+    const RegistryKey* readableKey(HKEY handle, REGSAM needed, LONG& status);
 
     std::filesystem::path root_;
     std::array<Hive, 2> hives_;

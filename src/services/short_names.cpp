@@ -19,6 +19,22 @@ void checkField(const std::string& name, std::size_t width)
         throw platform::DosError(platform::dos_errors::BadFileNameOrNumber, name);
 }
 
+// Runs a procedure's body; a failure it did not expect is shown in the
+// procedure's "_Err" box and gives the empty result.
+template <typename Body>
+std::string reportingFailures(MessageBoxService& boxes, std::string_view procedure, Body body)
+{
+    try {
+        return body();
+    } catch (const platform::DosError& error) {
+        showProcedureError(boxes, procedure, error.number(), error.description());
+    } catch (const std::exception&) {
+        showProcedureError(boxes, procedure, platform::dos_errors::InvalidProcedureCall,
+                           platform::errorDescription(platform::dos_errors::InvalidProcedureCall));
+    }
+    return {};
+}
+
 } // namespace
 
 std::string GetFirstSection(std::string_view text, std::string_view delimiter)
@@ -37,7 +53,7 @@ ShortPathNames::ShortPathNames(platform::DirectorySearch& search, MessageBoxServ
 
 std::string ShortPathNames::GetShortNameSection(std::string_view path) const
 {
-    try {
+    return reportingFailures(boxes_, "GetShortNameSection", [&]() -> std::string {
         const auto found = search_.findFirst(path);
         if (!found)
             return {};
@@ -45,18 +61,12 @@ std::string ShortPathNames::GetShortNameSection(std::string_view path) const
         checkField(entry.longName, kLongNameField);
         checkField(entry.alias, kAliasField);
         return entry.alias.empty() ? entry.longName : entry.alias;
-    } catch (const platform::DosError& error) {
-        showProcedureError(boxes_, "GetShortNameSection", error.number(), error.description());
-    } catch (const std::exception&) {
-        showProcedureError(boxes_, "GetShortNameSection", platform::dos_errors::InvalidProcedureCall,
-                           platform::errorDescription(platform::dos_errors::InvalidProcedureCall));
-    }
-    return {};
+    });
 }
 
 std::string ShortPathNames::GetShortNameFromLongName(std::string_view path) const
 {
-    try {
+    return reportingFailures(boxes_, "GetShortNameFromLongName", [&]() -> std::string {
         const auto firstSeparator = path.find('\\');
         if (firstSeparator == std::string_view::npos)
             return {};
@@ -74,13 +84,7 @@ std::string ShortPathNames::GetShortNameFromLongName(std::string_view path) cons
         }
         prefix.pop_back();
         return prefix;
-    } catch (const platform::DosError& error) {
-        showProcedureError(boxes_, "GetShortNameFromLongName", error.number(), error.description());
-    } catch (const std::exception&) {
-        showProcedureError(boxes_, "GetShortNameFromLongName", platform::dos_errors::InvalidProcedureCall,
-                           platform::errorDescription(platform::dos_errors::InvalidProcedureCall));
-    }
-    return {};
+    });
 }
 
 } // namespace vantrel::services

@@ -1,24 +1,16 @@
 #include "platform/dos_error.h"
 #include "platform/machine.h"
+#include "support/error_number.h"
 #include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace vantrel::platform;
+using vantrel::testing::errorOf;
 using vantrel::testing::TestMachine;
 
 namespace {
-
-int errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DosError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class CurrentDirectory : public ::testing::Test {
 protected:

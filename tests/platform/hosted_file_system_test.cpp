@@ -1,6 +1,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "platform/hosted_file_system.h"
+#include "support/error_number.h"
 #include "support/test_machine.h"
 
 #include <functional>
@@ -11,20 +12,11 @@
 namespace fs = std::filesystem;
 using namespace vantrel::platform;
 using vantrel::testing::readBytes;
+using vantrel::testing::errorOf;
 using vantrel::testing::TestMachine;
 using vantrel::testing::writeBytes;
 
 namespace {
-
-int errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DosError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {
