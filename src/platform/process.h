@@ -72,6 +72,7 @@ public:
     ProcessHandle& operator=(const ProcessHandle&) = delete;
 
     bool valid() const { return processId_ != 0; }
+    DWORD processId() const { return processId_; }
     // GetExitCodeProcess: 259 while the child runs, then its exit code
     // (128 + the signal when a signal ended it). False for an invalid handle.
     bool exitCode(DWORD& code) const;

@@ -74,8 +74,9 @@ TEST_P(CaseInsensitiveNames, CompareAsWindows95Does)
 {
     const auto& c = GetParam();
     EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
-    if (c.equal)
+    if (c.equal) {
         EXPECT_EQ(foldedKey(c.a), foldedKey(c.b));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CaseInsensitiveNames,

@@ -112,10 +112,11 @@ TEST_P(WritingValues, StoreTheBytesTheRulesGive)
     const auto& c = GetParam();
     EXPECT_EQ(WriteRegistryValue(registry, key, c.name, c.type, c.value), 0);
     const std::string file = readBytes(dir.path() / "hklm.reg");
-    if (std::string_view(c.fileLine).empty())
+    if (std::string_view(c.fileLine).empty()) {
         EXPECT_EQ(file.find(std::string("\"") + c.name + "\""), std::string::npos) << file;
-    else
+    } else {
         EXPECT_NE(file.find(c.fileLine), std::string::npos) << file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,4 +75,6 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
 
 std::filesystem::path programFolder() { return VANTREL_PROGRAM_DIR; }
 
+std::filesystem::path childProbe() { return VANTREL_CHILD_PROBE; }
+
 } // namespace vantrel::testing

@@ -20,4 +20,10 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
 // The folder that holds the programs of this build.
 std::filesystem::path programFolder();
 
+// The probe program of the process tests: `child-probe REPORT [ARGS...]`
+// writes its streams, descriptors, working folder, QT_QPA_PLATFORM and
+// arguments to REPORT, one "name=value" line each, and exits with the code
+// in PROBE_EXIT.
+std::filesystem::path childProbe();
+
 } // namespace vantrel::testing

@@ -1,5 +1,6 @@
 #include "machine/machine_tool.h"
 
+#include "machine/boot.h"
 #include "machine/tool_output.h"
 #include "platform/dos_error.h"
 #include "platform/host_files.h"
@@ -8,6 +9,8 @@
 #include "platform/machine_template.h"
 
 #include <array>
+#include <charconv>
+#include <chrono>
 #include <stdexcept>
 #include <string_view>
 
@@ -32,6 +35,7 @@ Commands:
   reg delete KEY [VALUE]        delete a value, or a key and all below it
   install [FOLDER]              copy the programs in FOLDER (default: this
                                 tool's folder) to C:\progs\vantrel1_0
+  boot [--after PID]            start the machine as after a restart
 
 KEY begins with HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).
 "vantrel-machine COMMAND --help" describes one command.)";
@@ -60,6 +64,16 @@ Copies vantrel, kestrun, zip.exe, unzip.exe, vantrel.HLP and Readme.txt,
 as far as FOLDER holds them, to C:\progs\vantrel1_0 on the machine, and
 Wininit.exe to the Windows directory when the machine lacks it. FOLDER
 defaults to the folder of this tool.)";
+
+constexpr std::string_view kBootUsage = "vantrel-machine boot [--after PID]";
+constexpr std::string_view kBootHelp = R"(vantrel-machine boot [--after PID]
+
+Starts the machine as Windows 95 starts after a restart: when WININIT.INI
+waits in the Windows directory, Wininit.exe from there carries it out; then
+each value under HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce
+is deleted and its command line run once, in stored order, each waited for.
+With --after, it first waits until process PID has ended (a restart asked
+for by a program waits for that program) and notes the time.)";
 
 constexpr std::string_view kProgramFolder = "C:\\progs\\vantrel1_0";
 constexpr std::array<std::string_view, 6> kProgramFiles = {
@@ -143,6 +157,30 @@ int installCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitOk;
 }
 
+int bootCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const MachineOpener& openMachine)
+{
+    pid_t after = 0;
+    if (!args.empty()) {
+        const std::string& pid = args.size() == 2 ? args[1] : std::string();
+        const auto [end, ec] = std::from_chars(pid.data(), pid.data() + pid.size(), after);
+        if (args.size() != 2 || args[0] != "--after" || ec != std::errc() || end != pid.data() + pid.size()
+            || after <= 0)
+            return usageError(err, kBootUsage, "boot takes nothing or --after and a process id");
+    }
+    const auto root = openMachine();
+    if (!root)
+        return kExitError;
+    if (after > 0) {
+        waitForProcessEnd(after);
+        const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+        out << "--- restart at " << stamp << " (process " << after << " has ended)\n";
+    }
+    return bootMachine(*root, out, err);
+}
+
 } // namespace
 
 int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -165,7 +203,7 @@ int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out,
         }
         return createCommand(rest, out, err, programFile);
     }
-    if (command != "path" && command != "reg" && command != "install")
+    if (command != "path" && command != "reg" && command != "install" && command != "boot")
         return usageError(err, "vantrel-machine COMMAND [ARGUMENTS] (see --help)", "unknown command: " + command);
 
     const MachineOpener openMachine = [&]() -> std::optional<fs::path> {
@@ -188,6 +226,14 @@ int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out,
             return usageError(err, kPathUsage, rest.empty() ? "a DOS path is missing" : "too many arguments");
         const auto root = openMachine();
         return root ? pathCommand(rest.front(), out, err, *root) : kExitError;
+    }
+
+    if (command == "boot") {
+        if (help) {
+            out << "usage: " << kBootHelp << '\n';
+            return kExitOk;
+        }
+        return bootCommand(rest, out, err, openMachine);
     }
 
     if (help) {

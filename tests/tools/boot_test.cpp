@@ -1,0 +1,222 @@
+#include "machine/boot.h"
+#include "platform/machine_root.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/restart.h"
+#include "support/run_program.h"
+#include "support/test_machine.h"
+
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vantrel::platform;
+using ::testing::HasSubstr;
+using vantrel::testing::programFolder;
+using vantrel::testing::readBytes;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TestMachine;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+class Boot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(programFolder() / "Wininit.exe", windows() / "Wininit.exe");
+        m.put("temp/vantrel/system.ini", "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
+    }
+
+    fs::path windows() const { return m.driveC() / "WINDOWS"; }
+
+    void runOnce(const std::string& name, const std::string& command)
+    {
+        Registry registry(m.root());
+        HKEY key = kNullKey;
+        ASSERT_EQ(registry.createKey(HKEY_LOCAL_MACHINE, kRunOnce, 0x3F, key), reg_status::Success);
+        std::string data = command + '\0';
+        ASSERT_EQ(registry.setValue(key, name, reg_type::Sz, reinterpret_cast<const std::uint8_t*>(data.data()),
+                                    static_cast<DWORD>(data.size())),
+                  reg_status::Success);
+        registry.closeKey(key);
+    }
+
+    std::vector<std::string> runOnceNames()
+    {
+        Registry registry(m.root());
+        HKEY key = kNullKey;
+        std::vector<std::string> names;
+        if (registry.openKey(HKEY_LOCAL_MACHINE, kRunOnce, 0x3F, key) != reg_status::Success)
+            return {"<no RunOnce key>"};
+        RegistryValueRecord value;
+        for (DWORD i = 0; registry.enumValue(key, i, value) == reg_status::Success; ++i)
+            names.push_back(value.name);
+        registry.closeKey(key);
+        return names;
+    }
+
+    struct Outcome {
+        int code;
+        std::string out;
+        std::string err;
+    };
+    Outcome boot()
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = vantrel::tools::bootMachine(m.root(), out, err);
+        return {code, out.str(), err.str()};
+    }
+
+    // A command line that appends a word to C:\WINDOWS\order.txt.
+    static std::string appendWord(const std::string& word) { return "sh -c \"echo " + word + " >> order.txt\""; }
+
+    TestMachine m {TestMachine::Content::Template};
+    ScopedEnv machine {kMachineVariable, m.root().string()};
+};
+
+TEST_F(Boot, RunsWininitThenEachRunOnceValueOnceInStoredOrder)
+{
+    m.put("WINDOWS/WININIT.INI", "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n");
+    runOnce("Second", appendWord("second"));
+    runOnce("First", appendWord("first"));
+    const Outcome out = boot();
+    EXPECT_EQ(out.code, 0) << out.err;
+    EXPECT_EQ(readBytes(windows() / "SYSTEM.INI"), "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
+    EXPECT_TRUE(fs::exists(windows() / "WININIT.BAK"));
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "second\nfirst\n");
+    EXPECT_EQ(runOnceNames(), std::vector<std::string> {});
+    EXPECT_THAT(out.out, HasSubstr("Running C:\\WINDOWS\\Wininit.exe"));
+
+    // Once means once: the next start runs nothing again.
+    const Outcome again = boot();
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "second\nfirst\n");
+}
+
+TEST_F(Boot, DeletesAValueBeforeItsCommandRuns)
+{
+    const fs::path tool = programFolder() / "vantrel-machine";
+    runOnce("Check", tool.string() + " reg query HKLM\\" + kRunOnce + " Check");
+    const Outcome out = boot();
+    EXPECT_THAT(out.out, HasSubstr("RunOnce \"Check\" ended with exit code 1"))
+        << "the command no longer found its own value";
+}
+
+TEST_F(Boot, GoesOnPastACommandThatCannotStart)
+{
+    runOnce("Broken", "C:\\progs\\missing\\kestrun");
+    runOnce("Unbalanced", "\"C:\\progs\\kestrun");
+    runOnce("Works", appendWord("works"));
+    const Outcome out = boot();
+    EXPECT_EQ(out.code, 1);
+    EXPECT_THAT(out.err, HasSubstr("RunOnce \"Broken\" cannot be started: Error 53"));
+    EXPECT_THAT(out.err, HasSubstr("RunOnce \"Unbalanced\" cannot be started: Error 5"));
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "works\n");
+    EXPECT_EQ(runOnceNames(), std::vector<std::string> {}) << "a broken value does not come back at every start";
+}
+
+TEST_F(Boot, SaysSoWhenWininitExeIsMissing)
+{
+    fs::remove(windows() / "Wininit.exe");
+    m.put("WINDOWS/WININIT.INI", "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n");
+    runOnce("Works", appendWord("works"));
+    const Outcome out = boot();
+    EXPECT_EQ(out.code, 1);
+    EXPECT_THAT(out.err, HasSubstr("WININIT.INI waits in C:\\WINDOWS, but Wininit.exe is not there"));
+    EXPECT_TRUE(fs::exists(windows() / "WININIT.INI")) << "it waits for the next start";
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "works\n");
+}
+
+TEST_F(Boot, ReportsABrokenRegistryAndChangesNothing)
+{
+    writeBytes(m.root() / "hklm.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"x\"=dword:zz\r\n");
+    const Outcome out = boot();
+    EXPECT_EQ(out.code, 1);
+    EXPECT_THAT(out.err, HasSubstr("hklm.reg line 3"));
+    EXPECT_EQ(readBytes(m.root() / "hklm.reg"), "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"x\"=dword:zz\r\n");
+}
+
+// Waits until a file holds `text`; false after `limit`.
+bool waitForText(const fs::path& file, std::string_view text, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        if (fs::exists(file, ec) && readBytes(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The whole hand-off: a program writes WININIT.INI and a RunOnce value,
+// asks for the restart and ends; the machine then starts again by itself.
+TEST_F(Boot, ARestartRequestBootsTheMachineOnceTheProgramHasEnded)
+{
+    m.put("WINDOWS/WININIT.INI", "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n");
+    runOnce("Kestrun", appendWord("finalised"));
+
+    // The program that asks for the restart: a child that lives a moment.
+    SpawnRequest request;
+    request.program = "/bin/sleep";
+    request.arguments = {"0.6"};
+    const ProcessHandle program = ProcessHandle::open(spawnProcess(request));
+    ASSERT_TRUE(arrangeRestart(m.root(), programFolder() / "vantrel-machine", static_cast<DWORD>(program.processId())));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(readBytes(windows() / "SYSTEM.INI").find("restored"), std::string::npos)
+        << "nothing starts while the program still runs";
+    EXPECT_EQ(runOnceNames(), std::vector<std::string> {"Kestrun"});
+
+    program.wait();
+    ASSERT_TRUE(waitForText(m.root() / "boot.log", "The machine has started.", std::chrono::seconds(20)))
+        << (fs::exists(m.root() / "boot.log") ? readBytes(m.root() / "boot.log") : "no boot.log");
+    const std::string log = readBytes(m.root() / "boot.log");
+    EXPECT_THAT(log, HasSubstr("--- restart at "));
+    EXPECT_THAT(log, HasSubstr("RunOnce \"Kestrun\""));
+    EXPECT_EQ(readBytes(windows() / "SYSTEM.INI"), "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "finalised\n");
+    EXPECT_EQ(runOnceNames(), std::vector<std::string> {});
+}
+
+TEST(ExitWindows, ArrangesNothingWithoutAMachineOrForASwitchOff)
+{
+    ScopedEnv none(kMachineVariable, std::nullopt);
+    EXPECT_FALSE(ExitWindowsEx(exit_windows::Shutdown | exit_windows::Reboot, 0));
+    EXPECT_TRUE(ExitWindowsEx(exit_windows::Shutdown, 0)) << "switching off needs no next start";
+}
+
+TEST(ExitWindows, FindsTheMachineToolBesideTheProgramOrOnPath)
+{
+    EXPECT_EQ(findMachineTool(programFolder()), programFolder() / "vantrel-machine");
+    ScopedEnv path("PATH", programFolder().string());
+    EXPECT_EQ(findMachineTool("/nonexistent"), programFolder() / "vantrel-machine");
+    ScopedEnv empty("PATH", "/nonexistent");
+    EXPECT_EQ(findMachineTool("/nonexistent"), std::nullopt);
+}
+
+TEST(BootCommand, TakesOnlyAProcessToWaitFor)
+{
+    vantrel::testing::TempDir dir;
+    ScopedEnv machine(kMachineVariable, (dir.path() / "pc").string());
+    const fs::path tool = programFolder() / "vantrel-machine";
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {
+             {"boot", "now"}, {"boot", "--after"}, {"boot", "--after", "x1"}, {"boot", "--after", "0"}}) {
+        const auto result = vantrel::testing::runProgram(tool, bad);
+        EXPECT_EQ(result.exitCode, 2) << bad.back();
+        EXPECT_THAT(result.err, HasSubstr("usage: vantrel-machine boot"));
+    }
+    ASSERT_EQ(vantrel::testing::runProgram(tool, {"create"}).exitCode, 0);
+    const auto booted = vantrel::testing::runProgram(tool, {"boot"});
+    EXPECT_EQ(booted.exitCode, 0) << booted.err;
+    EXPECT_THAT(booted.out, HasSubstr("The machine has started."));
+}
+
+} // namespace
