@@ -21,7 +21,9 @@ std::string_view errorDescription(int number)
     using namespace dos_errors;
     switch (number) {
     case InvalidProcedureCall: return "Invalid procedure call or argument";
+    case Overflow: return "Overflow";
     case OutOfMemory: return "Out of memory";
+    case TypeMismatch: return "Type mismatch";
     case BadFileNameOrNumber: return "Bad file name or number";
     case FileNotFound: return "File not found";
     case FileAlreadyOpen: return "File already open";
@@ -37,6 +39,7 @@ std::string_view errorDescription(int number)
     case RenameAcrossDrives: return "Can't rename with different drive";
     case PathFileAccessError: return "Path/File access error";
     case PathNotFound: return "Path not found";
+    case InvalidPropertyValue: return "Invalid property value";
     default: return "Application-defined or object-defined error";
     }
 }

@@ -10,7 +10,9 @@ namespace vantrel::platform {
 // texts that the program shows beside them ("Error: 53, File not found").
 namespace dos_errors {
 inline constexpr int InvalidProcedureCall = 5;
+inline constexpr int Overflow = 6;
 inline constexpr int OutOfMemory = 7;
+inline constexpr int TypeMismatch = 13;
 inline constexpr int BadFileNameOrNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int FileAlreadyOpen = 55;
@@ -26,6 +28,7 @@ inline constexpr int DiskNotReady = 71;
 inline constexpr int RenameAcrossDrives = 74;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
+inline constexpr int InvalidPropertyValue = 380;
 } // namespace dos_errors
 
 // The description text of an error number; "Application-defined or

@@ -1,0 +1,326 @@
+#include "catalogue/catalogue.h"
+
+#include "catalogue/field_syntax.h"
+#include "platform/dos_error.h"
+#include "services/program_services.h"
+
+namespace vantrel::catalogue {
+
+using platform::DosError;
+using services::DefaultButton;
+using services::MessageAnswer;
+using services::MessageBoxRequest;
+using services::MessageButtons;
+using services::MessageIcon;
+
+namespace {
+
+constexpr char CR = '\r';
+
+const MessageBoxRequest kUserFileLimit {"Max 21 Userfiles alowed", MessageButtons::Ok, MessageIcon::None,
+                                        DefaultButton::First, std::string(services::kProgramTitle)};
+
+std::string manifestName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".ini"; }
+
+std::string archiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".vtz"; }
+
+// The folder part of a DOS path, for the dialog's habit of making the
+// chosen file's folder current.
+std::string folderOf(const std::string& path)
+{
+    const auto sep = path.find_last_of('\\');
+    if (sep == std::string::npos)
+        return {};
+    return sep == 2 && path.size() > 1 && path[1] == ':' ? path.substr(0, 3) : path.substr(0, sep);
+}
+
+} // namespace
+
+CatalogueState initialState()
+{
+    CatalogueState state;
+    for (const auto& item : itemTable()) {
+        const auto index = static_cast<std::size_t>(item.number - 1);
+        state.saveItems[index] = item.checkedByDefault ? 1 : 0;
+        state.saveItemEnabled[index] = true;
+        // The dialog's form: the system files start disabled, the browser
+        // items enabled; all unchecked.
+        state.restore.enabled[index] = item.kind != ItemKind::BootFile && item.kind != ItemKind::WindowsFile;
+    }
+    return state;
+}
+
+Catalogue::Catalogue(services::ProgramServices& services, std::function<std::string()> today)
+    : services_(services)
+    , today_(std::move(today))
+    , state_(initialState())
+{
+}
+
+void Catalogue::notify()
+{
+    if (changed_)
+        changed_();
+}
+
+void Catalogue::LoadSettings()
+{
+    try {
+        services_.makeProgramDirectoryCurrent();
+        if (!services_.files.exists(kSettingsFile)) {
+            firstStart();
+            notify();
+            return;
+        }
+        FieldReader reader(services_.files.readTextFile(kSettingsFile));
+        for (auto& slot : state_.slots) {
+            slot.description = reader.read();
+            slot.dateText = reader.read();
+            slot.reserved = toInteger16(reader.read());
+        }
+        state_.windowsDirectory = reader.read();
+        for (std::size_t i = 0; i < kItemCount; ++i) {
+            const int value = toCheckBoxValue(reader.read());
+            if (state_.saveItems[i] != value)
+                state_.settingsClean = false; // as a click on the check box would
+            state_.saveItems[i] = value;
+            state_.restore.enabled[i] = value != 0;
+        }
+        state_.userFiles.clear();
+        while (!reader.atEnd()) {
+            std::string entry = reader.read();
+            if (entry.empty())
+                continue; // a file that was gone at the last write
+            state_.restore.userFiles.push_back(entry);
+            state_.userFiles.add(std::move(entry));
+        }
+        state_.restorePending = false;
+        RefreshSlotDisplay();
+    } catch (const DosError&) {
+        askToRebuild();
+    }
+    notify();
+}
+
+void Catalogue::firstStart()
+{
+    for (auto& slot : state_.slots) {
+        slot.dateText = today_();
+        slot.description = std::string(kFreeSlot);
+    }
+    WriteSettings();
+}
+
+void Catalogue::askToRebuild()
+{
+    const MessageBoxRequest question {std::string("File Vantrel.ini is corruptet !") + CR + "Rebuild ?" + CR + CR
+                                          + "If you choose 'NO' all settings are lost !",
+                                      MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::First, "Message"};
+    if (services_.boxes.show(question) != MessageAnswer::Yes)
+        return;
+    RebuildSettings();
+}
+
+void Catalogue::RebuildSettings()
+{
+    const auto report = [&](const DosError& e) {
+        services::showProcedureError(services_.boxes, "RebuildSettings", e.number(), e.description());
+    };
+    try {
+        services_.makeProgramDirectoryCurrent();
+        try {
+            services_.files.deleteFiles(kSettingsFile);
+        } catch (const DosError& e) {
+            if (e.number() != platform::dos_errors::FileNotFound)
+                throw; // nothing to delete is no fault
+        }
+        for (auto& slot : state_.slots) {
+            slot.dateText = std::string(kRebuiltDate);
+            slot.description = std::string(kFreeSlot);
+        }
+        for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
+            const std::string manifest = manifestName(n);
+            if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
+                services_.boxes.show({"Can't find Config" + std::to_string(n), MessageButtons::Ok, MessageIcon::None,
+                                      DefaultButton::First, std::string(services::kProgramTitle)});
+                continue;
+            }
+            try {
+                FieldReader reader(services_.files.readTextFile(manifest));
+                ConfigurationSlot recovered = state_.slots[static_cast<std::size_t>(n - 1)];
+                recovered.description = reader.read();
+                slotLine(recovered); // a description the slot lists cannot show is not taken
+                state_.slots[static_cast<std::size_t>(n - 1)] = recovered;
+            } catch (const DosError& e) {
+                report(e); // this slot stays free; the others are still recovered
+            }
+        }
+        WriteSettings();
+    } catch (const DosError& e) {
+        report(e);
+    }
+    notify();
+}
+
+void Catalogue::WriteSettings()
+{
+    state_.settingsClean = true;
+    services_.makeProgramDirectoryCurrent();
+    auto out = services_.files.openTextFile(kSettingsFile, platform::OpenMode::Output);
+    for (const auto& slot : state_.slots) {
+        out->writeLine(slot.description);
+        out->writeLine(slot.dateText);
+        out->writeLine(numberField(slot.reserved));
+    }
+    out->writeLine(state_.windowsDirectory);
+    for (const int value : state_.saveItems)
+        out->writeLine(numberField(value));
+    for (const auto& entry : state_.userFiles.entries())
+        out->writeLine(services_.shortNames.GetShortNameFromLongName(entry));
+    out->close();
+
+    if (state_.restorePending) {
+        auto marker = services_.files.openTextFile(kRestoreMarker, platform::OpenMode::Output);
+        marker->writeLine("Restore=1");
+        marker->close();
+    }
+    RefreshSlotDisplay();
+    notify();
+}
+
+void Catalogue::RefreshSlotDisplay()
+{
+    // A line that is there is replaced in place, a missing one added, so a
+    // fault leaves the lines before it shown.
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        std::string line = slotLine(state_.slots[i]);
+        if (i < state_.slotLines.size())
+            state_.slotLines[i] = std::move(line);
+        else
+            state_.slotLines.push_back(std::move(line));
+    }
+    state_.descriptionsLabel.clear();
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        state_.descriptionsLabel += (i > 0 ? "\n" : "") + state_.slots[i].description;
+    state_.restore.values = state_.saveItems;
+    state_.restore.userFiles = state_.userFiles.entries();
+}
+
+void Catalogue::clickRestoreList(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= state_.slotLines.size())
+        return;
+    state_.selectedSlotText = state_.slotLines[static_cast<std::size_t>(index)];
+    state_.selectedSlot = index;
+    notify();
+}
+
+void Catalogue::clickDeleteList(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= state_.slotLines.size())
+        return;
+    state_.deleteEnabled = true;
+    state_.deleteSelection = index;
+    if (state_.slotLines[static_cast<std::size_t>(index)] == kFreeSlot)
+        state_.deleteEnabled = false;
+    notify();
+}
+
+void Catalogue::deleteConfiguration()
+{
+    const int n = state_.deleteSelection + 1;
+    auto& slot = state_.slots[static_cast<std::size_t>(state_.deleteSelection)];
+    const MessageBoxRequest question {std::string("Are you shure to delete") + CR + slot.description,
+                                      MessageButtons::YesNo, MessageIcon::Question, DefaultButton::Second,
+                                      "Confirmation"};
+    if (services_.boxes.show(question) != MessageAnswer::Yes)
+        return;
+    // Each step goes on when the one before it failed.
+    const auto step = [](const auto& action) {
+        try {
+            action();
+        } catch (const DosError&) {
+        }
+    };
+    step([&] { services_.makeProgramDirectoryCurrent(); });
+    step([&] { services_.files.deleteFiles(manifestName(n)); });
+    step([&] { services_.files.deleteFiles(archiveName(n)); });
+    slot.description = std::string(kFreeSlot);
+    step([&] { RefreshSlotDisplay(); });
+    step([&] { WriteSettings(); });
+    notify();
+}
+
+void Catalogue::setSaveItem(int number, int value)
+{
+    state_.saveItems[static_cast<std::size_t>(number - 1)] = value;
+    state_.settingsClean = false;
+    notify();
+}
+
+void Catalogue::addUserFileWithDialog()
+{
+    if (state_.userFiles.size() > UserFileList::kLimit - 1) {
+        services_.boxes.show(kUserFileLimit);
+        return;
+    }
+    services::FileOpenRequest request;
+    request.title = "User Files Select";
+    request.filter = "All Files (*.*)|*.*|INI Files (*.ini)|*.ini|DAT Files (*.dat)|*.dat|";
+    request.initialFolder = services_.files.currentDirectory();
+    request.flags = services::open_flags::ReadOnly | services::open_flags::PathMustExist
+        | services::open_flags::FileMustExist | services::open_flags::Explorer;
+    const std::string chosen = services_.fileDialog.showOpen(request);
+    if (!chosen.empty()) {
+        state_.userFiles.add(chosen);
+        // The dialog leaves the chosen file's folder current.
+        try {
+            services_.files.changeDirectory(folderOf(chosen));
+        } catch (const DosError&) {
+        }
+    }
+    state_.settingsClean = false;
+    state_.userListToolTip = std::string(kUserListHint);
+    notify();
+}
+
+void Catalogue::removeUserFile(std::size_t index)
+{
+    state_.userFiles.removeAt(index);
+    state_.userListToolTip = std::string(kUserListHint);
+    state_.settingsClean = false;
+    notify();
+}
+
+void Catalogue::clickUserFile(std::size_t index)
+{
+    if (index < state_.userFiles.size())
+        state_.userListToolTip = state_.userFiles.entries()[index];
+    notify();
+}
+
+void Catalogue::dropFiles(const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0;; ++i) {
+        if (state_.userFiles.isFull()) {
+            services_.boxes.show(kUserFileLimit);
+            break;
+        }
+        if (i >= names.size() || names[i].empty())
+            break;
+        bool plainFile = false;
+        try {
+            plainFile = services_.search.findFirst(names[i], platform::SearchFilter::PlainFilesOnly) != nullptr;
+        } catch (const DosError&) {
+        }
+        if (!plainFile) {
+            services_.boxes.show({"You can't add a directory ! ", MessageButtons::Ok, MessageIcon::Critical,
+                                  DefaultButton::First, "Warning"});
+            continue;
+        }
+        state_.userFiles.add(names[i]);
+    }
+    notify();
+}
+
+} // namespace vantrel::catalogue

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "catalogue/configuration_slot.h"
+#include "catalogue/item_table.h"
+#include "catalogue/user_file_list.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::services {
+struct ProgramServices;
+}
+
+namespace vantrel::catalogue {
+
+inline constexpr std::string_view kSettingsFile = "vantrel.ini";
+inline constexpr std::string_view kRestoreMarker = "Restore.ini";
+inline constexpr std::string_view kUserListHint = "Click on a file name to se the hole text";
+
+// The restore dialog's selection: one check box per item and its own user
+// file list, placed by position.
+struct RestoreSelection {
+    std::array<int, kItemCount> values {};
+    std::array<bool, kItemCount> enabled {};
+    std::vector<std::string> userFiles;
+};
+
+// What the program keeps from run to run and shows of it: the slot table,
+// the item selection of the Options tab, the user file list, the paths read
+// at start-up, the restore dialog's selection and the flags around them.
+// The windows show this state and hand the user's changes to it.
+struct CatalogueState {
+    SlotTable slots;
+    std::string windowsDirectory; // short form
+    std::string favoritesFolder;  // long form, empty when unknown
+    std::string bookmarkFile;     // long form, empty when unknown
+
+    // The Options tab's item check boxes, by item number - 1.
+    std::array<int, kItemCount> saveItems {};
+    std::array<bool, kItemCount> saveItemEnabled {};
+    UserFileList userFiles;
+    std::string userListToolTip {kUserListHint};
+
+    RestoreSelection restore;
+
+    bool settingsClean = false;
+    bool restorePending = false;
+
+    int selectedSlot = 0;
+    std::string selectedSlotText;
+    int deleteSelection = 0;
+    bool deleteEnabled = false;
+
+    // The slot lists (Restore and Tools tabs) and the descriptions beside
+    // the option buttons; empty until the first refresh.
+    std::vector<std::string> slotLines;
+    std::string descriptionsLabel;
+};
+
+CatalogueState initialState();
+
+// The catalogue of the five configuration slots and the settings file that
+// carries them, the item selection and the user file list from one run to
+// the next.
+class Catalogue {
+public:
+    // `today` gives the system date as MM-DD-YYYY.
+    Catalogue(services::ProgramServices& services, std::function<std::string()> today);
+
+    CatalogueState& state() { return state_; }
+    const CatalogueState& state() const { return state_; }
+
+    // Called after every procedure here that changed what the windows show.
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+    // Loads the settings file once at start-up: creates it at the first
+    // start, and offers to rebuild it from the manifests when it is damaged.
+    // Returns normally in every case.
+    void LoadSettings();
+
+    // Writes the settings file (and the restore marker while a restore is
+    // pending), then refreshes the slot display. Throws DosError on any
+    // fault, with the settings-clean flag already set.
+    void WriteSettings();
+
+    // Deletes the settings file and writes it again with every slot free
+    // but those whose manifest names their description.
+    void RebuildSettings();
+
+    // Shows the slot table in the slot lists and mirrors the item selection
+    // and the user file list into the restore dialog. Throws DosError 5 for
+    // a description longer than 20 characters.
+    void RefreshSlotDisplay();
+
+    // A click on a line of the Restore tab's slot list (List2).
+    void clickRestoreList(int index);
+    // A click on a line of the Tools tab's slot list (List3).
+    void clickDeleteList(int index);
+    // The Tools tab's "Delete" (Command13): asks, then deletes the manifest
+    // and the configuration archive of the slot and frees it.
+    void deleteConfiguration();
+
+    // A click on an item check box of the Options tab.
+    void setSaveItem(int number, int value);
+
+    // "Add...": one file through the file-open dialog.
+    void addUserFileWithDialog();
+    // "Remove": the entry at `index`.
+    void removeUserFile(std::size_t index);
+    // A click on an entry of the user file list.
+    void clickUserFile(std::size_t index);
+    // Files dropped onto the user file list, in drop order. An empty name
+    // ends the list, as a name that cannot be read does.
+    void dropFiles(const std::vector<std::string>& names);
+
+private:
+    void firstStart();
+    void askToRebuild();
+    void notify();
+
+    services::ProgramServices& services_;
+    std::function<std::string()> today_;
+    std::function<void()> changed_;
+    CatalogueState state_;
+};
+
+} // namespace vantrel::catalogue

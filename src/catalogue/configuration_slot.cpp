@@ -1,0 +1,28 @@
+#include "catalogue/configuration_slot.h"
+
+#include "platform/dos_error.h"
+#include "platform/utf8.h"
+
+#include <cstdio>
+
+namespace vantrel::catalogue {
+
+std::string slotLine(const ConfigurationSlot& slot)
+{
+    if (slot.isFree())
+        return std::string(kFreeSlot);
+    const std::size_t length = platform::characterCount(slot.description);
+    if (length > 20)
+        throw platform::DosError(platform::dos_errors::InvalidProcedureCall,
+                                 "description longer than 20 characters: " + slot.description);
+    return slot.description + std::string(20 - length, ' ') + slot.dateText;
+}
+
+std::string dateText(int year, unsigned month, unsigned day)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u-%02u-%04d", month, day, year);
+    return text;
+}
+
+} // namespace vantrel::catalogue

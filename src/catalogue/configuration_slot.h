@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel::catalogue {
+
+// The description of a free slot; compared exactly, letter case included.
+inline constexpr std::string_view kFreeSlot = "available";
+// The date text every slot gets from a rebuild of the settings file.
+inline constexpr std::string_view kRebuiltDate = "00-00-0000";
+inline constexpr std::size_t kSlotCount = 5;
+
+struct ConfigurationSlot {
+    std::string description {kFreeSlot};
+    std::string dateText;       // MM-DD-YYYY
+    std::int16_t reserved = 0;  // kept in the settings file, used nowhere
+
+    bool isFree() const { return description == kFreeSlot; }
+};
+
+using SlotTable = std::array<ConfigurationSlot, kSlotCount>;
+
+// How a slot shows in the slot lists: "available" for a free slot, else the
+// description padded with blanks to 20 characters and the date text.
+// Throws DosError 5 for a description longer than 20 characters.
+std::string slotLine(const ConfigurationSlot& slot);
+
+// MM-DD-YYYY.
+std::string dateText(int year, unsigned month, unsigned day);
+
+} // namespace vantrel::catalogue

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/directory_search.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+#include "services/file_dialog.h"
+#include "services/message_box.h"
+#include "services/short_names.h"
+
+#include <string>
+
+namespace vantrel::services {
+
+// What the program's procedures reach the machine and the user through. The
+// program builds it over the hosted machine and Qt; tests over temporary
+// machines, scripted boxes and dialogs, and failing file systems.
+struct ProgramServices {
+    platform::FileSystem& files;
+    platform::DirectorySearch& search;
+    platform::Registry& registry;
+    MessageBoxService& boxes;
+    FileDialogService& fileDialog;
+    ShortPathNames& shortNames;
+    // The program directory in DOS form ("C:\progs\vantrel1_0"), or the host
+    // folder when the program lies outside the machine.
+    std::string programDirectory;
+
+    // Makes the program directory the current directory and its drive the
+    // current drive, as every procedure that touches files does first.
+    void makeProgramDirectoryCurrent() const
+    {
+        files.changeDirectory(programDirectory);
+        files.changeDrive(programDirectory);
+    }
+};
+
+} // namespace vantrel::services

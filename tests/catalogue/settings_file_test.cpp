@@ -1,0 +1,376 @@
+#include "catalogue/catalogue.h"
+#include "platform/file_attributes.h"
+#include "support/error_number.h"
+#include "support/program_fixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel::catalogue;
+using vantrel::services::DefaultButton;
+using vantrel::services::MessageAnswer;
+using vantrel::services::MessageBoxRequest;
+using vantrel::services::MessageButtons;
+using vantrel::services::MessageIcon;
+using vantrel::testing::errorOf;
+using vantrel::testing::ProgramFixture;
+using vantrel::testing::readBytes;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+const MessageBoxRequest kRebuildQuestion {
+    "File Vantrel.ini is corruptet !\rRebuild ?\r\rIf you choose 'NO' all settings are lost !", MessageButtons::YesNo,
+    MessageIcon::Critical, DefaultButton::First, "Message"};
+
+MessageBoxRequest okBox(std::string text)
+{
+    return {std::move(text), MessageButtons::Ok, MessageIcon::None, DefaultButton::First, "Vantrel"};
+}
+
+// The lines of a settings file, joined with CR LF.
+std::string settingsText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::vector<std::string> slotLines(const std::vector<std::array<std::string, 2>>& slots)
+{
+    std::vector<std::string> lines;
+    for (const auto& [description, date] : slots) {
+        lines.push_back(description);
+        lines.push_back(date);
+        lines.push_back(" 0 ");
+    }
+    return lines;
+}
+
+const std::vector<std::string> kDefaultItems = {" 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ",
+                                                " 1 ", " 1 ", " 0 ", " 0 ", " 1 ", " 1 "};
+
+// A settings file of five slots, the Windows directory, the item lines and
+// the user file lines.
+std::string settingsFile(const std::vector<std::array<std::string, 2>>& slots,
+                         const std::vector<std::string>& items = kDefaultItems,
+                         const std::vector<std::string>& userFiles = {})
+{
+    std::vector<std::string> lines = slotLines(slots);
+    lines.push_back("C:\\WINDOWS");
+    lines.insert(lines.end(), items.begin(), items.end());
+    lines.insert(lines.end(), userFiles.begin(), userFiles.end());
+    return settingsText(lines);
+}
+
+const std::vector<std::array<std::string, 2>> kFreeSlots(5, {"available", "09-08-1997"});
+
+class Settings : public ::testing::Test {
+protected:
+    Settings()
+    {
+        catalogue.state().windowsDirectory = "C:\\WINDOWS";
+    }
+
+    fs::path settings() const { return fixture.programFolder() / "vantrel.ini"; }
+    void putSettings(std::string_view text) { writeBytes(settings(), text); }
+    void putManifest(int slot, std::string_view text)
+    {
+        writeBytes(fixture.programFolder() / ("Config" + std::to_string(slot) + ".ini"), text);
+    }
+
+    ProgramFixture fixture;
+    Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
+    CatalogueState& state = catalogue.state();
+};
+
+TEST_F(Settings, AFirstStartWritesTheFileWithTodaysDate)
+{
+    catalogue.LoadSettings();
+    EXPECT_EQ(readBytes(settings()), settingsFile(kFreeSlots));
+    EXPECT_EQ(state.slotLines, std::vector<std::string>(5, "available"));
+    EXPECT_EQ(state.descriptionsLabel, "available\navailable\navailable\navailable\navailable");
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_TRUE(state.settingsClean);
+}
+
+TEST_F(Settings, ALaterSaveShowsTheDateOfTheFirstStart)
+{
+    catalogue.LoadSettings();
+    state.slots[0].description = "Games";
+    catalogue.WriteSettings();
+    EXPECT_EQ(state.slotLines[0], "Games               09-08-1997");
+}
+
+TEST_F(Settings, LoadsWhatWasWritten)
+{
+    fixture.machine().put("Program Files/Texte/Brief an M\u00fcller.doc");
+    fixture.machine().put("WINDOWS/notes.txt");
+    catalogue.LoadSettings();
+    state.slots[2] = {"Office", "09-08-1997", 7};
+    state.windowsDirectory = "C:\\WIN95";
+    state.saveItems[kBookmarkItem - 1] = 1;
+    state.saveItems[0] = 0;
+    state.userFiles.add("c:\\program files\\texte\\brief an m\u00fcller.doc");
+    state.userFiles.add("C:\\WINDOWS\\notes.txt");
+    catalogue.WriteSettings();
+
+    Catalogue again(fixture.services(), [] { return std::string("01-01-2000"); });
+    again.LoadSettings();
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_EQ(again.state().slots[2].description, "Office");
+    EXPECT_EQ(again.state().slots[2].reserved, 7);
+    EXPECT_EQ(again.state().windowsDirectory, "C:\\WIN95");
+    EXPECT_EQ(again.state().saveItems, state.saveItems);
+    // The entries come back as the directory search names them.
+    EXPECT_EQ(again.state().userFiles.entries(),
+              (std::vector<std::string> {"c:\\Program Files\\Texte\\Brief an M\u00fcller.doc", "C:\\WINDOWS\\notes.txt"}));
+    EXPECT_EQ(again.state().restore.userFiles, again.state().userFiles.entries());
+    EXPECT_EQ(again.state().restore.values, state.saveItems);
+    EXPECT_FALSE(again.state().restore.enabled[0]) << "an item not saved cannot be restored";
+    EXPECT_TRUE(again.state().restore.enabled[kBookmarkItem - 1]);
+    EXPECT_FALSE(again.state().restorePending);
+}
+
+TEST_F(Settings, AUserFileThatIsGoneBecomesAnEmptyLineAndIsDropped)
+{
+    fixture.machine().put("WINDOWS/notes.txt");
+    catalogue.LoadSettings();
+    state.userFiles.add("C:\\WINDOWS\\notes.txt");
+    state.userFiles.add("C:\\WINDOWS\\gone.txt");
+    catalogue.WriteSettings();
+    EXPECT_EQ(readBytes(settings()), settingsFile(kFreeSlots, kDefaultItems, {"", "C:\\WINDOWS\\notes.txt"}));
+
+    Catalogue again(fixture.services(), [] { return std::string(); });
+    again.LoadSettings();
+    EXPECT_EQ(again.state().userFiles.entries(), std::vector<std::string> {"C:\\WINDOWS\\notes.txt"});
+}
+
+struct EndingCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> userFiles;
+};
+
+class SettingsEndings : public Settings, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(SettingsEndings, LoadWithoutAFault)
+{
+    putSettings(GetParam().text);
+    catalogue.LoadSettings();
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_EQ(state.userFiles.entries(), GetParam().userFiles);
+    EXPECT_EQ(state.slotLines.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsEndings,
+    ::testing::Values(
+        EndingCase {"RightAfterItem13", settingsFile(kFreeSlots), {}},
+        EndingCase {"WithoutTheLastLineEnd",
+                    settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT"}).substr(0, settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT"}).size() - 2),
+                    {"C:\\A.TXT"}},
+        EndingCase {"EmptyLinesAmongUserFiles", settingsFile(kFreeSlots, kDefaultItems, {"", "C:\\B.TXT", "", "C:\\A.TXT", ""}),
+                    {"C:\\A.TXT", "C:\\B.TXT"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// --- damaged files -----------------------------------------------------
+
+std::vector<std::string> itemsWith(std::size_t index, std::string value)
+{
+    auto items = kDefaultItems;
+    items[index] = std::move(value);
+    return items;
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+};
+
+const DamageCase kDamages[] = {
+    {"FewerThan29Lines", [](const fs::path& f) { writeBytes(f, settingsText(slotLines(kFreeSlots))); }},
+    {"LetterInACheckBoxLine", [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, itemsWith(4, "x"))); }},
+    {"CheckBoxOutOfRange", [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, itemsWith(12, " 3 "))); }},
+    {"ReservedOutOf16Bits",
+     [](const fs::path& f) {
+         std::string text = settingsFile(kFreeSlots);
+         text.replace(text.find(" 0 "), 3, "40000");
+         writeBytes(f, text);
+     }},
+    {"DescriptionLongerThan20",
+     [](const fs::path& f) {
+         writeBytes(f, settingsFile({{"A description too long", "09-08-1997"}, {"available", "09-08-1997"},
+                                     {"available", "09-08-1997"}, {"available", "09-08-1997"}, {"available", "09-08-1997"}}));
+     }},
+    {"Empty", [](const fs::path& f) { writeBytes(f, ""); }},
+};
+
+class DamagedSettings : public Settings, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    void SetUp() override
+    {
+        GetParam().damage(settings());
+        damaged = readBytes(settings());
+        putManifest(2, "Games\r\nC:\\WINDOWS\r\n");
+        putManifest(4, "Office\r\nC:\\WINDOWS\r\n");
+    }
+    std::string damaged;
+};
+
+TEST_P(DamagedSettings, NoLeavesTheFileForTheNextWrite)
+{
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    catalogue.LoadSettings();
+    ASSERT_EQ(fixture.boxes().asked().size(), 1u);
+    EXPECT_EQ(fixture.boxes().asked()[0], kRebuildQuestion);
+    EXPECT_EQ(readBytes(settings()), damaged) << "never lost without the user's Yes";
+    EXPECT_TRUE(state.slotLines.empty()) << "the slot lists are not refreshed";
+}
+
+TEST_P(DamagedSettings, YesRebuildsFromTheManifests)
+{
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    catalogue.LoadSettings();
+    const std::vector<MessageBoxRequest> expected = {kRebuildQuestion, okBox("Can't find Config1"), okBox("Can't find Config3"),
+                                                     okBox("Can't find Config5")};
+    EXPECT_EQ(fixture.boxes().asked(), expected);
+    EXPECT_EQ(state.slotLines, (std::vector<std::string> {"available", "Games               00-00-0000", "available",
+                                                           "Office              00-00-0000", "available"}));
+    const std::string written = readBytes(settings());
+    EXPECT_TRUE(written.starts_with("available\r\n00-00-0000\r\n 0 \r\nGames\r\n00-00-0000\r\n 0 \r\n")) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedSettings, ::testing::ValuesIn(kDamages),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Settings, AFaultInsideTheRebuildIsShownAndTheProgramGoesOn)
+{
+    fs::create_directories(settings()); // a folder where the file should be
+    putManifest(1, "");                 // a manifest without a first field
+    putManifest(2, "This description is far too long\r\n");
+    putManifest(3, "Letters\r\n");
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    catalogue.LoadSettings();
+    const std::vector<MessageBoxRequest> expected = {
+        kRebuildQuestion,
+        {"Error: 62, Input past end of file", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
+         "RebuildSettings_Err"},
+        {"Error: 5, Invalid procedure call or argument", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
+         "RebuildSettings_Err"},
+        okBox("Can't find Config4"),
+        okBox("Can't find Config5"),
+        {"Error: 75, Path/File access error", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
+         "RebuildSettings_Err"},
+    };
+    EXPECT_EQ(fixture.boxes().asked(), expected);
+    EXPECT_EQ(state.slots[2].description, "Letters") << "what was recovered stays in memory";
+    EXPECT_EQ(state.slots[1].description, "available");
+}
+
+// --- writing -----------------------------------------------------------
+
+TEST_F(Settings, APendingRestoreWritesTheMarkerEveryTime)
+{
+    catalogue.LoadSettings();
+    EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
+    state.restorePending = true;
+    catalogue.WriteSettings();
+    EXPECT_EQ(readBytes(fixture.programFolder() / "Restore.ini"), "Restore=1\r\n");
+    fs::remove(fixture.programFolder() / "Restore.ini");
+    catalogue.WriteSettings(); // as when the window closes at the restart
+    EXPECT_EQ(readBytes(fixture.programFolder() / "Restore.ini"), "Restore=1\r\n");
+}
+
+TEST_F(Settings, AWriteFailureReachesTheCaller)
+{
+    catalogue.LoadSettings();
+    fixture.machine().files().setAttributes("C:\\progs\\vantrel1_0\\vantrel.ini", vantrel::platform::attributes::ReadOnly);
+    state.settingsClean = false;
+    state.restorePending = true;
+    EXPECT_EQ(errorOf([&] { catalogue.WriteSettings(); }), 75);
+    EXPECT_TRUE(state.settingsClean);
+    EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini")) << "no marker without the settings";
+}
+
+TEST_F(Settings, WritesInTheProgramDirectoryWhateverIsCurrent)
+{
+    catalogue.LoadSettings();
+    fixture.machine().files().changeDirectory("C:\\");
+    catalogue.WriteSettings();
+    EXPECT_FALSE(fs::exists(fixture.machine().driveC() / "vantrel.ini"));
+    EXPECT_TRUE(fs::exists(settings()));
+}
+
+// --- the slot lists and the delete -------------------------------------
+
+class Slots : public Settings {
+protected:
+    void SetUp() override
+    {
+        putSettings(settingsFile({{"available", "09-08-1997"}, {"Games", "09-08-1997"}, {"available", "09-08-1997"},
+                                  {"Office", "09-08-1997"}, {"available", "09-08-1997"}}));
+        for (const char* name : {"Config2.ini", "Config2.vtz", "Config2f.vtz"})
+            writeBytes(fixture.programFolder() / name, "x");
+        catalogue.LoadSettings();
+        ASSERT_TRUE(fixture.boxes().asked().empty());
+    }
+};
+
+TEST_F(Slots, TheToolsListEnablesDeleteForUsedSlotsOnly)
+{
+    EXPECT_FALSE(state.deleteEnabled);
+    catalogue.clickDeleteList(1);
+    EXPECT_TRUE(state.deleteEnabled);
+    EXPECT_EQ(state.deleteSelection, 1);
+    catalogue.clickDeleteList(2);
+    EXPECT_FALSE(state.deleteEnabled);
+    EXPECT_EQ(state.deleteSelection, 2);
+}
+
+TEST_F(Slots, TheRestoreListSetsTheSelectedSlotAndItsText)
+{
+    catalogue.clickRestoreList(3);
+    EXPECT_EQ(state.selectedSlot, 3);
+    EXPECT_EQ(state.selectedSlotText, "Office              09-08-1997");
+}
+
+TEST_F(Slots, DeleteRemovesTheManifestAndArchiveButKeepsTheFavorites)
+{
+    catalogue.clickDeleteList(1);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    catalogue.deleteConfiguration();
+    const MessageBoxRequest question {"Are you shure to delete\rGames", MessageButtons::YesNo, MessageIcon::Question,
+                                      DefaultButton::Second, "Confirmation"};
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {question});
+    EXPECT_FALSE(fs::exists(fixture.programFolder() / "Config2.ini"));
+    EXPECT_FALSE(fs::exists(fixture.programFolder() / "Config2.vtz"));
+    EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config2f.vtz"));
+    EXPECT_EQ(state.slotLines[1], "available");
+    EXPECT_EQ(state.descriptionsLabel, "available\navailable\navailable\nOffice\navailable");
+    EXPECT_TRUE(readBytes(settings()).starts_with("available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n"))
+        << "the slot keeps its date";
+}
+
+TEST_F(Slots, NoToTheDeleteChangesNothing)
+{
+    catalogue.clickDeleteList(1);
+    const std::string before = readBytes(settings());
+    catalogue.deleteConfiguration(); // No is the default button
+    EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config2.ini"));
+    EXPECT_EQ(readBytes(settings()), before);
+    EXPECT_EQ(state.slots[1].description, "Games");
+}
+
+TEST_F(Slots, DeleteGoesOnWhenTheFilesAreAlreadyGone)
+{
+    catalogue.clickDeleteList(3); // Office: no manifest, no archive
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    catalogue.deleteConfiguration();
+    EXPECT_EQ(state.slots[3].description, "available");
+    EXPECT_EQ(fixture.boxes().asked().size(), 1u);
+}
+
+} // namespace

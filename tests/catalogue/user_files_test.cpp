@@ -1,0 +1,158 @@
+#include "catalogue/catalogue.h"
+#include "platform/file_attributes.h"
+#include "support/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel::catalogue;
+using vantrel::services::DefaultButton;
+using vantrel::services::FileOpenRequest;
+using vantrel::services::MessageBoxRequest;
+using vantrel::services::MessageButtons;
+using vantrel::services::MessageIcon;
+using vantrel::testing::ProgramFixture;
+
+namespace {
+
+const MessageBoxRequest kLimit {"Max 21 Userfiles alowed", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
+                                "Vantrel"};
+const MessageBoxRequest kDirectory {"You can't add a directory ! ", MessageButtons::Ok, MessageIcon::Critical,
+                                    DefaultButton::First, "Warning"};
+
+class UserFiles : public ::testing::Test {
+protected:
+    UserFiles()
+    {
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "hidden.txt", "system.txt"})
+            fixture.machine().put(std::string("Docs/") + name);
+        fs::create_directories(fixture.machine().driveC() / "Docs" / "Folder");
+        fixture.machine().files().setAttributes("C:\\Docs\\hidden.txt", vantrel::platform::attributes::Hidden);
+        fixture.machine().files().setAttributes("C:\\Docs\\system.txt", vantrel::platform::attributes::System);
+        state.settingsClean = true;
+    }
+
+    void fill(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            state.userFiles.add("C:\\Filler\\file" + std::to_string(100 + i) + ".txt");
+    }
+
+    ProgramFixture fixture;
+    Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
+    CatalogueState& state = catalogue.state();
+};
+
+TEST_F(UserFiles, AddAsksTheDialogAsTheProgramAlwaysDid)
+{
+    fixture.machine().files().changeDirectory("C:\\Docs");
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\b.txt");
+    catalogue.addUserFileWithDialog();
+    const FileOpenRequest expected {"", "User Files Select",
+                                    "All Files (*.*)|*.*|INI Files (*.ini)|*.ini|DAT Files (*.dat)|*.dat|", "C:\\Docs",
+                                    0x81801};
+    ASSERT_EQ(fixture.fileDialog().asked().size(), 1u);
+    EXPECT_EQ(fixture.fileDialog().asked()[0], expected);
+    EXPECT_EQ(state.userFiles.entries(), std::vector<std::string> {"C:\\Docs\\b.txt"});
+    EXPECT_FALSE(state.settingsClean);
+}
+
+TEST_F(UserFiles, TheNextAddOpensWhereTheLastChoiceWas)
+{
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\a.txt");
+    catalogue.addUserFileWithDialog();
+    catalogue.addUserFileWithDialog();
+    EXPECT_EQ(fixture.fileDialog().asked()[1].initialFolder, "C:\\Docs");
+}
+
+TEST_F(UserFiles, ACancelledAddAddsNothingButStillClearsTheFlag)
+{
+    state.userListToolTip = "C:\\Docs\\a.txt";
+    catalogue.addUserFileWithDialog();
+    EXPECT_EQ(state.userFiles.size(), 0u);
+    EXPECT_FALSE(state.settingsClean);
+    EXPECT_EQ(state.userListToolTip, kUserListHint);
+}
+
+TEST_F(UserFiles, AddTakesATwentyFirstFileButNoTwentySecond)
+{
+    fill(20);
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\a.txt");
+    catalogue.addUserFileWithDialog();
+    EXPECT_EQ(state.userFiles.size(), 21u);
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+
+    catalogue.addUserFileWithDialog();
+    EXPECT_EQ(fixture.fileDialog().asked().size(), 1u) << "no dialog when the list is full";
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {kLimit});
+    EXPECT_EQ(state.userFiles.size(), 21u);
+}
+
+TEST_F(UserFiles, ANewEntryTakesItsAlphabeticalPlace)
+{
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\c.txt");
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\a.txt");
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\c.txt");
+    for (int i = 0; i < 3; ++i)
+        catalogue.addUserFileWithDialog();
+    EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt", "C:\\Docs\\c.txt"}));
+}
+
+TEST_F(UserFiles, RemoveTakesExactlyTheSelectedEntry)
+{
+    state.userFiles.add("C:\\Docs\\a.txt");
+    state.userFiles.add("C:\\Docs\\b.txt");
+    state.userFiles.add("C:\\Docs\\c.txt");
+    catalogue.clickUserFile(1);
+    EXPECT_EQ(state.userListToolTip, "C:\\Docs\\b.txt") << "the tool tip shows the whole text";
+    catalogue.removeUserFile(1);
+    EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt"}));
+    EXPECT_EQ(state.userListToolTip, kUserListHint);
+    EXPECT_FALSE(state.settingsClean);
+}
+
+struct DropCase {
+    const char* name;
+    std::size_t before;
+    std::vector<std::string> dropped;
+    std::vector<std::string> added;
+    std::vector<MessageBoxRequest> boxes;
+};
+
+class Dropping : public UserFiles, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(Dropping, AddsPlainFilesInDropOrderUpToTheLimit)
+{
+    const auto& c = GetParam();
+    fill(c.before);
+    state.userListToolTip = "C:\\Filler\\file100.txt";
+    catalogue.dropFiles(c.dropped);
+    std::vector<std::string> added;
+    for (const auto& entry : state.userFiles.entries()) {
+        if (!entry.starts_with("C:\\Filler\\"))
+            added.push_back(entry);
+    }
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(fixture.boxes().asked(), c.boxes);
+    EXPECT_TRUE(state.settingsClean) << "a drop leaves the settings-clean flag alone";
+    EXPECT_EQ(state.userListToolTip, "C:\\Filler\\file100.txt") << "and the tool tip";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Dropping,
+    ::testing::Values(
+        DropCase {"ThreeOntoNineteen", 19, {"C:\\Docs\\c.txt", "C:\\Docs\\a.txt", "C:\\Docs\\b.txt"},
+                  {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt"}, {kLimit}},
+        DropCase {"AFolderAmongFiles", 0, {"C:\\Docs\\a.txt", "C:\\Docs\\Folder", "C:\\Docs\\b.txt"},
+                  {"C:\\Docs\\a.txt", "C:\\Docs\\b.txt"}, {kDirectory}},
+        DropCase {"HiddenSystemAndVanished", 0,
+                  {"C:\\Docs\\hidden.txt", "C:\\Docs\\system.txt", "C:\\Docs\\gone.txt", "C:\\Docs\\a.txt"},
+                  {"C:\\Docs\\a.txt"}, {kDirectory, kDirectory, kDirectory}},
+        DropCase {"NoFileNames", 0, {}, {}, {}},
+        DropCase {"NoFileNamesOntoAFullList", 21, {}, {}, {kLimit}},
+        DropCase {"AnEmptyNameEndsTheDrop", 0, {"C:\\Docs\\a.txt", "", "C:\\Docs\\b.txt"}, {"C:\\Docs\\a.txt"}, {}},
+        DropCase {"TheSameFileTwice", 0, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {}},
+        DropCase {"AMissingDrive", 0, {"Q:\\a.txt"}, {}, {kDirectory}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace
