@@ -1,0 +1,260 @@
+#include "archivers/exit_codes.h"
+#include "archiver_programs.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel::platform;
+using ::testing::HasSubstr;
+using vantrel::testing::ArchiverPrograms;
+using vantrel::testing::ProgramResult;
+using vantrel::testing::readBytes;
+using vantrel::testing::TempDir;
+using vantrel::testing::writeBytes;
+using Names = std::vector<std::string>;
+using Entries = std::vector<std::pair<std::string, std::string>>; // stored name, content
+
+namespace {
+
+std::size_t lineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class UnzipProgram : public ArchiverPrograms {
+protected:
+    // Packs files under their stored names with the host zip.
+    void pack(const std::string& archive, const Entries& entries, const Names& emptyFolders = {})
+    {
+        TempDir source;
+        Names names;
+        for (const auto& [name, content] : entries) {
+            writeBytes(source.path() / name, content);
+            names.push_back(name);
+        }
+        for (const auto& folder : emptyFolders) {
+            fs::create_directories(source.path() / folder);
+            names.push_back(folder);
+        }
+        packFrom(source.path(), archive, names);
+    }
+
+    // An archive holding names the host zip would never store (absolute,
+    // "..", a drive): packed under stand-ins of the same length, which are
+    // then written over in the local and the central header.
+    void packRaw(const std::string& archive, const Names& names)
+    {
+        TempDir source;
+        Names standIns;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string standIn(names[i].size(), 'Z');
+            standIn[0] = static_cast<char>('A' + i);
+            writeBytes(source.path() / standIn, "content");
+            standIns.push_back(standIn);
+        }
+        packFrom(source.path(), archive, standIns);
+        std::string bytes = readBytes(programs / archive);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            int replaced = 0;
+            for (auto at = bytes.find(standIns[i]); at != std::string::npos; at = bytes.find(standIns[i], at)) {
+                bytes.replace(at, names[i].size(), names[i]);
+                ++replaced;
+            }
+            ASSERT_EQ(replaced, 2) << names[i];
+        }
+        writeBytes(programs / archive, bytes);
+    }
+
+    std::vector<std::string> scratchLeft() const
+    {
+        Names left;
+        for (const auto& entry : fs::directory_iterator(m.driveC())) {
+            if (entry.path().filename().string().starts_with(".unzip"))
+                left.push_back(entry.path().string());
+        }
+        return left;
+    }
+
+private:
+    void packFrom(const fs::path& source, const std::string& archive, Names names)
+    {
+        names.insert(names.begin(), {"-q", "-0", (programs / archive).string()});
+        const ProgramResult packed = vantrel::testing::runProgram(findOnPath("zip").value(), names, source);
+        ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    }
+};
+
+TEST_F(UnzipProgram, JqoWritesEveryFileStraightIntoTheStagingFolder)
+{
+    pack("Config1.vtz",
+         {{"temp/vantrel/win.ini", "new win"}, {"WINDOWS/SYSTEM.INI", "new system"}, {"MSDOS.SYS", "msdos"}});
+    m.put("temp/vantrel/WIN.INI", "old win");
+
+    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(treeOf(m.driveC() / "temp" / "vantrel"), (Names {"MSDOS.SYS", "SYSTEM.INI", "WIN.INI"}))
+        << "the existing file of other case is replaced, not doubled";
+    EXPECT_EQ(readBytes(m.driveC() / "temp" / "vantrel" / "WIN.INI"), "new win");
+    EXPECT_EQ(readBytes(m.driveC() / "temp" / "vantrel" / "SYSTEM.INI"), "new system");
+    EXPECT_EQ(scratchLeft(), Names {});
+}
+
+TEST_F(UnzipProgram, JqoMakesAMissingStagingFolder)
+{
+    pack("Config1.vtz", {{"temp/vantrel/win.ini", "win"}});
+
+    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(treeOf(m.driveC() / "temp"), (Names {"vantrel/", "vantrel/win.ini"}));
+}
+
+class UnzipToDriveRoot : public UnzipProgram, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        pack("Config1f.vtz",
+             {{"WINDOWS/Favorites/Links/Site.url", "new site"}, {"WINDOWS/Favorites/Channels/Deep.url", "deep"}},
+             {"WINDOWS/Favorites/Empty/"});
+    }
+};
+
+TEST_P(UnzipToDriveRoot, PutsEntriesIntoTheExistingFolderOfOtherCase)
+{
+    m.put("windows/favorites/Links/Site.url", "old site");
+    m.put("windows/favorites/keep.url", "keep");
+
+    const ProgramResult r = run(std::string("unzip.exe -o Config1f.vtz ") + GetParam());
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr("  inflating: C:\\windows\\favorites\\Links\\Site.url\n"));
+    EXPECT_THAT(r.out, HasSubstr("  inflating: C:\\windows\\favorites\\Channels\\Deep.url\n"));
+    EXPECT_EQ(treeOf(m.driveC() / "windows"),
+              (Names {"favorites/", "favorites/Channels/", "favorites/Channels/Deep.url", "favorites/Empty/",
+                      "favorites/Links/", "favorites/Links/Site.url", "favorites/keep.url"}));
+    EXPECT_FALSE(fs::exists(m.driveC() / "WINDOWS")) << "no second folder differing only in case";
+    EXPECT_EQ(readBytes(m.driveC() / "windows" / "favorites" / "Links" / "Site.url"), "new site");
+    EXPECT_EQ(scratchLeft(), Names {});
+}
+
+TEST_P(UnzipToDriveRoot, RebuildsAFolderThatIsGone)
+{
+    const ProgramResult r = run(std::string("unzip.exe -o Config1f.vtz ") + GetParam());
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(treeOf(m.driveC() / "WINDOWS"),
+              (Names {"Favorites/", "Favorites/Channels/", "Favorites/Channels/Deep.url", "Favorites/Empty/",
+                      "Favorites/Links/", "Favorites/Links/Site.url"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderForms, UnzipToDriveRoot, ::testing::Values(R"(-dC:\)", R"(-d C:\)"),
+                         [](const auto& c) { return c.index == 0 ? std::string("Glued") : std::string("Separate"); });
+
+struct RefusedArchive {
+    const char* name;
+    const char* commandLine;
+    Names badEntries;
+};
+
+class UnzipRefuses : public UnzipProgram, public ::testing::WithParamInterface<RefusedArchive> {};
+
+TEST_P(UnzipRefuses, AnArchiveWithAnEntryOutsideTheTargetAndWritesNothing)
+{
+    const auto& c = GetParam();
+    Names names = c.badEntries;
+    names.emplace_back("good.txt");
+    packRaw("Bad.vtz", names);
+    const Names before = treeOf(m.driveC());
+
+    const ProgramResult r = run(c.commandLine);
+
+    EXPECT_EQ(r.exitCode, vantrel::archivers::unzip_exit::Severe);
+    EXPECT_EQ(lineCount(r.err), c.badEntries.size()) << r.err;
+    for (const auto& bad : c.badEntries)
+        EXPECT_THAT(r.err, HasSubstr(bad));
+    EXPECT_EQ(treeOf(m.driveC()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnzipRefuses,
+    ::testing::Values(
+        RefusedArchive {"DotDot", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"../evil.txt"}},
+        RefusedArchive {"DotDotBelowAFolder", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"a/../../evil.txt"}},
+        RefusedArchive {"DotDotWithBackslashes", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"a\\..\\..\\evil.txt"}},
+        RefusedArchive {"Absolute", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"/tmp/evil.txt"}},
+        RefusedArchive {"AbsoluteWithBackslash", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"\\tmp\\evil.txt"}},
+        RefusedArchive {"Drive", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"C:/evil.txt"}},
+        RefusedArchive {"TwoBadEntries", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"../one.txt", "/two.txt"}},
+        RefusedArchive {"JunkedDotDot", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub/.."}},
+        RefusedArchive {"JunkedEmptyName", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub\\"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+struct BrokenArchive {
+    const char* name;
+    std::function<void(const fs::path& archive, const fs::path& wholeArchive)> make;
+    int exitCode;
+};
+
+class UnzipBroken : public UnzipProgram, public ::testing::WithParamInterface<BrokenArchive> {};
+
+TEST_P(UnzipBroken, GivesOneLineAndCreatesNothing)
+{
+    pack("Whole.vtz", {{"temp/vantrel/win.ini", std::string(4000, 'w')}});
+    GetParam().make(programs / "Config1.vtz", programs / "Whole.vtz");
+    const Names before = treeOf(m.driveC());
+
+    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Config1.vtz"));
+    EXPECT_EQ(treeOf(m.driveC()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnzipBroken,
+    ::testing::Values(
+        BrokenArchive {"Missing", [](const fs::path&, const fs::path&) {}, 9},
+        BrokenArchive {"NoArchiveAtAll",
+                       [](const fs::path& a, const fs::path&) { writeBytes(a, "just some text\r\n"); }, 9},
+        BrokenArchive {"CutShort",
+                       [](const fs::path& a, const fs::path& whole) {
+                           writeBytes(a, readBytes(whole).substr(0, 200));
+                       },
+                       9},
+        BrokenArchive {"AFolder", [](const fs::path& a, const fs::path&) { fs::create_directory(a); }, 9}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+struct BadUnzipLine {
+    const char* name;
+    const char* line;
+};
+
+class UnzipUsage : public UnzipProgram, public ::testing::WithParamInterface<BadUnzipLine> {};
+
+TEST_P(UnzipUsage, GivesTheUsageLineAndWritesNothing)
+{
+    pack("Config1.vtz", {{"win.ini", "win"}});
+    const Names before = treeOf(m.driveC());
+    const ProgramResult r = run(GetParam().line);
+    EXPECT_EQ(r.exitCode, vantrel::archivers::unzip_exit::Usage);
+    EXPECT_THAT(r.err, HasSubstr("usage: unzip.exe"));
+    EXPECT_EQ(treeOf(m.driveC()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnzipUsage,
+    ::testing::Values(BadUnzipLine {"UnknownOption", R"(unzip.exe -jqx Config1.vtz -d c:\temp\vantrel\)"},
+                      BadUnzipLine {"ZipInfoMode", "unzip.exe -Z1 Config1.vtz"},
+                      BadUnzipLine {"FolderMissing", "unzip.exe -o Config1.vtz -d"},
+                      BadUnzipLine {"MemberNames", "unzip.exe -o Config1.vtz win.ini"},
+                      BadUnzipLine {"NoArchive", "unzip.exe -o"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace

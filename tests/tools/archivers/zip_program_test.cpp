@@ -1,0 +1,147 @@
+#include "archivers/exit_codes.h"
+#include "archiver_programs.h"
+#include "platform/file_attributes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel::platform;
+using ::testing::HasSubstr;
+using vantrel::testing::ArchiverPrograms;
+using vantrel::testing::ProgramResult;
+using vantrel::testing::writeBytes;
+using Names = std::vector<std::string>;
+
+namespace {
+
+class ZipProgram : public ArchiverPrograms {
+protected:
+    // A favorites folder with subfolders, an empty one and a hidden file.
+    void putFavorites(const std::string& folder)
+    {
+        m.put(folder + "/News.url");
+        m.put(folder + "/Links/Site.url");
+        m.put(folder + "/Channels/Sub/Deep.url");
+        fs::create_directories(m.driveC() / folder / "Empty");
+        writeHostAttributes(m.put(folder + "/desktop.ini"), attributes::Hidden);
+    }
+
+    static Names favoritesEntries(const std::string& folder)
+    {
+        return {folder + "/",
+                folder + "/Channels/",
+                folder + "/Channels/Sub/",
+                folder + "/Channels/Sub/Deep.url",
+                folder + "/Empty/",
+                folder + "/Links/",
+                folder + "/Links/Site.url",
+                folder + "/News.url"};
+    }
+
+    static void expectSilentSuccess(const ProgramResult& r)
+    {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+};
+
+TEST_F(ZipProgram, QurPacksAFavoritesFolderWithoutDriveOrHiddenFiles)
+{
+    putFavorites("WINDOWS/Favorites");
+    m.put("WINDOWS/win.ini");
+
+    const ProgramResult r = run(R"(zip.exe -qur Config1f.vtz C:\WINDOWS\Favorites)");
+
+    expectSilentSuccess(r);
+    EXPECT_EQ(entriesOf(programs / "Config1f.vtz"), favoritesEntries("WINDOWS/Favorites"));
+}
+
+TEST_F(ZipProgram, QurPacksAQuotedFolderWithBlanksWhole)
+{
+    putFavorites("Program Files/My Favorites");
+    m.put("Program Files/other.txt");
+
+    const ProgramResult r = run(R"(zip.exe -qur Config1f.vtz "C:\Program Files\My Favorites")");
+
+    expectSilentSuccess(r);
+    EXPECT_EQ(entriesOf(programs / "Config1f.vtz"), favoritesEntries("Program Files/My Favorites"));
+}
+
+TEST_F(ZipProgram, GqouSPacksEveryFileOfTheStagingFolderAndNoSubfolder)
+{
+    for (const char* name : {"win.ini", "README", "autoexec.bat"})
+        m.put(std::string("temp/vantrel/") + name);
+    writeHostAttributes(m.put("temp/vantrel/MSDOS.SYS"),
+                        attributes::ReadOnly | attributes::Hidden | attributes::System);
+    writeHostAttributes(m.put("temp/vantrel/hidden.txt"), attributes::Hidden);
+    m.put("temp/vantrel/sub/inner.txt");
+    m.put("temp/outside.txt");
+
+    const ProgramResult r = run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)");
+
+    expectSilentSuccess(r);
+    EXPECT_EQ(entriesOf(programs / "Config1.vtz"),
+              (Names {"temp/vantrel/MSDOS.SYS", "temp/vantrel/README", "temp/vantrel/autoexec.bat",
+                      "temp/vantrel/hidden.txt", "temp/vantrel/win.ini"}));
+}
+
+TEST_F(ZipProgram, FilesOnTwoDrivesLandInOneArchive)
+{
+    m.put("autoexec.bat");
+    const fs::path d = m.addDrive('d');
+    writeBytes(d / "data" / "notes.txt", "x");
+
+    const ProgramResult r = run(R"(zip.exe -q Both.vtz C:\AUTOEXEC.BAT d:\data\notes.txt)");
+
+    expectSilentSuccess(r);
+    EXPECT_EQ(entriesOf(programs / "Both.vtz"), (Names {"autoexec.bat", "data/notes.txt"}));
+}
+
+TEST_F(ZipProgram, WarnsOfANameThatMatchesNothingAndPacksTheRest)
+{
+    m.put("config.sys");
+
+    const ProgramResult r = run(R"(zip.exe -q Some.vtz C:\nothere.txt C:\config.sys)");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "zip warning: name not matched: C:\\nothere.txt\n");
+    EXPECT_EQ(entriesOf(programs / "Some.vtz"), Names {"config.sys"});
+}
+
+TEST_F(ZipProgram, NothingToPackIsZipsNothingToDo)
+{
+    fs::create_directories(m.driveC() / "temp" / "vantrel");
+
+    const ProgramResult r = run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)");
+
+    EXPECT_EQ(r.exitCode, vantrel::archivers::zip_exit::NothingToDo);
+    EXPECT_THAT(r.err, HasSubstr("name not matched: c:\\temp\\vantrel\\*.*"));
+    EXPECT_FALSE(fs::exists(programs / "Config1.vtz"));
+}
+
+struct BadZipLine {
+    const char* name;
+    const char* line;
+};
+
+class ZipUsage : public ZipProgram, public ::testing::WithParamInterface<BadZipLine> {};
+
+TEST_P(ZipUsage, GivesTheUsageLineAndTouchesNothing)
+{
+    m.put("temp/vantrel/win.ini");
+    const ProgramResult r = run(GetParam().line);
+    EXPECT_EQ(r.exitCode, vantrel::archivers::zip_exit::Usage);
+    EXPECT_THAT(r.err, HasSubstr("usage: zip.exe"));
+    EXPECT_EQ(treeOf(programs), Names {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZipUsage,
+    ::testing::Values(BadZipLine {"UnknownOption", R"(zip.exe -qx Config1.vtz c:\temp\vantrel\*.*)"},
+                      BadZipLine {"NameListFromInput", R"(zip.exe -@ Config1.vtz)"},
+                      BadZipLine {"NoArchive", "zip.exe -gqouS"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "archivers/archiver_options.h"
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace vantrel::platform {
+class Machine;
+}
+
+namespace vantrel::archivers {
+
+// unzip's question before it replaces a file.
+enum class ReplaceAnswer { Yes, No, All, None };
+using ReplaceQuestion = std::function<ReplaceAnswer(const std::string& dosPath)>;
+
+// Moves what the host unzip wrote into a private folder to its place below
+// the extraction folder, as DOS unzip would have written it there: each
+// place resolved as a DOS path, so that an existing "windows\favorites"
+// takes the entries of "WINDOWS/Favorites" and no second folder differing
+// only in case appears. Files are renamed, so they keep their attributes.
+// Links and other special entries are skipped with a warning, never
+// followed.
+class ExtractedPlacement {
+public:
+    struct Rules {
+        Overwrite overwrite = Overwrite::Never;
+        bool quiet = false;
+        ReplaceQuestion ask; // asked with Overwrite::Ask
+    };
+
+    ExtractedPlacement(const platform::Machine& machine, std::string exdirDos, Rules rules, std::ostream& out,
+                       std::ostream& err);
+
+    // unzip's exit code: 0, 1 when an entry was skipped, 2 when one could
+    // not be written.
+    int place(const std::filesystem::path& extracted);
+
+private:
+    std::string targetName(std::string entry) const;
+    void placeFolder(const std::filesystem::path& folder, const std::string& relative);
+    void placeFile(const std::filesystem::path& source, const std::filesystem::path& target);
+    bool mayReplace(const std::filesystem::path& target);
+    void problem(int code, const std::string& message);
+
+    const platform::Machine& machine_;
+    std::string exdirDos_;
+    Rules rules_;
+    std::ostream& out_;
+    std::ostream& err_;
+    int code_ = 0;
+};
+
+} // namespace vantrel::archivers

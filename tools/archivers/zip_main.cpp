@@ -1,0 +1,8 @@
+#include "archivers/zip_command.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    return vantrel::archivers::runZip({argv + 1, argv + argc}, std::cerr);
+}
