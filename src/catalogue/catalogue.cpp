@@ -92,6 +92,7 @@ void Catalogue::LoadSettings()
             if (entry.empty())
                 continue; // a file that was gone at the last write
             state_.restore.userFiles.push_back(entry);
+            state_.restore.userFileSelected.push_back(false);
             state_.userFiles.add(std::move(entry));
         }
         state_.restorePending = false;
@@ -204,6 +205,7 @@ void Catalogue::RefreshSlotDisplay()
         state_.descriptionsLabel += (i > 0 ? "\n" : "") + state_.slots[i].description;
     state_.restore.values = state_.saveItems;
     state_.restore.userFiles = state_.userFiles.entries();
+    state_.restore.userFileSelected.assign(state_.restore.userFiles.size(), false);
 }
 
 void Catalogue::clickRestoreList(int index)

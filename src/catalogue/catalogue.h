@@ -26,6 +26,7 @@ struct RestoreSelection {
     std::array<int, kItemCount> values {};
     std::array<bool, kItemCount> enabled {};
     std::vector<std::string> userFiles;
+    std::vector<bool> userFileSelected; // beside userFiles, position by position
 };
 
 // What the program keeps from run to run and shows of it: the slot table,

@@ -1,0 +1,90 @@
+// vantrel: the configuration safe. The splash window shows for four seconds,
+// then the main window loads, checks its components and settings, and opens
+// on the Save tab.
+#include "catalogue/catalogue.h"
+#include "catalogue/configuration_slot.h"
+#include "mainwindow/help_window.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/qt_file_dialog_service.h"
+#include "mainwindow/qt_message_box_service.h"
+#include "mainwindow/splash_window.h"
+#include "mainwindow/windows95_look.h"
+#include "platform/hosted_directory_search.h"
+#include "platform/hosted_file_system.h"
+#include "platform/machine.h"
+#include "platform/machine_root.h"
+#include "platform/registry.h"
+#include "services/program_services.h"
+#include "services/short_names.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// The system date as MM-DD-YYYY.
+std::string today()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    return vantrel::catalogue::dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                        static_cast<unsigned>(local.tm_mday));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace vantrel;
+    QApplication application(argc, argv);
+    // The pictures live in the window library, a static one: register them.
+    Q_INIT_RESOURCE(images);
+    mainwindow::applyWindows95Look(application);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::filesystem::path programFile = platform::runningProgramFile();
+    std::filesystem::path root;
+    try {
+        root = platform::openMachineRoot(programFile);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Vantrel"), QString::fromStdString(e.what()));
+        return 1;
+    }
+
+    platform::Machine machine(root);
+    platform::HostedFileSystem files(machine);
+    platform::HostedDirectorySearch search(machine);
+    platform::Registry registry(root);
+    mainwindow::QtMessageBoxService boxes;
+    mainwindow::QtFileDialogService fileDialog(machine);
+    services::ShortPathNames shortNames(search, boxes);
+    services::ProgramServices services {files,      search,     registry,
+                                        boxes,      fileDialog, shortNames,
+                                        machine.toDosPath(programFile.parent_path())};
+    mainwindow::QtHelpService help(programFile.parent_path());
+    catalogue::Catalogue catalogue(services, today);
+
+    mainwindow::MainWindowHooks hooks;
+    hooks.programFolder = programFile.parent_path();
+    hooks.dosPathOf = [&machine](const std::filesystem::path& host) { return machine.toDosPath(host); };
+    // TermProg: the program ends there and then, as an End statement does.
+    hooks.terminate = [] { std::_Exit(0); };
+    hooks.closed = [] { QApplication::quit(); };
+
+    std::unique_ptr<mainwindow::MainWindow> form1;
+    mainwindow::SplashWindow splash;
+    QObject::connect(&splash, &mainwindow::SplashWindow::timeUp, [&] {
+        splash.close();
+        form1 = std::make_unique<mainwindow::MainWindow>(services, catalogue, help, hooks);
+        if (form1->load())
+            form1->show();
+    });
+    splash.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,492 @@
+#include "mainwindow/main_window.h"
+
+#include "catalogue/catalogue.h"
+#include "mainwindow/help_file.h"
+#include "mainwindow/readme_window.h"
+#include "mainwindow/screen_centre.h"
+#include "mainwindow/start_up.h"
+#include "mainwindow/tab_pages.h"
+#include "mainwindow/twips.h"
+#include "platform/dos_error.h"
+#include "restore/restore_dialog.h"
+#include "services/help_service.h"
+#include "services/program_services.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QValidator>
+
+namespace vantrel::mainwindow {
+
+using services::DefaultButton;
+using services::MessageAnswer;
+using services::MessageBoxRequest;
+using services::MessageButtons;
+using services::MessageIcon;
+
+static_assert(RestoreDialog::kHelpTopic == help_topics::kRestoreDialog, "the dialog's topic is in the help file");
+
+namespace {
+
+constexpr int kOptionsTab = 2;
+const QString kEnterDescription = QStringLiteral("Enter a description");
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+Qt::CheckState checkStateOf(int value)
+{
+    return value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+} // namespace
+
+// The description box takes at most 15 typed characters, but a longer text
+// that the program puts there is not cut, and can still be shortened.
+class DescriptionLimit final : public QValidator {
+public:
+    DescriptionLimit(QLineEdit* edit, int limit)
+        : QValidator(edit)
+        , edit_(edit)
+        , limit_(limit)
+    {
+        // While it validates, the box already holds the new text; the old
+        // length comes from the last change.
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [this](const QString& text) { shown_ = static_cast<int>(text.size()); });
+    }
+
+    // Puts a text of the program's own into the box, whatever its length.
+    void setProgramText(const QString& text)
+    {
+        programText_ = true;
+        edit_->setText(text);
+        programText_ = false;
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        return programText_ || input.size() <= limit_ || input.size() < shown_ ? Acceptable : Invalid;
+    }
+
+private:
+    QLineEdit* edit_;
+    int limit_;
+    int shown_ = 0;
+    bool programText_ = false;
+};
+
+namespace {
+
+// Puts the lines into a list: a line that is there is replaced in place, a
+// missing one added, as the slot lists are kept.
+void showLines(QListWidget* list, const std::vector<std::string>& lines)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = static_cast<int>(i);
+        if (row < list->count())
+            list->item(row)->setText(qt(lines[i]));
+        else
+            list->addItem(qt(lines[i]));
+    }
+}
+
+// Windows whose activation does not end the program when it takes the
+// activation from the main window.
+bool isCompanionWindow(const QWidget* window)
+{
+    if (qobject_cast<const QMessageBox*>(window) || qobject_cast<const QFileDialog*>(window))
+        return true;
+    const QString name = window->objectName();
+    return name == QLatin1String("Readme") || name == QLatin1String("RestoreReq") || name == QLatin1String("Help")
+        || name == QLatin1String("Form2");
+}
+
+} // namespace
+
+MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue& catalogue,
+                       services::HelpService& help, MainWindowHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , services_(services)
+    , catalogue_(catalogue)
+    , help_(help)
+    , hooks_(std::move(hooks))
+{
+    buildWindow();
+    connectControls();
+    // The restore dialog exists, hidden, from the start: the settings load
+    // writes into it.
+    restoreDialog_ = new RestoreDialog(catalogue_.state().restore, help_, this);
+    catalogue_.setChangeListener([this] { showCatalogue(); });
+}
+
+MainWindow::~MainWindow() { catalogue_.setChangeListener({}); }
+
+void MainWindow::buildWindow()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vantrel 98 - Beta2"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
+    setFixedSize(px(kOuterWidthTwips) - kFrameWidth, px(kOuterHeightTwips) - kFrameHeight);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("SSTab2"));
+    tabs_->setToolTip(QStringLiteral("Menu"));
+    setTwipsGeometry(tabs_, 120, 240, 4920, 5160);
+    saveTab_ = new SaveTab;
+    restoreTab_ = new RestoreTab;
+    optionsTab_ = new OptionsTab;
+    toolsTab_ = new ToolsTab;
+    infoTab_ = new InfoTab;
+    tabs_->addTab(saveTab_, QStringLiteral("Save"));
+    tabs_->addTab(restoreTab_, QStringLiteral("Restore"));
+    tabs_->addTab(optionsTab_, QStringLiteral("Options"));
+    tabs_->addTab(toolsTab_, QStringLiteral("Tools"));
+    tabs_->addTab(infoTab_, QStringLiteral("Info"));
+    tabs_->setCurrentIndex(0);
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setAutoFillBackground(true); // it lies over the foot of the tab control
+    statusLabel_ = new QLabel(statusBar_);
+    statusLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusLabel_->setObjectName(QStringLiteral("StatusBar1Text"));
+    statusBar_->addWidget(statusLabel_, 1);
+    statusBar_->setGeometry(0, height() - px(375), width(), px(375));
+}
+
+void MainWindow::connectControls()
+{
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::tabChanged);
+
+    for (QPushButton* exit : {saveTab_->command2, restoreTab_->command5, infoTab_->command7, toolsTab_->command17})
+        connect(exit, &QPushButton::clicked, this, &MainWindow::TermProg);
+    for (QPushButton* helpButton : {saveTab_->command3, restoreTab_->command6, optionsTab_->command15,
+                                    toolsTab_->command16, infoTab_->command10})
+        connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, &MainWindow::showHelp);
+    // Esc clicks the Save tab's Exit button while it is enabled.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (saveTab_->command2->isEnabled())
+            saveTab_->command2->click();
+    });
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, this, &MainWindow::pressDefaultButton);
+    }
+
+    // Save tab.
+    for (int k = 1; k <= 5; ++k)
+        connect(saveTab_->options[static_cast<std::size_t>(k - 1)], &QRadioButton::clicked, this,
+                [this, k] { chooseSlot(k); });
+    descriptionLimit_ = new DescriptionLimit(saveTab_->text1, 15);
+    saveTab_->text1->setValidator(descriptionLimit_);
+    saveTab_->text1->setMaxLength(32767);
+    connect(saveTab_->text1, &QLineEdit::textChanged, this, &MainWindow::descriptionChanged);
+
+    // Restore and Tools tabs: the slot lists.
+    connect(restoreTab_->list2, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!showing_ && restoreTab_->list2->currentRow() >= 0)
+            catalogue_.clickRestoreList(restoreTab_->list2->currentRow());
+    });
+    connect(toolsTab_->list3, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!showing_ && toolsTab_->list3->currentRow() >= 0)
+            catalogue_.clickDeleteList(toolsTab_->list3->currentRow());
+    });
+    connect(toolsTab_->command13, &QPushButton::clicked, this, [this] { catalogue_.deleteConfiguration(); });
+
+    // Options tab.
+    for (int n = 1; n <= static_cast<int>(catalogue::kItemCount); ++n)
+        connect(optionsTab_->items[static_cast<std::size_t>(n - 1)], &QCheckBox::clicked, this,
+                [this, n] { itemClicked(n); });
+    connect(optionsTab_->list1, &QListWidget::itemSelectionChanged, this, &MainWindow::userFileClicked);
+    // Qt hands a drop to the nearest widget that takes drops: the list's
+    // viewport, which does so here.
+    optionsTab_->list1->viewport()->setAcceptDrops(true);
+    optionsTab_->list1->viewport()->installEventFilter(this);
+    connect(optionsTab_->command11, &QPushButton::clicked, this, [this] { catalogue_.addUserFileWithDialog(); });
+    connect(optionsTab_->command12, &QPushButton::clicked, this, [this] {
+        const int row = optionsTab_->list1->currentRow();
+        if (row >= 0)
+            catalogue_.removeUserFile(static_cast<std::size_t>(row));
+        optionsTab_->command12->setEnabled(false);
+    });
+    connect(optionsTab_->command14, &QPushButton::clicked, this, &MainWindow::saveSettingsClicked);
+
+    // Info tab.
+    connect(infoTab_->command9, &QPushButton::clicked, this, &MainWindow::readmeClicked);
+    connect(infoTab_->command8, &QPushButton::clicked, this, &MainWindow::supportClicked);
+}
+
+bool MainWindow::load()
+{
+    centreOnScreen(this, QSize(px(kOuterWidthTwips), px(kOuterHeightTwips)));
+    try {
+        services_.makeProgramDirectoryCurrent();
+    } catch (const platform::DosError&) {
+    }
+    setStatusText(kEnterDescription);
+    if (!CheckComponents(services_, catalogue_, systemInfo_)) {
+        TermProg();
+        return false;
+    }
+    infoTab_->label5->setText(qt(systemInfo_.productName));
+    infoTab_->label7->setText(qt(systemInfo_.versionNumber));
+    infoTab_->label9->setText(qt(systemInfo_.subVersion));
+    infoTab_->label17->setText(qt(systemInfo_.owner));
+    infoTab_->label15->setText(qt(systemInfo_.company));
+    showCatalogue();
+    return true;
+}
+
+void MainWindow::TermProg()
+{
+    if (hooks_.terminate)
+        hooks_.terminate();
+}
+
+QString MainWindow::statusText() const { return statusLabel_->text(); }
+
+void MainWindow::setStatusText(const QString& text) { statusLabel_->setText(text); }
+
+void MainWindow::showCatalogue()
+{
+    const catalogue::CatalogueState& state = catalogue_.state();
+    showing_ = true;
+    showLines(restoreTab_->list2, state.slotLines);
+    showLines(toolsTab_->list3, state.slotLines);
+    saveTab_->label2->setText(qt(state.descriptionsLabel));
+    for (std::size_t i = 0; i < catalogue::kItemCount; ++i) {
+        QCheckBox* box = optionsTab_->items[i];
+        box->setCheckState(checkStateOf(state.saveItems[i]));
+        box->setEnabled(state.saveItemEnabled[i]);
+    }
+
+    QListWidget* list = optionsTab_->list1;
+    QStringList entries;
+    for (const auto& entry : state.userFiles.entries())
+        entries << qt(entry);
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row)
+        shown << list->item(row)->text();
+    if (entries != shown) {
+        // Keep the chosen entry chosen where it still is, as a list box does.
+        const QString chosen = list->currentRow() >= 0 ? list->currentItem()->text() : QString();
+        list->clear();
+        list->addItems(entries);
+        const int row = chosen.isEmpty() ? -1 : static_cast<int>(entries.indexOf(chosen));
+        list->setCurrentRow(row);
+        if (row < 0)
+            optionsTab_->command12->setEnabled(false);
+    }
+    list->setToolTip(qt(state.userListToolTip));
+    toolsTab_->command13->setEnabled(state.deleteEnabled);
+    restoreDialog_->showSelection();
+    showing_ = false;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The tab control has laid out its pages now; the controls placed
+    // relative to the tab control move into their page.
+    const QPoint offset = saveTab_->mapTo(tabs_, QPoint(0, 0));
+    for (TabPage* page : {static_cast<TabPage*>(saveTab_), static_cast<TabPage*>(restoreTab_),
+                          static_cast<TabPage*>(optionsTab_), static_cast<TabPage*>(toolsTab_),
+                          static_cast<TabPage*>(infoTab_)})
+        page->alignTo(offset);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    writeSettingsShowingFailure();
+    event->accept();
+    if (hooks_.closed)
+        hooks_.closed();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        QTimer::singleShot(0, this, &MainWindow::checkDeactivation);
+}
+
+void MainWindow::checkDeactivation()
+{
+    // Only another window of this program that takes the activation counts:
+    // not another program, a message box, the file dialog, the help, the
+    // Readme window or the restore dialog.
+    const QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active == this || isCompanionWindow(active))
+        return;
+    if (saveTab_->command2->isEnabled() && restoreTab_->command5->isEnabled())
+        TermProg();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != optionsTab_->list1->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        std::vector<std::string> names;
+        for (const QUrl& url : drop->mimeData()->urls()) {
+            if (!url.isLocalFile())
+                break;
+            const std::filesystem::path host = url.toLocalFile().toStdString();
+            names.push_back(hooks_.dosPathOf ? hooks_.dosPathOf(host) : host.string());
+        }
+        drop->acceptProposedAction();
+        catalogue_.dropFiles(names);
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void MainWindow::tabChanged(int index)
+{
+    auto& state = catalogue_.state();
+    if (!state.settingsClean) {
+        state.settingsClean = true;
+        tabs_->setCurrentIndex(kOptionsTab); // itself a change of tab, now with the flag set
+        const MessageBoxRequest question {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
+                                          DefaultButton::First, "Confirmation"};
+        if (services_.boxes.show(question) != MessageAnswer::Yes)
+            return;
+        if (writeSettingsShowingFailure())
+            services_.boxes.show({"Settings saved", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
+                                  std::string(services::kProgramTitle)});
+        index = tabs_->currentIndex();
+    }
+    showTabHelpAndStatus(index);
+}
+
+void MainWindow::showTabHelpAndStatus(int index)
+{
+    struct TabHelp {
+        int topic;
+        const char* status;
+    };
+    static constexpr TabHelp kTabs[] = {{help_topics::kSaveTab, nullptr},
+                                         {help_topics::kRestoreTab, "Restore system"},
+                                         {help_topics::kOptionsTab, "Options"},
+                                         {help_topics::kToolsTab, "Tools"},
+                                         {help_topics::kInfoTab, "Info"}};
+    if (index < 0 || index >= static_cast<int>(std::size(kTabs)))
+        return;
+    helpTopic_ = kTabs[index].topic;
+    if (kTabs[index].status != nullptr)
+        setStatusText(QString::fromLatin1(kTabs[index].status));
+    else
+        setStatusText(saveTab_->text1->text().isEmpty() ? kEnterDescription : QStringLiteral("Start saving"));
+}
+
+void MainWindow::chooseSlot(int k)
+{
+    auto& state = catalogue_.state();
+    saveTab_->command1->setEnabled(true);
+    state.selectedSlot = k - 1;
+    descriptionLimit_->setProgramText(qt(state.slots[static_cast<std::size_t>(k - 1)].description));
+    if (saveTab_->text1->text() != QLatin1String("available")) {
+        setStatusText(QStringLiteral("Save as configuration #%1").arg(k));
+        return;
+    }
+    descriptionLimit_->setProgramText({});
+    setStatusText(kEnterDescription);
+}
+
+void MainWindow::descriptionChanged(const QString& text)
+{
+    saveTab_->command1->setEnabled(!text.isEmpty());
+    saveIsDefault_ = true;
+    saveTab_->command1->setDefault(true);
+}
+
+void MainWindow::pressDefaultButton()
+{
+    // Enter clicks a button that has the focus, else the default button.
+    if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && focused->window() == this) {
+        focused->click();
+        return;
+    }
+    if (saveIsDefault_ && saveTab_->command1->isEnabled() && saveTab_->command1->isVisibleTo(this))
+        saveTab_->command1->click();
+}
+
+void MainWindow::itemClicked(int number)
+{
+    // A click turns a checked box off and any other on; a grey one off.
+    const int old = catalogue_.state().saveItems[static_cast<std::size_t>(number - 1)];
+    catalogue_.setSaveItem(number, old == 0 ? 1 : 0);
+}
+
+void MainWindow::userFileClicked()
+{
+    if (showing_)
+        return;
+    const int row = optionsTab_->list1->currentRow();
+    if (row < 0 || !optionsTab_->list1->currentItem()->isSelected())
+        return;
+    optionsTab_->command12->setEnabled(true);
+    catalogue_.clickUserFile(static_cast<std::size_t>(row));
+}
+
+bool MainWindow::writeSettingsShowingFailure()
+{
+    try {
+        catalogue_.WriteSettings();
+        return true;
+    } catch (const platform::DosError& e) {
+        services::showProcedureError(services_.boxes, "WriteSettings", e.number(), e.description());
+        return false;
+    }
+}
+
+void MainWindow::saveSettingsClicked()
+{
+    if (writeSettingsShowingFailure())
+        services_.boxes.show({"Settings saved", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
+                              std::string(services::kProgramTitle)});
+}
+
+void MainWindow::readmeClicked()
+{
+    ReadmeWindow readme(hooks_.programFolder, this);
+    readme.exec();
+}
+
+void MainWindow::supportClicked()
+{
+    services_.boxes.show({"Connecting to Internetpage\rof Maveron Software ?", MessageButtons::YesNo,
+                          MessageIcon::Question, DefaultButton::First, "Confirmation"});
+}
+
+void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
+
+} // namespace vantrel::mainwindow

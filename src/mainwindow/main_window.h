@@ -1,0 +1,129 @@
+#pragma once
+
+#include "mainwindow/system_info.h"
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QStatusBar;
+class QTabWidget;
+
+namespace vantrel::catalogue {
+class Catalogue;
+}
+namespace vantrel::services {
+class HelpService;
+struct ProgramServices;
+} // namespace vantrel::services
+
+namespace vantrel::mainwindow {
+
+class DescriptionLimit;
+class InfoTab;
+class OptionsTab;
+class RestoreDialog;
+class RestoreTab;
+class SaveTab;
+class ToolsTab;
+
+// What the main window needs from the program around it.
+struct MainWindowHooks {
+    // The folder of the program on the host, which holds Readme.txt.
+    std::filesystem::path programFolder;
+    // The DOS form of a host path, for files dropped from the desktop.
+    std::function<std::string(const std::filesystem::path&)> dosPathOf;
+    // Ends the program at once: no window closes, no further event runs.
+    std::function<void()> terminate;
+    // Called once the main window has been closed (and the settings written).
+    std::function<void()> closed;
+};
+
+// Form1, the main window: the five tabs, the status bar, the help topics
+// and status texts that follow the tab, and the ways the program ends.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kOuterWidthTwips = 5130;
+    static constexpr int kOuterHeightTwips = 5970;
+
+    MainWindow(services::ProgramServices& services, catalogue::Catalogue& catalogue, services::HelpService& help,
+               MainWindowHooks hooks, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Loading the main window: centres it, makes the program directory
+    // current, shows the first status text and runs the start-up checks.
+    // False when the program has to end (a missing archiver).
+    bool load();
+
+    // Ends the program at once, without writing the settings file.
+    void TermProg();
+
+    int helpTopic() const { return helpTopic_; }
+    QString statusText() const;
+    void setStatusText(const QString& text);
+    const SystemInfo& systemInfo() const { return systemInfo_; }
+
+    QTabWidget* tabs() const { return tabs_; }
+    SaveTab* saveTab() const { return saveTab_; }
+    RestoreTab* restoreTab() const { return restoreTab_; }
+    OptionsTab* optionsTab() const { return optionsTab_; }
+    ToolsTab* toolsTab() const { return toolsTab_; }
+    InfoTab* infoTab() const { return infoTab_; }
+    RestoreDialog* restoreDialog() const { return restoreDialog_; }
+
+    // Shows the catalogue's state: slot lists, descriptions, item check
+    // boxes, user file list and the restore dialog's selection.
+    void showCatalogue();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void connectControls();
+    void tabChanged(int index);
+    void showTabHelpAndStatus(int index);
+    void chooseSlot(int k);
+    void descriptionChanged(const QString& text);
+    void itemClicked(int number);
+    void userFileClicked();
+    void saveSettingsClicked();
+    void readmeClicked();
+    void supportClicked();
+    void showHelp();
+    void pressDefaultButton();
+    void checkDeactivation();
+    // Writes the settings file for the close box, "Save settings" and the
+    // tab question; a failure is shown instead of being lost. True when
+    // the file was written.
+    bool writeSettingsShowingFailure();
+
+    services::ProgramServices& services_;
+    catalogue::Catalogue& catalogue_;
+    services::HelpService& help_;
+    MainWindowHooks hooks_;
+    SystemInfo systemInfo_;
+
+    QTabWidget* tabs_ = nullptr;
+    SaveTab* saveTab_ = nullptr;
+    RestoreTab* restoreTab_ = nullptr;
+    OptionsTab* optionsTab_ = nullptr;
+    ToolsTab* toolsTab_ = nullptr;
+    InfoTab* infoTab_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    RestoreDialog* restoreDialog_ = nullptr;
+    DescriptionLimit* descriptionLimit_ = nullptr;
+
+    int helpTopic_ = 0;
+    bool saveIsDefault_ = false;
+    bool showing_ = false; // the window itself is changing its controls
+};
+
+} // namespace vantrel::mainwindow

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "mainwindow/system_info.h"
+
+namespace vantrel::catalogue {
+class Catalogue;
+}
+namespace vantrel::services {
+struct ProgramServices;
+}
+
+namespace vantrel::mainwindow {
+
+// CheckComponents: both archivers must lie in the program directory, else
+// the program ends after a message; then the system information and the
+// settings file are read into the catalogue, and the settings are clean.
+// Returns false when the program must end.
+bool CheckComponents(services::ProgramServices& services, catalogue::Catalogue& catalogue, SystemInfo& info);
+
+} // namespace vantrel::mainwindow

@@ -1,0 +1,70 @@
+#include "mainwindow/system_info.h"
+
+#include "platform/registry.h"
+#include "platform/utf8.h"
+#include "services/registry_access.h"
+#include "services/short_names.h"
+
+namespace vantrel::mainwindow {
+
+using services::RegistryValue;
+
+namespace {
+
+// A value as a label shows it: a text without its terminating NUL, a number
+// as its digits, nothing when it cannot be read.
+std::string labelText(platform::Registry& registry, platform::HKEY key, std::string_view name)
+{
+    RegistryValue holder("");
+    services::ReadRegistryValue(registry, key, name, holder);
+    std::string text = holder.toText();
+    if (holder.isText() && !text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+// A path value: the text without its last character (the NUL the registry
+// keeps); empty when it cannot be read.
+std::string pathText(platform::Registry& registry, platform::HKEY key, std::string_view name)
+{
+    RegistryValue holder("");
+    services::ReadRegistryValue(registry, key, name, holder);
+    if (!holder.isText() || holder.text().empty())
+        return {};
+    return std::string(platform::dropLastCharacter(holder.text()));
+}
+
+} // namespace
+
+SystemInfo ReadSystemInfo(platform::Registry& registry, services::ShortPathNames& shortNames)
+{
+    SystemInfo info;
+    platform::HKEY key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE,
+                                                   "Software\\Microsoft\\Windows\\CurrentVersion");
+    info.productName = labelText(registry, key, "ProductName");
+    info.versionNumber = labelText(registry, key, "VersionNumber");
+    info.subVersion = labelText(registry, key, "SubVersionNumber");
+    // A SystemRoot that cannot be read leaves the Windows directory empty.
+    const std::string systemRoot = pathText(registry, key, "SystemRoot");
+    if (!systemRoot.empty())
+        info.windowsDirectory = shortNames.GetShortNameFromLongName(systemRoot);
+    registry.closeKey(key);
+
+    key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE, "Software\\Maveron Software\\Vantrel\\1.0");
+    info.company = labelText(registry, key, "Company");
+    info.owner = labelText(registry, key, "Name");
+    registry.closeKey(key);
+
+    key = services::OpenRegistryKey(registry, platform::HKEY_CURRENT_USER,
+                                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    info.favoritesFolder = pathText(registry, key, "Favorites");
+    registry.closeKey(key);
+
+    key = services::OpenRegistryKey(registry, platform::HKEY_CURRENT_USER,
+                                    "Software\\Netscape\\Netscape Navigator\\Bookmark List");
+    info.bookmarkFile = pathText(registry, key, "File Location");
+    registry.closeKey(key);
+    return info;
+}
+
+} // namespace vantrel::mainwindow

@@ -1,0 +1,617 @@
+#include "catalogue/catalogue.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/tab_pages.h"
+#include "mainwindow/twips.h"
+#include "restore/restore_dialog.h"
+#include "platform/dos_error.h"
+#include "platform/file_attributes.h"
+#include "services/help_service.h"
+#include "support/program_fixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+using namespace vantrel::mainwindow;
+using services::DefaultButton;
+using services::MessageAnswer;
+using services::MessageBoxRequest;
+using services::MessageButtons;
+using services::MessageIcon;
+using vantrel::testing::ProgramFixture;
+using vantrel::testing::readBytes;
+using vantrel::testing::TestMachine;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+class RecordingHelp final : public services::HelpService {
+public:
+    void showTopic(int topic) override { topics.push_back(topic); }
+    std::vector<int> topics;
+};
+
+MessageBoxRequest okBox(std::string text, std::string title = "Vantrel")
+{
+    return {std::move(text), MessageButtons::Ok, MessageIcon::None, DefaultButton::First, std::move(title)};
+}
+
+const MessageBoxRequest kComponentsMissing {"Program components missing ! \rPlease reinstall Vantrel ",
+                                            MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First,
+                                            "Warning ! "};
+const MessageBoxRequest kSaveSettingsQuestion {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
+                                               DefaultButton::First, "Confirmation"};
+
+// A template machine with the program and its archivers installed, and the
+// main window over it. The end of the program and the close are recorded.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest()
+    {
+        writeBytes(fixture.programFolder() / "zip.exe", "zip");
+        writeBytes(fixture.programFolder() / "unzip.exe", "unzip");
+    }
+
+    // Builds the window and loads it; shows it when it loaded.
+    bool open()
+    {
+        MainWindowHooks hooks;
+        hooks.programFolder = fixture.programFolder();
+        hooks.dosPathOf = [this](const fs::path& host) { return fixture.machine().machine().toDosPath(host); };
+        hooks.terminate = [this] { ++terminated; };
+        hooks.closed = [this] { ++closed; };
+        window = std::make_unique<MainWindow>(fixture.services(), catalogue, help, hooks);
+        const bool loaded = window->load();
+        if (loaded) {
+            window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        return loaded;
+    }
+
+    const std::vector<MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
+    fs::path settings() const { return fixture.programFolder() / "vantrel.ini"; }
+    catalogue::CatalogueState& state() { return catalogue.state(); }
+
+    void clickTab(int index)
+    {
+        QTabBar* bar = window->tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+
+    ProgramFixture fixture {TestMachine::Content::Template};
+    catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
+    RecordingHelp help;
+    std::unique_ptr<MainWindow> window;
+    int terminated = 0;
+    int closed = 0;
+};
+
+// --- start-up ----------------------------------------------------------
+
+struct MissingCase {
+    const char* name;
+    std::vector<const char*> present;
+};
+
+class MissingArchivers : public MainWindowTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingArchivers, EndTheProgramAfterOneMessage)
+{
+    fs::remove(fixture.programFolder() / "zip.exe");
+    fs::remove(fixture.programFolder() / "unzip.exe");
+    for (const char* name : GetParam().present)
+        writeBytes(fixture.programFolder() / name, "x");
+    EXPECT_FALSE(open());
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kComponentsMissing});
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(fs::exists(settings())) << "nothing is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingArchivers,
+                         ::testing::Values(MissingCase {"Both", {}}, MissingCase {"Zip", {"unzip.exe"}},
+                                           MissingCase {"Unzip", {"zip.exe"}}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(MainWindowTest, OpensOnTheSaveTabReadyForADescription)
+{
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(window->windowTitle(), "Vantrel 98 - Beta2");
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+    EXPECT_TRUE(window->saveTab()->options[0]->isChecked());
+    EXPECT_TRUE(window->saveTab()->text1->text().isEmpty());
+    EXPECT_FALSE(window->saveTab()->command1->isEnabled());
+    EXPECT_EQ(window->statusText(), "Enter a description");
+    EXPECT_EQ(window->helpTopic(), 0);
+    EXPECT_TRUE(state().settingsClean);
+    EXPECT_TRUE(fs::exists(settings())) << "the first start writes the settings file";
+    EXPECT_FALSE(window->restoreDialog()->isVisible());
+}
+
+TEST_F(MainWindowTest, ShowsTheSlotsInFixedPitchLists)
+{
+    writeBytes(settings(), "available\r\n09-08-1997\r\n 0 \r\nGames\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\n"
+                           "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
+                           " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
+    ASSERT_TRUE(open());
+    for (QListWidget* list : {window->restoreTab()->list2, window->toolsTab()->list3}) {
+        ASSERT_EQ(list->count(), 5);
+        EXPECT_EQ(list->item(0)->text(), "available");
+        EXPECT_EQ(list->item(1)->text(), "Games               09-08-1997");
+        EXPECT_TRUE(QFontInfo(list->font()).fixedPitch()) << list->objectName().toStdString();
+        EXPECT_EQ(list->font().pointSize(), 9);
+    }
+    EXPECT_EQ(window->saveTab()->label2->text(), "available\nGames\navailable\navailable\navailable");
+    EXPECT_TRUE(QFontInfo(window->saveTab()->label2->font()).fixedPitch());
+}
+
+TEST_F(MainWindowTest, InfoTabShowsTheSystemInformation)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(window->infoTab()->label5->text(), "Microsoft Windows 95");
+    EXPECT_EQ(window->infoTab()->label7->text(), "4.00.950");
+    EXPECT_EQ(window->infoTab()->label9->text(), " B");
+    EXPECT_EQ(window->infoTab()->label17->text(), "Anna Berger");
+    EXPECT_EQ(window->infoTab()->label15->text(), "Berger Graphics");
+    EXPECT_FALSE(window->infoTab()->command8->isVisibleTo(window.get())) << "the Support button is hidden";
+}
+
+TEST_F(MainWindowTest, ARegistryWithoutTheKeysLeavesValuesEmptyAndBrowserItemsDisabled)
+{
+    writeBytes(fixture.machine().root() / "hkcu.reg", "REGEDIT4\r\n\r\n");
+    writeBytes(fixture.machine().root() / "hklm.reg", "REGEDIT4\r\n\r\n");
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(window->infoTab()->label5->text(), "");
+    EXPECT_EQ(window->infoTab()->label17->text(), "");
+    EXPECT_FALSE(window->optionsTab()->items[catalogue::kBookmarkItem - 1]->isEnabled());
+    EXPECT_FALSE(window->optionsTab()->items[catalogue::kFavoritesItem - 1]->isEnabled());
+    EXPECT_EQ(state().windowsDirectory, "");
+    EXPECT_TRUE(readBytes(settings()).find("\r\n\r\n 1 \r\n") != std::string::npos) << "an empty Windows directory line";
+}
+
+// --- tabs, help and status ----------------------------------------------
+
+struct TabCase {
+    int index;
+    int topic;
+    const char* status;
+};
+
+class TabChanges : public MainWindowTest, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabChanges, SetTheHelpTopicAndStatusText)
+{
+    ASSERT_TRUE(open());
+    clickTab(GetParam().index == 0 ? 1 : GetParam().index);
+    clickTab(GetParam().index);
+    EXPECT_EQ(window->tabs()->currentIndex(), GetParam().index);
+    EXPECT_EQ(window->helpTopic(), GetParam().topic);
+    EXPECT_EQ(window->statusText().toStdString(), GetParam().status);
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(help.topics, std::vector<int> {GetParam().topic});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TabChanges,
+                         ::testing::Values(TabCase {0, 1034, "Enter a description"}, TabCase {1, 1033, "Restore system"},
+                                           TabCase {2, 1031, "Options"}, TabCase {3, 1036, "Tools"},
+                                           TabCase {4, 1029, "Info"}));
+
+TEST_F(MainWindowTest, TheSaveTabSaysStartSavingOnceADescriptionIsTyped)
+{
+    ASSERT_TRUE(open());
+    QTest::keyClicks(window->saveTab()->text1, "Games");
+    clickTab(4);
+    clickTab(0);
+    EXPECT_EQ(window->statusText(), "Start saving");
+}
+
+TEST_F(MainWindowTest, EveryHelpButtonOpensTheCurrentTopic)
+{
+    ASSERT_TRUE(open());
+    window->saveTab()->command3->click();
+    EXPECT_EQ(help.topics, std::vector<int> {0}) << "the contents before the first change of tab";
+    const std::pair<int, QPushButton*> buttons[] = {{1, window->restoreTab()->command6},
+                                                    {2, window->optionsTab()->command15},
+                                                    {3, window->toolsTab()->command16},
+                                                    {4, window->infoTab()->command10}};
+    for (const auto& [tab, button] : buttons) {
+        clickTab(tab);
+        button->click();
+        EXPECT_EQ(help.topics.back(), window->helpTopic());
+    }
+    EXPECT_EQ(help.topics, (std::vector<int> {0, 1033, 1031, 1036, 1029}));
+}
+
+TEST_F(MainWindowTest, LeavingTheOptionsAfterAChangeAsksAndYesSaves)
+{
+    ASSERT_TRUE(open());
+    clickTab(2);
+    window->optionsTab()->items[0]->click(); // Autoexec.bat off
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    clickTab(4);
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {kSaveSettingsQuestion, okBox("Settings saved")}));
+    EXPECT_EQ(window->tabs()->currentIndex(), 2);
+    EXPECT_EQ(window->helpTopic(), 1031);
+    EXPECT_EQ(window->statusText(), "Options");
+    const std::string written = readBytes(settings());
+    EXPECT_NE(written.find("C:\\WINDOWS\r\n 0 \r\n 1 \r\n"), std::string::npos) << written;
+
+    clickTab(4);
+    EXPECT_EQ(window->tabs()->currentIndex(), 4) << "the next change goes through";
+    EXPECT_EQ(boxes().size(), 2u);
+}
+
+TEST_F(MainWindowTest, NoToTheSettingsQuestionWritesNothing)
+{
+    ASSERT_TRUE(open());
+    const std::string before = readBytes(settings());
+    clickTab(2);
+    window->optionsTab()->items[1]->click();
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    clickTab(0);
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaveSettingsQuestion});
+    EXPECT_EQ(window->tabs()->currentIndex(), 2);
+    EXPECT_EQ(readBytes(settings()), before);
+    clickTab(0);
+    EXPECT_EQ(window->tabs()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, ACancelledAddAlsoAsksButADropDoesNot)
+{
+    ASSERT_TRUE(open());
+    writeBytes(fixture.machine().driveC() / "Docs" / "a.txt", "a");
+    clickTab(2);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((fixture.machine().driveC() / "Docs" / "a.txt").string()))});
+    // As a drag from the desktop arrives: entering, then the drop.
+    QWidget* viewport = window->optionsTab()->list1->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(window->optionsTab()->list1->count(), 1);
+    EXPECT_EQ(window->optionsTab()->list1->item(0)->text(), "C:\\Docs\\a.txt");
+    clickTab(0);
+    EXPECT_TRUE(boxes().empty()) << "a drop leaves the settings clean";
+
+    clickTab(2);
+    window->optionsTab()->command11->click(); // the scripted dialog cancels
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    clickTab(0);
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaveSettingsQuestion});
+}
+
+// --- the ways the program ends -------------------------------------------
+
+TEST_F(MainWindowTest, EveryExitButtonEndsTheProgramWithoutWriting)
+{
+    ASSERT_TRUE(open());
+    const auto stamp = fs::last_write_time(settings());
+    int expected = 0;
+    for (QPushButton* exit : {window->saveTab()->command2, window->restoreTab()->command5, window->infoTab()->command7,
+                              window->toolsTab()->command17}) {
+        exit->click();
+        EXPECT_EQ(terminated, ++expected) << exit->objectName().toStdString();
+    }
+    EXPECT_EQ(fs::last_write_time(settings()), stamp);
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(MainWindowTest, EscEndsTheProgramWhileTheSaveTabsExitIsEnabled)
+{
+    ASSERT_TRUE(open());
+    for (int tab : {0, 3}) {
+        clickTab(tab);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    }
+    EXPECT_EQ(terminated, 2);
+    window->saveTab()->command2->setEnabled(false); // as while a save runs
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(terminated, 2);
+}
+
+TEST_F(MainWindowTest, TheCloseBoxWritesTheSettingsWithoutAsking)
+{
+    ASSERT_TRUE(open());
+    clickTab(2);
+    window->optionsTab()->items[catalogue::kFavoritesItem - 1]->click();
+    window->close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NE(readBytes(settings()).find(" 0 \r\n 1 \r\n 1 \r\n 1 \r\n"), std::string::npos) << "favorites now saved";
+}
+
+TEST_F(MainWindowTest, ACloseThatCannotWriteSaysSoAndStillCloses)
+{
+    ASSERT_TRUE(open());
+    fixture.machine().files().setAttributes("C:\\progs\\vantrel1_0\\vantrel.ini", platform::attributes::ReadOnly);
+    window->close();
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {okBox("Error: 75, Path/File access error", "WriteSettings_Err")});
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(MainWindowTest, SaveSettingsWritesAndSaysSo)
+{
+    ASSERT_TRUE(open());
+    fs::remove(settings());
+    window->optionsTab()->command14->click();
+    EXPECT_TRUE(fs::exists(settings()));
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {okBox("Settings saved")});
+}
+
+TEST_F(MainWindowTest, OnlyAnotherWindowOfTheProgramTakingTheActivationEndsIt)
+{
+    ASSERT_TRUE(open());
+    QApplication::setActiveWindow(window.get());
+    QWidget companion;
+    companion.setObjectName(QStringLiteral("Readme"));
+    companion.show();
+    QApplication::setActiveWindow(&companion);
+    QTest::qWait(20);
+    EXPECT_EQ(terminated, 0) << "the Readme window is worked with and closed by its own buttons";
+
+    QApplication::setActiveWindow(window.get());
+    window->restoreTab()->command5->setEnabled(false); // a restore runs
+    QWidget other;
+    other.setObjectName(QStringLiteral("Reboot"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTest::qWait(20);
+    EXPECT_EQ(terminated, 0) << "not while an operation runs";
+
+    QApplication::setActiveWindow(window.get());
+    window->restoreTab()->command5->setEnabled(true);
+    QApplication::setActiveWindow(&other);
+    QTest::qWait(20);
+    EXPECT_EQ(terminated, 1);
+}
+
+// --- the Save tab's inputs ------------------------------------------------
+
+class SaveTabInputs : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        writeBytes(settings(),
+                   "available\r\n09-08-1997\r\n 0 \r\nGames\r\n09-08-1997\r\n 0 \r\nAvailable\r\n09-08-1997\r\n 0 \r\n"
+                   "A long one of 18 c\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
+                   " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
+        ASSERT_TRUE(open());
+    }
+    QLineEdit* text1() { return window->saveTab()->text1; }
+    QPushButton* save() { return window->saveTab()->command1; }
+    void choose(int k) { QTest::mouseClick(window->saveTab()->options[static_cast<std::size_t>(k - 1)], Qt::LeftButton); }
+};
+
+TEST_F(SaveTabInputs, AUsedSlotShowsItsDescription)
+{
+    choose(2);
+    EXPECT_EQ(text1()->text(), "Games");
+    EXPECT_TRUE(save()->isEnabled());
+    EXPECT_TRUE(save()->isDefault());
+    EXPECT_EQ(window->statusText(), "Save as configuration #2");
+    EXPECT_EQ(state().selectedSlot, 1);
+}
+
+TEST_F(SaveTabInputs, AFreeSlotEmptiesTheDescription)
+{
+    choose(2);
+    choose(5);
+    EXPECT_EQ(text1()->text(), "");
+    EXPECT_FALSE(save()->isEnabled());
+    EXPECT_EQ(window->statusText(), "Enter a description");
+    EXPECT_EQ(state().selectedSlot, 4);
+}
+
+TEST_F(SaveTabInputs, AvailableInOtherLetterCaseIsAUsedSlot)
+{
+    choose(3);
+    EXPECT_EQ(text1()->text(), "Available");
+    EXPECT_EQ(window->statusText(), "Save as configuration #3");
+}
+
+TEST_F(SaveTabInputs, TypingEnablesSaveAndTheSixteenthCharacterIsRefused)
+{
+    QTest::keyClick(text1(), Qt::Key_A);
+    EXPECT_TRUE(save()->isEnabled());
+    QTest::keyClick(text1(), Qt::Key_Backspace);
+    EXPECT_FALSE(save()->isEnabled());
+    QTest::keyClicks(text1(), "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(text1()->text(), "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(SaveTabInputs, ALongerDescriptionThatTheProgramPutsThereIsNotCut)
+{
+    choose(4);
+    EXPECT_EQ(text1()->text(), "A long one of 18 c");
+    QTest::keyClick(text1(), Qt::Key_X);
+    EXPECT_EQ(text1()->text(), "A long one of 18 c") << "no character more";
+    QTest::keyClick(text1(), Qt::Key_Backspace);
+    EXPECT_EQ(text1()->text(), "A long one of 18 ") << "but it can be shortened";
+}
+
+// --- the Options and Tools tabs -------------------------------------------
+
+TEST_F(MainWindowTest, RemoveIsEnabledByAClickOnAnEntry)
+{
+    writeBytes(fixture.machine().driveC() / "Docs" / "a.txt", "a");
+    writeBytes(fixture.machine().driveC() / "Docs" / "b.txt", "b");
+    ASSERT_TRUE(open());
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\b.txt");
+    fixture.fileDialog().setNextAnswer("C:\\Docs\\a.txt");
+    clickTab(2);
+    window->optionsTab()->command11->click();
+    window->optionsTab()->command11->click();
+    QListWidget* list = window->optionsTab()->list1;
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "C:\\Docs\\a.txt") << "sorted";
+    EXPECT_FALSE(window->optionsTab()->command12->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_TRUE(window->optionsTab()->command12->isEnabled());
+    EXPECT_EQ(list->toolTip(), "C:\\Docs\\b.txt");
+    window->optionsTab()->command12->click();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "C:\\Docs\\a.txt");
+    EXPECT_FALSE(window->optionsTab()->command12->isEnabled());
+    EXPECT_EQ(list->toolTip(), "Click on a file name to se the hole text");
+}
+
+TEST_F(MainWindowTest, DeleteIsOnlyForAUsedSlot)
+{
+    writeBytes(settings(), "Games\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\n"
+                           "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
+                           " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
+    ASSERT_TRUE(open());
+    clickTab(3);
+    QListWidget* list = window->toolsTab()->list3;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_FALSE(window->toolsTab()->command13->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(window->toolsTab()->command13->isEnabled());
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    window->toolsTab()->command13->click();
+    EXPECT_EQ(list->item(0)->text(), "available");
+    EXPECT_EQ(window->restoreTab()->list2->item(0)->text(), "available");
+    EXPECT_TRUE(window->toolsTab()->command13->isEnabled()) << "only a click on the list changes it";
+}
+
+TEST_F(MainWindowTest, TheHiddenSupportButtonOnlyAsks)
+{
+    ASSERT_TRUE(open());
+    window->infoTab()->command8->click();
+    const MessageBoxRequest question {"Connecting to Internetpage\rof Maveron Software ?", MessageButtons::YesNo,
+                                      MessageIcon::Question, DefaultButton::First, "Confirmation"};
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {question});
+    EXPECT_EQ(terminated, 0);
+}
+
+// --- the form as designed ---------------------------------------------------
+
+struct PlaceCase {
+    const char* name;
+    const char* origin; // the control the place is relative to
+    int x, y, width, height; // twips
+};
+
+class FormLayout : public MainWindowTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(FormLayout, PutsEachControlWhereTheFormHasIt)
+{
+    ASSERT_TRUE(open());
+    const auto& c = GetParam();
+    auto* control = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+    auto* origin = QString::fromLatin1(c.origin) == "Form1" ? static_cast<QWidget*>(window.get())
+                                                              : window->findChild<QWidget*>(QString::fromLatin1(c.origin));
+    ASSERT_NE(control, nullptr) << c.name;
+    ASSERT_NE(origin, nullptr) << c.origin;
+    const QPoint at = control->mapTo(window.get(), QPoint(0, 0)) - origin->mapTo(window.get(), QPoint(0, 0));
+    EXPECT_EQ(at, QPoint(px(c.x), px(c.y))) << c.name;
+    EXPECT_EQ(control->size(), QSize(px(c.width), px(c.height))) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormLayout,
+    ::testing::Values(PlaceCase {"SSTab2", "Form1", 120, 240, 4920, 5160},
+                      PlaceCase {"Option1", "Frame1", 240, 960, 1455, 255},
+                      PlaceCase {"Option5", "Frame1", 240, 1920, 1455, 255},
+                      PlaceCase {"Label2", "Frame1", 1800, 960, 1815, 1215},
+                      PlaceCase {"ProgressBar1", "SSTab2", 360, 3600, 4215, 375},
+                      PlaceCase {"Command3", "SSTab2", 360, 4440, 975, 375},
+                      PlaceCase {"Command2", "SSTab2", 2400, 4440, 975, 375},
+                      PlaceCase {"Command1", "SSTab2", 3600, 4440, 975, 375},
+                      PlaceCase {"ProgressBar2", "SSTab2", 360, 3600, 4215, 375},
+                      PlaceCase {"Command6", "SSTab2", 360, 4440, 975, 375},
+                      PlaceCase {"Command5", "SSTab2", 2400, 4440, 975, 375},
+                      PlaceCase {"Command4", "SSTab2", 3600, 4440, 975, 375},
+                      PlaceCase {"Check8", "Frame5", 120, 240, 1455, 255},
+                      PlaceCase {"Check14", "Frame5", 120, 960, 1455, 255},
+                      PlaceCase {"Check4", "Frame5", 1680, 240, 1455, 255},
+                      PlaceCase {"Check2", "Frame5", 3120, 720, 1455, 255},
+                      PlaceCase {"Command15", "SSTab2", 360, 4440, 975, 375},
+                      PlaceCase {"Command14", "SSTab2", 3360, 4440, 1215, 375},
+                      PlaceCase {"Command16", "SSTab2", 360, 4440, 975, 375},
+                      PlaceCase {"Command17", "SSTab2", 3600, 4440, 975, 375},
+                      PlaceCase {"Command10", "SSTab2", 360, 4440, 975, 375},
+                      PlaceCase {"Command9", "SSTab2", 1440, 4440, 975, 375},
+                      PlaceCase {"Command8", "SSTab2", 2520, 4440, 975, 375},
+                      PlaceCase {"Command7", "SSTab2", 3600, 4440, 975, 375}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(MainWindowTest, HasTheOuterSizeOfTheFormAndItsTabsInOrder)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(window->size() + QSize(kFrameWidth, kFrameHeight), QSize(px(5130), px(5970)));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed single border";
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QStringList tabs;
+    for (int i = 0; i < window->tabs()->count(); ++i)
+        tabs << window->tabs()->tabText(i);
+    EXPECT_EQ(tabs, (QStringList {"Save", "Restore", "Options", "Tools", "Info"}));
+    EXPECT_EQ(window->tabs()->toolTip(), "Menu");
+}
+
+struct CaptionCase {
+    const char* name;
+    const char* caption; // what a screen reader announces
+    const char* toolTip;
+    bool enabled;
+};
+
+class Captions : public MainWindowTest, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(Captions, AreTheAccessibleNamesWithTheirToolTipsAndStartStates)
+{
+    ASSERT_TRUE(open());
+    const auto& c = GetParam();
+    auto* control = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(control, nullptr) << c.name;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.caption) << c.name;
+    EXPECT_EQ(control->toolTip().toStdString(), c.toolTip) << c.name;
+    EXPECT_EQ(control->isEnabled(), c.enabled) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Captions,
+    ::testing::Values(CaptionCase {"Option3", "Configuration 3:", "Configuration 3:", true},
+                      CaptionCase {"Text1", "Description:", "Give a description", true},
+                      CaptionCase {"Check1", "Update Bootdisk", "Create a Bootdisk", false},
+                      CaptionCase {"Command3", "Help", "Show helpfile", true},
+                      CaptionCase {"Command2", "Exit", "Quit programm", true},
+                      CaptionCase {"Command1", "Save", "Start save process", false},
+                      CaptionCase {"List2", "Name / Date:", "Select a description", true},
+                      CaptionCase {"Command4", "Restore", "Start restore process", true},
+                      CaptionCase {"Check11", "Netscape Navigator Bookmarks 3.x", "", true},
+                      CaptionCase {"Check12", "Microsoft Internet Favorites 3.x", "", true},
+                      CaptionCase {"Command11", "Add...", "", true},
+                      CaptionCase {"Command12", "Remove", "", false},
+                      CaptionCase {"Command14", "Save settings", "Save settings", true},
+                      CaptionCase {"Command15", "Help", "Show Helpfile", true},
+                      CaptionCase {"List3", "Name / Date", "", true},
+                      CaptionCase {"Command13", "Delete", "", false},
+                      CaptionCase {"Frame9", "Automatic save configuration:", "", false},
+                      CaptionCase {"Command9", "Readme", "Read latest news about Vantrel", true},
+                      CaptionCase {"Command7", "Exit", "Quit program", true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace
