@@ -9,6 +9,8 @@ inline constexpr int Ok = 0;
 inline constexpr int NothingToDo = 12;
 inline constexpr int CannotCreate = 15;
 inline constexpr int Usage = 16;
+// The host's: a named file could not be read, the archive holds the rest.
+inline constexpr int FileUnread = 18;
 } // namespace zip_exit
 
 namespace unzip_exit {

@@ -40,6 +40,7 @@ ExtractedPlacement::ExtractedPlacement(const platform::Machine& machine, std::st
 int ExtractedPlacement::place(const fs::path& extracted)
 {
     code_ = unzip_exit::Ok;
+    placed_.clear();
     placeFolder(extracted, {});
     return code_;
 }
@@ -71,6 +72,9 @@ void ExtractedPlacement::placeFolder(const fs::path& folder, const std::string& 
             problem(unzip_exit::Warning, "skipped " + entry + ": no DOS name holds a backslash");
             continue;
         }
+        // No component holds a backslash, so this gives back the extracted name.
+        std::string extractedName = entry;
+        std::replace(extractedName.begin(), extractedName.end(), '\\', '/');
         fs::path target;
         try {
             target = machine_.resolve(targetName(entry));
@@ -95,32 +99,35 @@ void ExtractedPlacement::placeFolder(const fs::path& folder, const std::string& 
                 problem(unzip_exit::Warning, "skipped " + machine_.toDosPath(target) + ": a file has that name");
                 continue;
             }
+            placed_[extractedName + "/"] = target;
             placeFolder(source, entry);
         } else if (S_ISREG(st.st_mode)) {
-            placeFile(source, target);
+            if (placeFile(source, target))
+                placed_[extractedName] = target;
         } else {
             problem(unzip_exit::Warning, "skipped " + entry + ": neither a file nor a folder");
         }
     }
 }
 
-void ExtractedPlacement::placeFile(const fs::path& source, const fs::path& target)
+bool ExtractedPlacement::placeFile(const fs::path& source, const fs::path& target)
 {
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
             problem(unzip_exit::Warning, "skipped " + machine_.toDosPath(target) + ": a folder has that name");
-            return;
+            return false;
         }
         if (!mayReplace(target))
-            return;
+            return false;
     }
     if (::rename(source.c_str(), target.c_str()) != 0) {
         problem(unzip_exit::Error, "cannot write " + machine_.toDosPath(target) + ": " + std::strerror(errno));
-        return;
+        return false;
     }
     if (!rules_.quiet)
         out_ << "  inflating: " << machine_.toDosPath(target) << '\n';
+    return true;
 }
 
 bool ExtractedPlacement::mayReplace(const fs::path& target)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -39,10 +40,15 @@ public:
     // not be written.
     int place(const std::filesystem::path& extracted);
 
+    // Where each entry went that place() put in its place, folders it merged
+    // into included, by its name in the private folder ('/' between
+    // components, folders ending in '/'). Skipped entries are not here.
+    const std::map<std::string, std::filesystem::path>& placed() const { return placed_; }
+
 private:
     std::string targetName(std::string entry) const;
     void placeFolder(const std::filesystem::path& folder, const std::string& relative);
-    void placeFile(const std::filesystem::path& source, const std::filesystem::path& target);
+    bool placeFile(const std::filesystem::path& source, const std::filesystem::path& target);
     bool mayReplace(const std::filesystem::path& target);
     void problem(int code, const std::string& message);
 
@@ -52,6 +58,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     int code_ = 0;
+    std::map<std::string, std::filesystem::path> placed_;
 };
 
 } // namespace vantrel::archivers

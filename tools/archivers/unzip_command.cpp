@@ -1,6 +1,8 @@
 #include "archivers/unzip_command.h"
 
 #include "archivers/archiver_options.h"
+#include "archivers/central_directory.h"
+#include "archivers/entry_attributes.h"
 #include "archivers/entry_check.h"
 #include "archivers/exit_codes.h"
 #include "archivers/extracted_placement.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -81,6 +84,15 @@ public:
         }
         if (const int code = checkEntries(archive); code != unzip_exit::Ok)
             return code;
+        // Read before anything is extracted; a directory this reader does not
+        // take costs the attributes only, not the files.
+        std::vector<CentralRecord> records;
+        std::string unreadable;
+        try {
+            records = readCentralDirectory(archive);
+        } catch (const std::exception& e) {
+            unreadable = e.what();
+        }
 
         const std::string exdirDos = command_.exdir.value_or(".");
         const fs::path exdir = machine_.resolve(exdirDos);
@@ -93,7 +105,8 @@ public:
         if (command_.junkPaths)
             options.emplace_back("-j");
         // Within the private folder only entries of equal name meet.
-        options.emplace_back(rules.overwrite == Overwrite::Never ? "-n" : "-o");
+        const bool firstWins = rules.overwrite == Overwrite::Never;
+        options.emplace_back(firstWins ? "-n" : "-o");
         options.push_back(archive.string());
         options.emplace_back("-d");
         options.push_back(scratch.path().string());
@@ -104,10 +117,35 @@ public:
         if (extracted > unzip_exit::Warning)
             return extracted;
         ExtractedPlacement placement(machine_, exdirDos, std::move(rules), out_, err_);
-        return std::max(extracted, placement.place(scratch.path()));
+        const int placed = std::max(extracted, placement.place(scratch.path()));
+        if (!unreadable.empty()) {
+            err_ << "unzip: the DOS attributes in " << command_.archive << " are not restored: " << unreadable << '\n';
+            return std::max(placed, unzip_exit::Warning);
+        }
+        return std::max(placed, restoreAttributes(records, placement.placed(), firstWins));
     }
 
 private:
+    // Only what was placed: a skipped entry leaves the file there as it was.
+    int restoreAttributes(const std::vector<CentralRecord>& records, const std::map<std::string, fs::path>& placed,
+                          bool firstWins)
+    {
+        int code = unzip_exit::Ok;
+        for (const auto& [name, stored] : storedAttributesByName(records, command_.junkPaths, firstWins)) {
+            const auto target = placed.find(name);
+            if (target == placed.end())
+                continue;
+            try {
+                addStoredAttributes(target->second, stored);
+            } catch (const platform::DosError& e) {
+                err_ << "unzip: cannot set the attributes of " << machine_.toDosPath(target->second) << ": "
+                     << e.description() << '\n';
+                code = unzip_exit::Warning;
+            }
+        }
+        return code;
+    }
+
     int checkEntries(const fs::path& archive)
     {
         const CapturedRun listing = captureHost({unzip_, {"-Z1", archive.string()}, {}, -1});

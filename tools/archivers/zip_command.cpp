@@ -1,14 +1,20 @@
 #include "archivers/zip_command.h"
 
 #include "archivers/archiver_options.h"
+#include "archivers/central_directory.h"
+#include "archivers/entry_attributes.h"
 #include "archivers/exit_codes.h"
 #include "archivers/host_program.h"
 #include "archivers/zip_expansion.h"
 #include "platform/dos_error.h"
+#include "platform/file_attributes.h"
 #include "platform/machine.h"
 #include "platform/machine_root.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -28,15 +34,86 @@ std::vector<std::string> hostOptions(const ZipCommand& command, bool grow)
     return options;
 }
 
-int packDrive(const fs::path& zip, const fs::path& archive, const DriveNames& drive, std::vector<std::string> options)
+// What tells a record the host zip kept as it was from one it wrote anew.
+using Fingerprint = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint16_t, std::uint16_t,
+                               std::uint32_t>;
+
+Fingerprint fingerprintOf(const CentralRecord& r)
 {
+    return {r.name, r.crc, r.compressedSize, r.size, r.dosTime, r.dosDate, r.externalAttributes};
+}
+
+// With -u the host keeps the entries of unchanged files as they are, and so
+// do these programs. An archive this reader does not take is left to the
+// host to judge.
+std::set<Fingerprint> recordsBefore(const fs::path& archive)
+{
+    std::set<Fingerprint> before;
+    std::error_code ec;
+    if (!fs::exists(archive, ec))
+        return before;
+    try {
+        for (const auto& record : readCentralDirectory(archive))
+            before.insert(fingerprintOf(record));
+    } catch (const std::exception&) {
+    }
+    return before;
+}
+
+// The name the host zip stores for each name of its list, and the file.
+std::map<std::string, fs::path> storedNames(const DriveNames& drive, bool junkPaths)
+{
+    std::map<std::string, fs::path> stored;
+    for (const auto& name : drive.names) {
+        const fs::path host = drive.root / name;
+        std::error_code ec;
+        const bool folder = fs::is_directory(host, ec);
+        if (!junkPaths)
+            stored.emplace(folder ? name + "/" : name, host);
+        else if (!folder) // -j stores no folders
+            stored.emplace(host.filename().string(), host);
+    }
+    return stored;
+}
+
+// The host zip on Unix stores a Unix mode and read-only at most; the DOS zip
+// keeps hidden, system and archive too, so they go into what this run added.
+void keepDosAttributes(const std::string& archiveName, const fs::path& archive,
+                       const std::map<std::string, fs::path>& stored, const std::set<Fingerprint>& kept,
+                       std::ostream& err)
+{
+    try {
+        setDosAttributes(archive, [&](const CentralRecord& record) -> std::optional<std::uint8_t> {
+            const auto file = stored.find(record.name);
+            if (file == stored.end() || kept.contains(fingerprintOf(record)))
+                return std::nullopt;
+            try {
+                return storedDosAttributes(platform::readHostAttributes(file->second));
+            } catch (const platform::DosError&) {
+                return std::nullopt; // gone since the host zip read it
+            }
+        });
+    } catch (const std::exception& e) {
+        err << "zip warning: the DOS attributes are not kept in " << archiveName << ": " << e.what() << '\n';
+    }
+}
+
+int packDrive(const fs::path& zip, const ZipCommand& command, const fs::path& archive, const DriveNames& drive,
+              bool grow, std::ostream& err)
+{
+    const std::set<Fingerprint> kept = command.update ? recordsBefore(archive) : std::set<Fingerprint> {};
     AnonymousFile list;
     for (const auto& name : drive.names)
         list.write(name + "\n");
     list.rewind();
+    std::vector<std::string> options = hostOptions(command, grow);
     options.push_back(archive.string());
     options.emplace_back("-@");
-    return runHost({zip, std::move(options), drive.root, list.descriptor()});
+    err.flush();
+    const int code = runHost({zip, std::move(options), drive.root, list.descriptor()});
+    if (code == zip_exit::Ok || code == zip_exit::FileUnread)
+        keepDosAttributes(command.archive, archive, storedNames(drive, command.junkPaths), kept, err);
+    return code;
 }
 
 } // namespace
@@ -63,16 +140,22 @@ int runZip(const std::vector<std::string>& arguments, std::ostream& err)
             err << "zip error: Nothing to do! (" << command.archive << ")\n";
             return zip_exit::NothingToDo;
         }
+        // Each drive is one run of the host zip, the later ones adding to the
+        // archive. A drive with nothing new to add (-u) does not keep the
+        // others from being packed; a real failure stops at once.
         bool grow = command.grow;
+        int worst = zip_exit::NothingToDo;
         for (const auto& drive : drives) {
-            err.flush();
-            const int code = packDrive(zip, archive, drive, hostOptions(command, grow));
-            if (code != zip_exit::Ok)
+            const int code = packDrive(zip, command, archive, drive, grow, err);
+            if (code == zip_exit::NothingToDo)
+                continue;
+            if (code != zip_exit::Ok && code != zip_exit::FileUnread)
                 return code;
-            // Each later drive adds to what the first one wrote.
+            if (worst == zip_exit::NothingToDo || code == zip_exit::FileUnread)
+                worst = code;
             grow = true;
         }
-        return zip_exit::Ok;
+        return worst;
     } catch (const platform::DosError& e) {
         err << "zip error: " << e.description() << " (" << e.detail() << ")\n";
     } catch (const std::exception& e) {

@@ -6,6 +6,8 @@
 #include <deque>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -29,14 +31,17 @@ protected:
 
     int place(Overwrite overwrite, ReplaceQuestion ask = {}, bool quiet = true, const std::string& exdir = "C:\\")
     {
-        ExtractedPlacement placement(m.machine(), exdir, {overwrite, quiet, std::move(ask)}, out, err);
-        return placement.place(scratch.path());
+        placement = std::make_unique<ExtractedPlacement>(m.machine(), exdir,
+                                                         ExtractedPlacement::Rules {overwrite, quiet, std::move(ask)},
+                                                         out, err);
+        return placement->place(scratch.path());
     }
 
     TestMachine m;
     TempDir scratch;
     std::ostringstream out;
     std::ostringstream err;
+    std::unique_ptr<ExtractedPlacement> placement;
 };
 
 struct OverwriteCase {
@@ -94,6 +99,26 @@ TEST_F(Placement, AFileKeepsTheAttributesItWasExtractedWith)
     writeHostAttributes(scratch.path() / "MSDOS.SYS", attributes::Hidden | attributes::System);
     EXPECT_EQ(place(Overwrite::Always), 0);
     EXPECT_EQ(readHostAttributes(m.driveC() / "MSDOS.SYS"), attributes::Hidden | attributes::System);
+}
+
+TEST_F(Placement, NamesWhereEachPlacedEntryWentAndNoSkippedOne)
+{
+    m.put("temp/first.ini", "old first");
+    fs::create_directories(m.driveC() / "windows");
+    extracted("temp/first.ini", "new first");
+    extracted("temp/new.ini", "new");
+    extracted("WINDOWS/Favorites/Site.url", "site");
+
+    EXPECT_EQ(place(Overwrite::Never), 0) << err.str();
+
+    const fs::path c = m.root() / "dosdevices" / "c:";
+    EXPECT_EQ(placement->placed(), (std::map<std::string, fs::path> {
+                                       {"temp/", c / "temp"},
+                                       {"temp/new.ini", c / "temp" / "new.ini"},
+                                       {"WINDOWS/", c / "windows"},
+                                       {"WINDOWS/Favorites/", c / "windows" / "Favorites"},
+                                       {"WINDOWS/Favorites/Site.url", c / "windows" / "Favorites" / "Site.url"},
+                                   }));
 }
 
 TEST_F(Placement, SaysWhatItCreatesAndWritesUnlessQuiet)

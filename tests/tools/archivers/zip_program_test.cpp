@@ -99,6 +99,24 @@ TEST_F(ZipProgram, FilesOnTwoDrivesLandInOneArchive)
     EXPECT_EQ(entriesOf(programs / "Both.vtz"), (Names {"autoexec.bat", "data/notes.txt"}));
 }
 
+TEST_F(ZipProgram, AnUpdateWithNothingNewOnOneDriveStillPacksTheOther)
+{
+    m.put("autoexec.bat", "unchanged");
+    const fs::path d = m.addDrive('d');
+    writeBytes(d / "data" / "notes.txt", "first");
+    expectSilentSuccess(run(R"(zip.exe -q Both.vtz C:\AUTOEXEC.BAT d:\data\notes.txt)"));
+
+    writeBytes(d / "data" / "notes.txt", "second and longer");
+    fs::last_write_time(d / "data" / "notes.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    const ProgramResult r = run(R"(zip.exe -qu Both.vtz C:\AUTOEXEC.BAT d:\data\notes.txt)");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto unzip = vantrel::platform::findOnPath("unzip");
+    const ProgramResult content =
+        vantrel::testing::runProgram(unzip.value(), {"-p", (programs / "Both.vtz").string(), "data/notes.txt"});
+    EXPECT_EQ(content.out, "second and longer") << "drive D: was packed although C: had nothing new";
+}
+
 TEST_F(ZipProgram, WarnsOfANameThatMatchesNothingAndPacksTheRest)
 {
     m.put("config.sys");

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantrel::archivers {
+
+// An archive whose central directory cannot be taken: damaged, cut short, no
+// zip archive at all, or one of the kinds this reader leaves alone (zip64,
+// several disks). The message says which.
+class ArchiveFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One record of a zip archive's central directory.
+struct CentralRecord {
+    std::string name;                     // as stored: '/' between components, folders end in '/'
+    std::uint16_t madeBy = 0;             // high byte: the system that stored it (0 MS-DOS, 3 Unix)
+    std::uint16_t dosTime = 0;
+    std::uint16_t dosDate = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t size = 0;
+    std::uint32_t externalAttributes = 0; // low byte: the MS-DOS attributes; high 16 bits: a Unix mode
+    std::uint32_t localHeader = 0;        // where the entry's data begins
+    std::uint64_t position = 0;           // where this record begins
+
+    std::uint8_t dosAttributes() const { return static_cast<std::uint8_t>(externalAttributes & 0xFF); }
+    bool operator==(const CentralRecord&) const = default;
+};
+
+inline constexpr std::uint8_t kMadeOnMsDos = 0;
+
+// The records of an archive, in stored order. Throws ArchiveFormatError, or
+// std::runtime_error when the file cannot be read.
+std::vector<CentralRecord> readCentralDirectory(const std::filesystem::path& archive);
+
+// The low byte of the external attributes a record is to get; none leaves it.
+using DosAttributesOf = std::function<std::optional<std::uint8_t>(const CentralRecord&)>;
+
+// Sets the DOS attributes of records in place: no checksum covers them, so
+// only those bytes change, and the archive keeps its modification time (zip
+// -o gave it its newest entry's). The whole directory is read first, so a
+// damaged archive is left as it was. The number of records changed; throws
+// as readCentralDirectory does.
+std::size_t setDosAttributes(const std::filesystem::path& archive, const DosAttributesOf& attributesOf);
+
+} // namespace vantrel::archivers
