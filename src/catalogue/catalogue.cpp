@@ -1,6 +1,8 @@
 #include "catalogue/catalogue.h"
 
 #include "catalogue/field_syntax.h"
+#include "catalogue/manifest.h"
+#include "catalogue/staging_names.h"
 #include "platform/dos_error.h"
 #include "services/program_services.h"
 
@@ -20,7 +22,13 @@ constexpr char CR = '\r';
 const MessageBoxRequest kUserFileLimit {"Max 21 Userfiles alowed", MessageButtons::Ok, MessageIcon::None,
                                         DefaultButton::First, std::string(services::kProgramTitle)};
 
-std::string manifestName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".ini"; }
+// Says why a file cannot join the user file list: its own name is taken.
+void refuseClash(services::ProgramServices& services, const std::string& path, const std::string& other)
+{
+    services.boxes.show({"The file " + path + CR + "has the same name as " + other + "." + CR + CR
+                             + "Only one file of a name can be saved.",
+                         MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Warning"});
+}
 
 std::string archiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".vtz"; }
 
@@ -140,7 +148,7 @@ void Catalogue::RebuildSettings()
             slot.description = std::string(kFreeSlot);
         }
         for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
-            const std::string manifest = manifestName(n);
+            const std::string manifest = manifestFileName(n - 1);
             if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
                 services_.boxes.show({"Can't find Config" + std::to_string(n), MessageButtons::Ok, MessageIcon::None,
                                       DefaultButton::First, std::string(services::kProgramTitle)});
@@ -245,7 +253,7 @@ void Catalogue::deleteConfiguration()
         }
     };
     step([&] { services_.makeProgramDirectoryCurrent(); });
-    step([&] { services_.files.deleteFiles(manifestName(n)); });
+    step([&] { services_.files.deleteFiles(manifestFileName(n - 1)); });
     step([&] { services_.files.deleteFiles(archiveName(n)); });
     slot.description = std::string(kFreeSlot);
     step([&] { RefreshSlotDisplay(); });
@@ -273,7 +281,10 @@ void Catalogue::addUserFileWithDialog()
     request.flags = services::open_flags::ReadOnly | services::open_flags::PathMustExist
         | services::open_flags::FileMustExist | services::open_flags::Explorer;
     const std::string chosen = services_.fileDialog.showOpen(request);
-    if (!chosen.empty()) {
+    const auto clash = chosen.empty() ? std::nullopt : stagingClash(state_, chosen);
+    if (clash)
+        refuseClash(services_, chosen, *clash);
+    if (!chosen.empty() && !clash) {
         state_.userFiles.add(chosen);
         // The dialog leaves the chosen file's folder current.
         try {
@@ -318,6 +329,10 @@ void Catalogue::dropFiles(const std::vector<std::string>& names)
         if (!plainFile) {
             services_.boxes.show({"You can't add a directory ! ", MessageButtons::Ok, MessageIcon::Critical,
                                   DefaultButton::First, "Warning"});
+            continue;
+        }
+        if (const auto clash = stagingClash(state_, names[i])) {
+            refuseClash(services_, names[i], *clash);
             continue;
         }
         state_.userFiles.add(names[i]);

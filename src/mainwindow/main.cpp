@@ -64,9 +64,15 @@ int main(int argc, char** argv)
     mainwindow::QtMessageBoxService boxes;
     mainwindow::QtFileDialogService fileDialog(machine);
     services::ShortPathNames shortNames(search, boxes);
-    services::ProgramServices services {files,      search,     registry,
-                                        boxes,      fileDialog, shortNames,
-                                        machine.toDosPath(programFile.parent_path())};
+    services::ProgramServices services {machine,
+                                        files,
+                                        search,
+                                        registry,
+                                        boxes,
+                                        fileDialog,
+                                        shortNames,
+                                        machine.toDosPath(programFile.parent_path()),
+                                        programFile.parent_path()};
     mainwindow::QtHelpService help(programFile.parent_path());
     catalogue::Catalogue catalogue(services, today);
 

@@ -10,11 +10,14 @@
 #include "platform/dos_error.h"
 #include "restore/restore_dialog.h"
 #include "services/help_service.h"
+#include "services/hidden_process_runner.h"
 #include "services/program_services.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QProgressBar>
+#include <QThread>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +128,7 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     , catalogue_(catalogue)
     , help_(help)
     , hooks_(std::move(hooks))
+    , save_(services, catalogue, *this)
 {
     buildWindow();
     connectControls();
@@ -194,6 +198,7 @@ void MainWindow::connectControls()
     }
 
     // Save tab.
+    connect(saveTab_->command1, &QPushButton::clicked, this, &MainWindow::saveClicked);
     for (int k = 1; k <= 5; ++k)
         connect(saveTab_->options[static_cast<std::size_t>(k - 1)], &QRadioButton::clicked, this,
                 [this, k] { chooseSlot(k); });
@@ -488,5 +493,79 @@ void MainWindow::supportClicked()
 }
 
 void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
+
+void MainWindow::saveClicked()
+{
+    if (save_.running())
+        return;
+    setOperationRunning(true);
+    save_.run(saveTab_->text1->text().toStdString());
+    setOperationRunning(false);
+}
+
+void MainWindow::setOperationRunning(bool running)
+{
+    for (QWidget* control : std::initializer_list<QWidget*> {restoreTab_->list2, restoreTab_->command4, toolsTab_->list3})
+        control->setEnabled(!running);
+    for (QRadioButton* option : saveTab_->options)
+        option->setEnabled(!running);
+    saveTab_->command1->setEnabled(!running && !saveTab_->text1->text().isEmpty());
+    toolsTab_->command13->setEnabled(!running && catalogue_.state().deleteEnabled);
+}
+
+void MainWindow::setStatusText(const std::string& text) { setStatusText(qt(text)); }
+
+void MainWindow::setSaveExitEnabled(bool enabled) { saveTab_->command2->setEnabled(enabled); }
+
+void MainWindow::setRestoreExitEnabled(bool enabled) { restoreTab_->command5->setEnabled(enabled); }
+
+void MainWindow::setHourglass(bool on)
+{
+    if (on == hourglass_)
+        return;
+    hourglass_ = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::setProgress1(double value)
+{
+    progress1_ = value;
+    saveTab_->progressBar1->setValue(static_cast<int>(value));
+    saveTab_->progressBar1->repaint(); // also while no events are handled
+}
+
+void MainWindow::setProgress2(double value)
+{
+    progress2_ = value;
+    restoreTab_->progressBar2->setValue(static_cast<int>(value));
+    restoreTab_->progressBar2->repaint();
+}
+
+void MainWindow::Shell32Bit(const std::string& jobToDo)
+{
+    services::RunnerHooks hooks;
+    hooks.handleEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    hooks.sleep = [](std::chrono::milliseconds time) { QThread::msleep(static_cast<unsigned long>(time.count())); };
+    // Past its end a bar starts again at 0, so a long run still shows movement.
+    hooks.advanceBars = [this] {
+        setProgress1(progress1_ + 1 > saveTab_->progressBar1->maximum() ? 0 : progress1_ + 1);
+        setProgress2(progress2_ + 1 > restoreTab_->progressBar2->maximum() ? 0 : progress2_ + 1);
+    };
+    services::runHiddenAndWait(services_, jobToDo, hooks);
+}
+
+void MainWindow::ResetBusyDisplay()
+{
+    setSaveExitEnabled(true);
+    setRestoreExitEnabled(true);
+    setHourglass(false);
+    setProgress1(0);
+    setProgress2(0);
+}
+
+void MainWindow::focusDescription() { saveTab_->text1->setFocus(); }
 
 } // namespace vantrel::mainwindow

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "backup/save_process.h"
 #include "mainwindow/system_info.h"
+#include "services/busy_display.h"
 
 #include <QWidget>
 #include <filesystem>
@@ -43,7 +45,7 @@ struct MainWindowHooks {
 
 // Form1, the main window: the five tabs, the status bar, the help topics
 // and status texts that follow the tab, and the ways the program ends.
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public services::BusyDisplay {
     Q_OBJECT
 public:
     static constexpr int kOuterWidthTwips = 5130;
@@ -59,11 +61,26 @@ public:
     bool load();
 
     // Ends the program at once, without writing the settings file.
-    void TermProg();
+    void TermProg() override;
 
     int helpTopic() const { return helpTopic_; }
     QString statusText() const;
     void setStatusText(const QString& text);
+
+    // What the save and the restore drive of the window.
+    void setStatusText(const std::string& text) override;
+    void setSaveExitEnabled(bool enabled) override;
+    void setRestoreExitEnabled(bool enabled) override;
+    void setHourglass(bool on) override;
+    double progress1() const override { return progress1_; }
+    void setProgress1(double value) override;
+    double progress2() const override { return progress2_; }
+    void setProgress2(double value) override;
+    void Shell32Bit(const std::string& jobToDo) override;
+    void ResetBusyDisplay() override;
+    void focusDescription() override;
+
+    backup::SaveProcess& saveProcess() { return save_; }
     const SystemInfo& systemInfo() const { return systemInfo_; }
 
     QTabWidget* tabs() const { return tabs_; }
@@ -103,6 +120,10 @@ private:
     // tab question; a failure is shown instead of being lost. True when
     // the file was written.
     bool writeSettingsShowingFailure();
+    void saveClicked();
+    // While a save or a restore runs, the controls that would start another
+    // one, delete a configuration or change the slot take no clicks.
+    void setOperationRunning(bool running);
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
@@ -120,6 +141,11 @@ private:
     QLabel* statusLabel_ = nullptr;
     RestoreDialog* restoreDialog_ = nullptr;
     DescriptionLimit* descriptionLimit_ = nullptr;
+
+    backup::SaveProcess save_;
+    double progress1_ = 0;
+    double progress2_ = 0;
+    bool hourglass_ = false;
 
     int helpTopic_ = 0;
     bool saveIsDefault_ = false;

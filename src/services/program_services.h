@@ -2,11 +2,13 @@
 
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "services/file_dialog.h"
 #include "services/message_box.h"
 #include "services/short_names.h"
 
+#include <filesystem>
 #include <string>
 
 namespace vantrel::services {
@@ -15,6 +17,8 @@ namespace vantrel::services {
 // program builds it over the hosted machine and Qt; tests over temporary
 // machines, scripted boxes and dialogs, and failing file systems.
 struct ProgramServices {
+    // The machine the program runs on: its child processes start there.
+    const platform::Machine& machine;
     platform::FileSystem& files;
     platform::DirectorySearch& search;
     platform::Registry& registry;
@@ -24,6 +28,8 @@ struct ProgramServices {
     // The program directory in DOS form ("C:\progs\vantrel1_0"), or the host
     // folder when the program lies outside the machine.
     std::string programDirectory;
+    // The same folder on the host, where the archivers are looked for first.
+    std::filesystem::path programFolder;
 
     // Makes the program directory the current directory and its drive the
     // current drive, as every procedure that touches files does first.

@@ -156,3 +156,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
+
+namespace {
+
+MessageBoxRequest clashBox(const std::string& path, const std::string& other)
+{
+    return {"The file " + path + "\rhas the same name as " + other + ".\r\rOnly one file of a name can be saved.",
+            MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Warning"};
+}
+
+class StagingClashes : public UserFiles {
+protected:
+    StagingClashes()
+    {
+        state.windowsDirectory = "C:\\WINDOWS";
+        state.bookmarkFile = "C:\\Program Files\\Netscape\\bookmark.htm";
+        for (const char* path : {"Other/win.ini", "Other/BOOKMARK.HTM", "Texte/notes.txt", "Briefe/Notes.TXT",
+                                 "WINDOWS/win.ini"})
+            fixture.machine().put(path);
+        state.userFiles.add("C:\\Texte\\notes.txt");
+    }
+};
+
+TEST_F(StagingClashes, AddRefusesAFileNamedLikeAnotherSavedFile)
+{
+    struct Case {
+        const char* chosen;
+        const char* other;
+    } cases[] = {{"C:\\Other\\win.ini", "Win.ini"},
+                 {"C:\\Other\\BOOKMARK.HTM", "C:\\Program Files\\Netscape\\bookmark.htm"},
+                 {"C:\\Briefe\\Notes.TXT", "C:\\Texte\\notes.txt"}};
+    for (const auto& c : cases) {
+        fixture.boxes().clear();
+        fixture.fileDialog().setNextAnswer(c.chosen);
+        catalogue.addUserFileWithDialog();
+        EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {clashBox(c.chosen, c.other)}) << c.chosen;
+    }
+    EXPECT_EQ(state.userFiles.entries(), std::vector<std::string> {"C:\\Texte\\notes.txt"});
+}
+
+TEST_F(StagingClashes, TheSameFileAgainIsNoClash)
+{
+    fixture.fileDialog().setNextAnswer("c:\\texte\\NOTES.TXT");
+    catalogue.addUserFileWithDialog();
+    fixture.fileDialog().setNextAnswer("C:\\WINDOWS\\win.ini"); // the very file the Win.ini item saves
+    catalogue.addUserFileWithDialog();
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_EQ(state.userFiles.size(), 3u);
+}
+
+TEST_F(StagingClashes, ADropRefusesTheClashingNameAndTakesTheRest)
+{
+    fixture.machine().put("Docs/a.txt");
+    catalogue.dropFiles({"C:\\Briefe\\Notes.TXT", "C:\\Docs\\a.txt"});
+    EXPECT_EQ(fixture.boxes().asked(),
+              std::vector<MessageBoxRequest> {clashBox("C:\\Briefe\\Notes.TXT", "C:\\Texte\\notes.txt")});
+    EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Texte\\notes.txt"}));
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "restore/restore_dialog.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
+#include "platform/machine_root.h"
+#include "support/run_program.h"
 #include "services/help_service.h"
 #include "support/program_fixture.h"
 
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -613,5 +616,94 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase {"Command9", "Readme", "Read latest news about Vantrel", true},
                       CaptionCase {"Command7", "Exit", "Quit program", true}),
     [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, Shell32BitKeepsTheWindowAnsweringAndMovesBothBars)
+{
+    ASSERT_TRUE(open());
+    int timerRan = 0;
+    QTimer::singleShot(150, [&] { ++timerRan; });
+    window->Shell32Bit("sleep 0.5");
+    EXPECT_EQ(timerRan, 1) << "events were handled while the child ran";
+    EXPECT_GE(window->saveTab()->progressBar1->value(), 4);
+    EXPECT_LE(window->saveTab()->progressBar1->value(), 8);
+    EXPECT_EQ(window->saveTab()->progressBar1->value(), window->restoreTab()->progressBar2->value());
+}
+
+TEST_F(MainWindowTest, ABarPastItsEndStartsAgainAtZero)
+{
+    ASSERT_TRUE(open());
+    window->setProgress2(100); // full
+    window->setProgress1(150);
+    window->Shell32Bit("true"); // one or two polls
+    EXPECT_LE(window->restoreTab()->progressBar2->value(), 1) << "wrapped to the start";
+    EXPECT_GE(window->saveTab()->progressBar1->value(), 151);
+    EXPECT_LE(window->saveTab()->progressBar1->value(), 152);
+}
+
+TEST_F(MainWindowTest, ResetBusyDisplayGivesTheIdleStateBack)
+{
+    ASSERT_TRUE(open());
+    window->setSaveExitEnabled(false);
+    window->setRestoreExitEnabled(false);
+    window->setHourglass(true);
+    window->setProgress1(120);
+    window->setProgress2(60);
+    window->ResetBusyDisplay();
+    EXPECT_TRUE(window->saveTab()->command2->isEnabled());
+    EXPECT_TRUE(window->restoreTab()->command5->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->saveTab()->progressBar1->value(), 0);
+    EXPECT_EQ(window->restoreTab()->progressBar2->value(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
+{
+    for (const char* program : {"zip.exe", "unzip.exe"}) {
+        fs::remove(fixture.programFolder() / program);
+        fs::copy_file(vantrel::testing::programFolder() / program, fixture.programFolder() / program);
+    }
+    vantrel::testing::ScopedEnv machine(platform::kMachineVariable, fixture.machine().root().string());
+    ASSERT_TRUE(open());
+    window->saveProcess().setPause([](std::chrono::microseconds) {});
+    QTest::keyClicks(window->saveTab()->text1, "Games");
+
+    struct Seen {
+        bool save, restore, delete_, option, exit, restoreExit, help;
+        QString status;
+    };
+    std::vector<Seen> seen;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        seen.push_back({window->saveTab()->command1->isEnabled(), window->restoreTab()->command4->isEnabled(),
+                        window->toolsTab()->command13->isEnabled(), window->saveTab()->options[2]->isEnabled(),
+                        window->saveTab()->command2->isEnabled(), window->restoreTab()->command5->isEnabled(),
+                        window->saveTab()->command3->isEnabled(), window->statusText()});
+    });
+    during.start(20);
+    QTest::keyClick(window->saveTab()->text1, Qt::Key_Return); // the default button
+    during.stop();
+
+    ASSERT_FALSE(seen.empty()) << "the window handled events during the save";
+    for (const Seen& s : seen) {
+        EXPECT_FALSE(s.save || s.restore || s.delete_ || s.option) << "no second operation can start";
+        EXPECT_FALSE(s.exit) << "the Save tab's Exit is off";
+        EXPECT_TRUE(s.restoreExit && s.help) << "the rest answers";
+    }
+    EXPECT_EQ(boxes().back().text, "Configuration saved successfull ");
+    EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config1.vtz"));
+    EXPECT_TRUE(window->saveTab()->command1->isEnabled()) << "all back afterwards";
+    EXPECT_TRUE(window->saveTab()->options[2]->isEnabled());
+    EXPECT_TRUE(window->saveTab()->command2->isEnabled());
+    EXPECT_EQ(window->statusText(), "Saving finished");
+    EXPECT_EQ(window->restoreTab()->list2->item(0)->text(), "Games               09-08-1997");
+}
 
 } // namespace

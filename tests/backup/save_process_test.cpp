@@ -1,0 +1,368 @@
+#include "backup/save_process.h"
+#include "catalogue/catalogue.h"
+#include "platform/file_attributes.h"
+#include "platform/machine_root.h"
+#include "support/program_fixture.h"
+#include "support/recording_display.h"
+#include "support/run_program.h"
+
+#include <algorithm>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using services::DefaultButton;
+using services::MessageAnswer;
+using services::MessageBoxRequest;
+using services::MessageButtons;
+using services::MessageIcon;
+using Operation = vantrel::testing::FaultyFileSystem::Operation;
+using vantrel::testing::ProgramFixture;
+using vantrel::testing::readBytes;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TestMachine;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+MessageBoxRequest message(std::string text, MessageButtons buttons = MessageButtons::Ok,
+                          MessageIcon icon = MessageIcon::Critical)
+{
+    return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
+}
+
+const MessageBoxRequest kSaved = message("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information);
+
+const std::vector<std::string> kStagedSystemFiles = {
+    "Temp/vantrel/autoexec.bat", "Temp/vantrel/autoexec.dos", "Temp/vantrel/config.dos",  "Temp/vantrel/config.sys",
+    "Temp/vantrel/control.ini",  "Temp/vantrel/msdos.sys",    "Temp/vantrel/protocol.ini", "Temp/vantrel/system.dat",
+    "Temp/vantrel/system.ini",   "Temp/vantrel/user.dat",     "Temp/vantrel/win.ini"};
+
+// The template machine with the program, its archivers and its settings in
+// C:\progs\vantrel1_0, and a save over it that pauses only on paper.
+class Save : public ::testing::Test {
+protected:
+    Save()
+    {
+        for (const char* program : {"zip.exe", "unzip.exe"})
+            fs::copy_file(vantrel::testing::programFolder() / program, fixture.programFolder() / program);
+        auto& state = catalogue.state();
+        state.windowsDirectory = "C:\\WINDOWS";
+        state.favoritesFolder = "C:\\WINDOWS\\Favorites";
+        state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
+        catalogue.LoadSettings();
+        save.setPause([this](std::chrono::microseconds time) { paused += time; });
+    }
+
+    catalogue::CatalogueState& state() { return catalogue.state(); }
+    fs::path program(std::string_view name) const { return fixture.programFolder() / name; }
+    fs::path staging() { return fixture.machine().machine().resolve("C:\\temp\\vantrel"); }
+    const std::vector<MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
+
+    // The names an archive holds, sorted.
+    static std::vector<std::string> entries(const fs::path& archive)
+    {
+        const auto listing = vantrel::testing::runProgram("/usr/bin/unzip", {"-Z1", archive.string()});
+        std::vector<std::string> names;
+        std::istringstream lines(listing.out);
+        for (std::string line; std::getline(lines, line);)
+            names.push_back(line);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ProgramFixture fixture {TestMachine::Content::Template};
+    ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
+    catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
+    vantrel::testing::RecordingDisplay display {fixture.services()};
+    backup::SaveProcess save {fixture.services(), catalogue, display};
+    std::chrono::microseconds paused {0};
+};
+
+TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
+{
+    state().saveItems[catalogue::kBookmarkItem - 1] = 1;
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    state().userFiles.add("C:\\My Documents\\Todo.txt");
+    state().selectedSlot = 1;
+    save.run("Office97");
+
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    auto expected = kStagedSystemFiles;
+    expected.push_back("Temp/vantrel/Todo.txt");
+    expected.push_back("Temp/vantrel/bookmark.htm");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(program("Config2.vtz")), expected);
+    const auto favorites = entries(program("Config2f.vtz"));
+    EXPECT_THAT(favorites, Contains("WINDOWS/Favorites/Links/Best of the Web.url"));
+    EXPECT_THAT(favorites, Contains("WINDOWS/Favorites/Microsoft Home Page.url"));
+
+    EXPECT_TRUE(readBytes(program("Config2.ini")).starts_with("Office97\r\nC:\\WINDOWS\r\n"));
+    EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Office97\r\n09-08-1997\r\n"));
+    EXPECT_EQ(state().slotLines[1], "Office97            09-08-1997");
+    EXPECT_FALSE(fs::exists(staging())) << "the staging folder is emptied and removed";
+    EXPECT_TRUE(fs::exists(fixture.machine().driveC() / "Temp")) << "created as C:\\Temp, and kept";
+
+    EXPECT_EQ(display.commandLines, (std::vector<std::string> {"zip.exe -qur Config2f.vtz C:\\WINDOWS\\Favorites",
+                                                                "zip.exe -gqouS Config2.vtz c:\\temp\\vantrel\\*.*"}));
+    EXPECT_EQ(display.statusTexts.front(), "Saving your configuration. Please wait !");
+    EXPECT_THAT(display.statusTexts, Contains("Saving Microsoft Favorites. Please wait !"));
+    EXPECT_THAT(display.statusTexts, Contains("Delete Config2.vtz"));
+    EXPECT_EQ(display.statusTexts.back(), "Saving finished");
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(display.hourglass);
+    EXPECT_EQ(display.progress1Value, 0);
+    EXPECT_EQ(display.progress2Value, 0);
+    EXPECT_GT(display.eventRounds, 0) << "the window answered while zip ran";
+}
+
+TEST_F(Save, TheProgressAnimationTakesAboutOneSecondAndEndsFull)
+{
+    save.run("Games");
+    EXPECT_GE(paused, std::chrono::milliseconds(950));
+    EXPECT_LE(paused, std::chrono::milliseconds(1050));
+    EXPECT_THAT(display.progress1History, Contains(200.0));
+}
+
+TEST_F(Save, KeepsTheAttributesOfTheStagedFilesInTheArchive)
+{
+    save.run("Attrs");
+    fs::create_directories(fixture.machine().driveC() / "check");
+    const auto unpacked = vantrel::testing::runProgram(program("unzip.exe"), {"-jqo", "Config1.vtz", "-d", "C:\\check\\"},
+                                                        fixture.programFolder());
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    EXPECT_EQ(fixture.machine().files().attributes("C:\\check\\msdos.sys") & 0x07u, 0x07u)
+        << "read-only, hidden and system come back";
+}
+
+struct DescriptionCase {
+    const char* name;
+    std::string text;
+    const char* message; // "" when the description is taken
+};
+
+class Descriptions : public Save, public ::testing::WithParamInterface<DescriptionCase> {};
+
+TEST_P(Descriptions, AreCheckedBeforeAnythingChanges)
+{
+    const auto& c = GetParam();
+    const std::string settingsBefore = readBytes(program("vantrel.ini"));
+    save.run(c.text);
+    if (std::string_view(c.message).empty()) {
+        EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+        EXPECT_EQ(state().slots[0].description, c.text);
+        return;
+    }
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(c.message)});
+    EXPECT_EQ(display.descriptionFocused, 1);
+    EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore) << "nothing has changed";
+    EXPECT_FALSE(fs::exists(program("Config1.vtz")));
+    EXPECT_TRUE(display.statusTexts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Descriptions,
+    ::testing::Values(DescriptionCase {"Empty", "", "Please enter a description   "},
+                      DescriptionCase {"Available", "available", "Please enter a description   "},
+                      DescriptionCase {"AvailableCapitalised", "Available", ""},
+                      DescriptionCase {"LeadingBlank", " Games", "Only 'A-Z' and '0-9' without space are allowed!   "},
+                      DescriptionCase {"InnerBlank", "My Games", "Only 'A-Z' and '0-9' without space are allowed!   "},
+                      DescriptionCase {"TrailingBlank", "Games ", "Only 'A-Z' and '0-9' without space are allowed!   "},
+                      DescriptionCase {"Comma", "Games,Office", "Only 'A-Z' and '0-9' without space are allowed!   "},
+                      DescriptionCase {"Quote", "\"Games", "Only 'A-Z' and '0-9' without space are allowed!   "},
+                      DescriptionCase {"NotAnsi", "\u65e5\u672c", "Only 'A-Z' and '0-9' without space are allowed!   "},
+                      DescriptionCase {"Umlaut", "B\u00fcro", ""},
+                      DescriptionCase {"OddButAllowed", "Stand-1.5!", ""}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Save, AMissingBootFileAsksAndYesGoesOn)
+{
+    fs::remove(fixture.machine().driveC() / "CONFIG.DOS");
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    save.run("NoDos");
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
+                           message("File Config.dos not found !\r\rIgnore ?", MessageButtons::YesNo), kSaved}));
+    const auto archived = entries(program("Config1.vtz"));
+    EXPECT_THAT(archived, Contains("Temp/vantrel/msdos.sys")) << "the next item was saved";
+    EXPECT_THAT(archived, ::testing::Not(Contains("Temp/vantrel/config.dos")));
+    EXPECT_THAT(readBytes(program("Config1.ini")), HasSubstr("\r\n 1 \r\n 1 \r\nNone\r\n")) << "still marked as selected";
+}
+
+TEST_F(Save, NoToACopyFailureEndsTheProgramAndKeepsTheOldArchives)
+{
+    writeBytes(program("Config1.vtz"), "old archive");
+    writeBytes(program("Config1f.vtz"), "old favorites");
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    fs::remove(fixture.machine().driveC() / "CONFIG.DOS");
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    save.run("Stopped");
+    EXPECT_EQ(display.terminated, 1);
+    EXPECT_EQ(readBytes(program("Config1.vtz")), "old archive");
+    EXPECT_EQ(readBytes(program("Config1f.vtz")), "old favorites");
+    EXPECT_TRUE(fs::exists(staging() / "autoexec.bat")) << "the staging folder keeps what was copied";
+    EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Stopped\r\n"));
+}
+
+struct PreparationCase {
+    const char* name;
+    Operation operation;
+    const char* path;
+    int number;
+    std::vector<MessageBoxRequest> boxes;
+    bool ends;
+};
+
+class PreparationFailures : public Save, public ::testing::WithParamInterface<PreparationCase> {};
+
+TEST_P(PreparationFailures, EndOnAFullDiskOrAFileInUseAndGoOnOtherwise)
+{
+    const auto& c = GetParam();
+    writeBytes(staging() / "leftover.txt", "from before");
+    fixture.faults().fail(c.operation, c.path, c.number, 1);
+    save.run("Prepared");
+    EXPECT_EQ(boxes(), c.boxes);
+    EXPECT_EQ(display.terminated, c.ends ? 1 : 0);
+    if (c.ends) {
+        EXPECT_FALSE(fs::exists(staging())) << "emptied and removed";
+        EXPECT_FALSE(fs::exists(program("Config1.vtz")));
+    } else {
+        EXPECT_TRUE(fs::exists(program("Config1.vtz")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PreparationFailures,
+    ::testing::Values(
+        PreparationCase {"DiskFullInTheSettings", Operation::CloseTextFile, "vantrel.ini", 61,
+                         {message("Not enough disk space !\rAbort !")}, true},
+        PreparationCase {"InUseInTheManifest", Operation::OpenTextFile, "Config1.ini", 55,
+                         {message("File already in use !\rPlease close all programm.")}, true},
+        PreparationCase {"DiskFullCreatingTheFolder", Operation::Exists, "C:\\Temp\\Vantrel", 61,
+                         {message("Not enough disk space !\rAbort !")}, true},
+        PreparationCase {"AccessDeniedInTheSettings", Operation::OpenTextFile, "vantrel.ini", 70,
+                         {message("Error Nr.    70"), kSaved}, false},
+        PreparationCase {"PathNotFoundCreatingTemp", Operation::Exists, "C:\\Temp", 76,
+                         {message("Error Nr.    76"), kSaved}, false}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Save, LeftoversInTheStagingFolderArePackedAlong)
+{
+    writeBytes(staging() / "LEFTOVER.TXT", "from an earlier run");
+    writeBytes(staging() / "noextension", "x");
+    save.run("Leftovers");
+    const auto archived = entries(program("Config1.vtz"));
+    // The folder was there already, in its own letter case.
+    EXPECT_THAT(archived, Contains("temp/vantrel/LEFTOVER.TXT"));
+    EXPECT_THAT(archived, Contains("temp/vantrel/noextension"));
+}
+
+TEST_F(Save, TheFavoritesArchiveIsLeftAloneWhenTheFavoritesAreNotSaved)
+{
+    writeBytes(program("Config1f.vtz"), "favorites of an earlier save");
+    save.run("NoFavs");
+    EXPECT_EQ(readBytes(program("Config1f.vtz")), "favorites of an earlier save");
+    EXPECT_EQ(display.commandLines.size(), 1u);
+}
+
+TEST_F(Save, ABrowserItemWithoutAPathSavesNothingAndSaysNothing)
+{
+    state().favoritesFolder.clear();
+    state().bookmarkFile.clear();
+    state().saveItems[catalogue::kBookmarkItem - 1] = 1;
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    save.run("NoPaths");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_FALSE(fs::exists(program("Config1f.vtz")));
+    EXPECT_EQ(entries(program("Config1.vtz")), kStagedSystemFiles);
+}
+
+TEST_F(Save, WithNothingSelectedTheArchiverStillRunsAndSuccessIsReported)
+{
+    state().saveItems.fill(0);
+    writeBytes(staging() / "only.txt", "x");
+    save.run("Nothing");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_EQ(entries(program("Config1.vtz")), std::vector<std::string> {"temp/vantrel/only.txt"});
+}
+
+TEST_F(Save, AUserFileIsStagedUnderItsOwnName)
+{
+    state().userFiles.add("C:\\My Documents\\Letter to the bank.txt");
+    save.run("Letters");
+    EXPECT_THAT(entries(program("Config1.vtz")), Contains("Temp/vantrel/Letter to the bank.txt"));
+}
+
+TEST_F(Save, AUserFileWithoutAFolderIsReportedLikeAMissingFile)
+{
+    state().userFiles.add("notes.txt");
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    save.run("NoFolder");
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
+                           message("File notes.txt not found !\r\rIgnore ?", MessageButtons::YesNo), kSaved}));
+}
+
+TEST_F(Save, FilesOfOneNameAreRefusedBeforeAnythingChanges)
+{
+    fixture.machine().put("Texte/notes.txt");
+    fixture.machine().put("Briefe/NOTES.TXT");
+    state().userFiles.add("C:\\Texte\\notes.txt");
+    state().userFiles.add("C:\\Briefe\\NOTES.TXT");
+    save.run("Clash");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "These files have the same name as another saved file:\rC:\\Briefe\\NOTES.TXT\r"
+                               "C:\\Texte\\notes.txt\r\rOnly one file of a name can be saved.");
+    EXPECT_FALSE(fs::exists(program("Config1.ini")));
+}
+
+TEST_F(Save, AFavoritesFolderWithABlankIsPackedWhole)
+{
+    fixture.machine().put("My Favorites/News/CNN.url", "[InternetShortcut]\r\n");
+    state().favoritesFolder = "C:\\My Favorites";
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    save.run("Blank");
+    EXPECT_EQ(display.commandLines.front(), "zip.exe -qur Config1f.vtz \"C:\\My Favorites\"");
+    EXPECT_THAT(entries(program("Config1f.vtz")), Contains("My Favorites/News/CNN.url"));
+}
+
+struct DirectoryCase {
+    const char* name;
+    int number;
+    MessageAnswer answer;
+    bool asked;
+    bool saved;
+};
+
+class ProgramDirectoryFailures : public Save, public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(ProgramDirectoryFailures, AskWhetherToGoOnExceptFor75)
+{
+    const auto& c = GetParam();
+    // The settings file and the manifest make the program directory current
+    // first; the third time is the save's own step.
+    fixture.faults().fail(Operation::ChangeDirectory, "vantrel1_0", c.number, 1, 2);
+    fixture.boxes().setNextAnswer(c.answer);
+    save.run("Dirs");
+    std::vector<MessageBoxRequest> expected;
+    if (c.asked)
+        expected.push_back(message("Can't create directory \r\rIgnore ? " + std::to_string(c.number), MessageButtons::YesNo));
+    if (c.saved)
+        expected.push_back(kSaved);
+    EXPECT_EQ(boxes(), expected);
+    EXPECT_EQ(fs::exists(program("Config1.vtz")), c.saved);
+    EXPECT_TRUE(fs::exists(program("Config1.ini"))) << "written before the step";
+    EXPECT_EQ(display.resets, c.saved ? 0 : 1) << "No gives the idle display back";
+    EXPECT_EQ(display.terminated, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramDirectoryFailures,
+                         ::testing::Values(DirectoryCase {"PathAccessIsPassedOver", 75, MessageAnswer::Yes, false, true},
+                                           DirectoryCase {"PathNotFoundAndYes", 76, MessageAnswer::Yes, true, true},
+                                           DirectoryCase {"PathNotFoundAndNo", 76, MessageAnswer::No, true, false},
+                                           DirectoryCase {"DeviceUnavailableAndNo", 68, MessageAnswer::No, true, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+
+// A file system that passes every call on to the real one, except those a
+// test tells it to fail with a given error number: the seam through which
+// tests make a disk full or a file in use.
+class FaultyFileSystem final : public platform::FileSystem {
+public:
+    enum class Operation {
+        ChangeDirectory,
+        ChangeDrive,
+        Exists,
+        MakeDirectory,
+        RemoveDirectory,
+        CopyFile,
+        DeleteFiles,
+        Rename,
+        Attributes,
+        SetAttributes,
+        ReadTextFile,
+        OpenTextFile,
+        CloseTextFile, // the write of an opened text file, when it is closed
+    };
+
+    explicit FaultyFileSystem(platform::FileSystem& real)
+        : real_(real)
+    {
+    }
+
+    // Fails `operation` on any path holding `pathPart` (letter case aside;
+    // "" for every path) with error `number`, `times` times (-1: always),
+    // after letting the first `after` such calls through.
+    void fail(Operation operation, std::string pathPart, int number, int times = -1, int after = 0);
+    void clear() { rules_.clear(); }
+    // Every operation asked for, with its path, in order.
+    const std::vector<std::string>& calls() const { return calls_; }
+
+    void changeDirectory(std::string_view dosPath) override;
+    void changeDrive(std::string_view drive) override;
+    std::string currentDirectory() override { return real_.currentDirectory(); }
+    bool exists(std::string_view dosPath) override;
+    bool isDirectory(std::string_view dosPath) override;
+    void makeDirectory(std::string_view dosPath) override;
+    void removeDirectory(std::string_view dosPath) override;
+    void copyFile(std::string_view source, std::string_view target) override;
+    void deleteFiles(std::string_view pattern, platform::DeleteScope scope) override;
+    void rename(std::string_view from, std::string_view to) override;
+    unsigned attributes(std::string_view dosPath) override;
+    void setAttributes(std::string_view dosPath, unsigned attributes) override;
+    std::string readTextFile(std::string_view dosPath) override;
+    std::unique_ptr<platform::TextFileWriter> openTextFile(std::string_view dosPath, platform::OpenMode mode) override;
+    std::filesystem::path hostPath(std::string_view dosPath) override { return real_.hostPath(dosPath); }
+
+    // Throws when a rule says `operation` on `path` fails now.
+    void check(Operation operation, std::string_view path);
+
+private:
+    struct Rule {
+        Operation operation;
+        std::string pathPart;
+        int number;
+        int times;
+        int after;
+    };
+    platform::FileSystem& real_;
+    std::vector<Rule> rules_;
+    std::vector<std::string> calls_;
+};
+
+} // namespace vantrel::testing
