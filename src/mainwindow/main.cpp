@@ -42,8 +42,6 @@ int main(int argc, char** argv)
 {
     using namespace vantrel;
     QApplication application(argc, argv);
-    // The pictures live in the window library, a static one: register them.
-    Q_INIT_RESOURCE(images);
     mainwindow::applyWindows95Look(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 #include "mainwindow/tab_pages.h"
 #include "mainwindow/twips.h"
 #include "platform/dos_error.h"
+#include "restore/reboot_window.h"
 #include "restore/restore_dialog.h"
 #include "services/help_service.h"
 #include "services/hidden_process_runner.h"
@@ -32,6 +33,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <QValidator>
+
+// The pictures live in this static library: they are linked in when named
+// (outside any namespace, as the resource functions are).
+static void initWindowResources() { Q_INIT_RESOURCE(images); }
 
 namespace vantrel::mainwindow {
 
@@ -114,8 +119,10 @@ bool isCompanionWindow(const QWidget* window)
     if (qobject_cast<const QMessageBox*>(window) || qobject_cast<const QFileDialog*>(window))
         return true;
     const QString name = window->objectName();
+    // The Reboot window comes up as the program hands over to the restart,
+    // which closes the program itself.
     return name == QLatin1String("Readme") || name == QLatin1String("RestoreReq") || name == QLatin1String("Help")
-        || name == QLatin1String("Form2");
+        || name == QLatin1String("Form2") || name == QLatin1String("Reboot");
 }
 
 } // namespace
@@ -129,12 +136,15 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     , help_(help)
     , hooks_(std::move(hooks))
     , save_(services, catalogue, *this)
+    , restore_(services, catalogue, *this, restoreHooks())
 {
+    initWindowResources();
     buildWindow();
     connectControls();
     // The restore dialog exists, hidden, from the start: the settings load
     // writes into it.
     restoreDialog_ = new RestoreDialog(catalogue_.state().restore, help_, this);
+    connect(restoreDialog_, &RestoreDialog::okClicked, this, [this] { restore_.StartRestore(); });
     catalogue_.setChangeListener([this] { showCatalogue(); });
 }
 
@@ -217,6 +227,7 @@ void MainWindow::connectControls()
             catalogue_.clickDeleteList(toolsTab_->list3->currentRow());
     });
     connect(toolsTab_->command13, &QPushButton::clicked, this, [this] { catalogue_.deleteConfiguration(); });
+    connect(restoreTab_->command4, &QPushButton::clicked, this, &MainWindow::restoreClicked);
 
     // Options tab.
     for (int n = 1; n <= static_cast<int>(catalogue::kItemCount); ++n)
@@ -494,9 +505,49 @@ void MainWindow::supportClicked()
 
 void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
 
+restore::RestoreHooks MainWindow::restoreHooks()
+{
+    restore::RestoreHooks hooks;
+    hooks.hideDialog = [this] { restoreDialog_->hide(); };
+    hooks.showDialogModally = [this] {
+        showCatalogue(); // the manifest just loaded into the dialog's selection
+        restoreDialog_->exec();
+    };
+    hooks.showRebootWindow = [this] {
+        if (!rebootWindow_)
+            rebootWindow_ = new RebootWindow(this);
+        rebootWindow_->show();
+    };
+    hooks.exitWindows = [this](unsigned flags, unsigned reserved) {
+        const bool restarting = hooks_.exitWindows ? hooks_.exitWindows(flags, reserved) : false;
+        if (restarting)
+            QTimer::singleShot(hooks_.shutdownDelay, this, &MainWindow::closeForShutdown);
+        return restarting;
+    };
+    return hooks;
+}
+
+void MainWindow::restoreClicked()
+{
+    if (save_.running() || restore_.running())
+        return;
+    setOperationRunning(true);
+    restore_.RestoreRequest();
+    setOperationRunning(false);
+}
+
+void MainWindow::closeForShutdown()
+{
+    if (restoreDialog_->isVisible())
+        restoreDialog_->done(QDialog::Rejected);
+    if (rebootWindow_)
+        rebootWindow_->close();
+    close();
+}
+
 void MainWindow::saveClicked()
 {
-    if (save_.running())
+    if (save_.running() || restore_.running())
         return;
     setOperationRunning(true);
     save_.run(saveTab_->text1->text().toStdString());

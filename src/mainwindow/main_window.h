@@ -2,9 +2,11 @@
 
 #include "backup/save_process.h"
 #include "mainwindow/system_info.h"
+#include "restore/restore_process.h"
 #include "services/busy_display.h"
 
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +28,7 @@ namespace vantrel::mainwindow {
 class DescriptionLimit;
 class InfoTab;
 class OptionsTab;
+class RebootWindow;
 class RestoreDialog;
 class RestoreTab;
 class SaveTab;
@@ -41,6 +44,10 @@ struct MainWindowHooks {
     std::function<void()> terminate;
     // Called once the main window has been closed (and the settings written).
     std::function<void()> closed;
+    // Asks Windows to restart (ExitWindowsEx); true when it will.
+    restore::ExitWindowsFunction exitWindows = platform::ExitWindowsEx;
+    // How long the Reboot window shows before Windows closes the program.
+    std::chrono::milliseconds shutdownDelay {2000};
 };
 
 // Form1, the main window: the five tabs, the status bar, the help topics
@@ -81,6 +88,8 @@ public:
     void focusDescription() override;
 
     backup::SaveProcess& saveProcess() { return save_; }
+    restore::RestoreProcess& restoreProcess() { return restore_; }
+    RebootWindow* rebootWindow() const { return rebootWindow_; }
     const SystemInfo& systemInfo() const { return systemInfo_; }
 
     QTabWidget* tabs() const { return tabs_; }
@@ -121,6 +130,11 @@ private:
     // the file was written.
     bool writeSettingsShowingFailure();
     void saveClicked();
+    void restoreClicked();
+    restore::RestoreHooks restoreHooks();
+    // Windows closes every window of the program as it shuts down: the main
+    // window's close writes the settings (and the restore marker) again.
+    void closeForShutdown();
     // While a save or a restore runs, the controls that would start another
     // one, delete a configuration or change the slot take no clicks.
     void setOperationRunning(bool running);
@@ -143,6 +157,8 @@ private:
     DescriptionLimit* descriptionLimit_ = nullptr;
 
     backup::SaveProcess save_;
+    restore::RestoreProcess restore_;
+    RebootWindow* rebootWindow_ = nullptr; // made at the first restart, a child of this window
     double progress1_ = 0;
     double progress2_ = 0;
     bool hourglass_ = false;

@@ -6,12 +6,16 @@
 #include <QLabel>
 #include <QPixmap>
 
+// The pictures live in a static library: they are linked in when named.
+static void initSplashResources() { Q_INIT_RESOURCE(images); }
+
 namespace vantrel::mainwindow {
 
 SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , picture_(new QLabel(this))
 {
+    initSplashResources();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFixedSize(px(6030), px(4530));

@@ -92,7 +92,11 @@ Machine::Resolved Machine::resolveParts(std::string_view dosPath) const
 {
     Resolved r;
     if (!dosPath.empty() && dosPath.front() == '/') {
-        r.host = fs::path(std::string(dosPath)).lexically_normal();
+        // A host path still splits at "\" as well, so a DOS name joined to a
+        // program folder outside the machine names a file in it.
+        std::string host(dosPath);
+        std::replace(host.begin(), host.end(), '\\', '/');
+        r.host = fs::path(host).lexically_normal();
         return r;
     }
 

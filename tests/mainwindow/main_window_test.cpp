@@ -364,27 +364,27 @@ TEST_F(MainWindowTest, SaveSettingsWritesAndSaysSo)
 TEST_F(MainWindowTest, OnlyAnotherWindowOfTheProgramTakingTheActivationEndsIt)
 {
     ASSERT_TRUE(open());
-    QApplication::setActiveWindow(window.get());
-    QWidget companion;
-    companion.setObjectName(QStringLiteral("Readme"));
-    companion.show();
-    QApplication::setActiveWindow(&companion);
-    QTest::qWait(20);
-    EXPECT_EQ(terminated, 0) << "the Readme window is worked with and closed by its own buttons";
+    const auto activate = [&](QWidget* other) {
+        QApplication::setActiveWindow(window.get());
+        other->show();
+        QApplication::setActiveWindow(other);
+        QTest::qWait(20);
+    };
+    for (const char* companion : {"Readme", "Help", "RestoreReq", "Reboot"}) {
+        QWidget worked;
+        worked.setObjectName(QString::fromLatin1(companion));
+        activate(&worked);
+        EXPECT_EQ(terminated, 0) << companion << " does not end the program";
+    }
 
-    QApplication::setActiveWindow(window.get());
-    window->restoreTab()->command5->setEnabled(false); // a restore runs
     QWidget other;
-    other.setObjectName(QStringLiteral("Reboot"));
-    other.show();
-    QApplication::setActiveWindow(&other);
-    QTest::qWait(20);
+    other.setObjectName(QStringLiteral("Other"));
+    window->restoreTab()->command5->setEnabled(false); // a restore runs
+    activate(&other);
     EXPECT_EQ(terminated, 0) << "not while an operation runs";
 
-    QApplication::setActiveWindow(window.get());
     window->restoreTab()->command5->setEnabled(true);
-    QApplication::setActiveWindow(&other);
-    QTest::qWait(20);
+    activate(&other);
     EXPECT_EQ(terminated, 1);
 }
 

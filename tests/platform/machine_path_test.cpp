@@ -78,6 +78,8 @@ TEST_F(MachinePaths, AnExactMatchWinsOverOneInOtherCase)
 TEST_F(MachinePaths, AnAbsoluteHostPathIsTakenAsItIs)
 {
     EXPECT_EQ(m.machine().resolve("/opt/vantrel/bin/../vantrel"), fs::path("/opt/vantrel/vantrel"));
+    EXPECT_EQ(m.machine().resolve("/opt/vantrel/bin\\Config1.vtz"), fs::path("/opt/vantrel/bin/Config1.vtz"))
+        << "a DOS name joined to a program folder outside the machine";
 }
 
 TEST_F(MachinePaths, AMissingDriveIsDeviceUnavailable)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/restart.h"
+
+#include <functional>
+#include <string_view>
+
+namespace vantrel::catalogue {
+struct CatalogueState;
+}
+
+namespace vantrel::services {
+struct ProgramServices;
+}
+
+namespace vantrel::restore {
+
+// What a restore leaves for the next start of Windows: the [rename] entries
+// of WININIT.INI, the RunOnce value that starts kestrun, and the restart.
+// The restore marker is written by Catalogue::WriteSettings.
+
+inline constexpr std::string_view kWininitProgram = "Wininit.exe";
+inline constexpr std::string_view kWininitFile = "Wininit.ini";
+inline constexpr std::string_view kWininitWorkFile = "Wininit.in1";
+inline constexpr std::string_view kRenameSection = "[rename]";
+
+inline constexpr std::string_view kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+inline constexpr std::string_view kRunOnceValue = "Kestrun";
+inline constexpr std::string_view kFinaliserProgram = "kestrun";
+
+inline constexpr unsigned kRestartFlags = platform::exit_windows::Shutdown | platform::exit_windows::Reboot;
+
+// Writes one entry per checked Windows-directory item of the restore
+// selection into the [rename] section of WININIT.INI in the Windows
+// directory held in `state`, after every line naming that section of an
+// existing file (through WININIT.IN1, which then takes its place), or into
+// a new file.
+//
+// Without Wininit.exe beside it nothing would ever carry the entries out:
+// the user is told, `termProg` ends the program, nothing is written and the
+// result is false. The first failing file step throws its DosError and
+// leaves the files as far as it got.
+bool WriteWininit(services::ProgramServices& services, const catalogue::CatalogueState& state,
+                  const std::function<void()>& termProg);
+
+// Makes the program directory current, then has Windows run kestrun from
+// it once at the next start. The registry steps report nothing.
+void WriteRunOnce(services::ProgramServices& services);
+
+using ExitWindowsFunction = std::function<bool(unsigned flags, unsigned reserved)>;
+
+// Asks Windows to restart; whether it will is not looked at.
+void ShutDown(const ExitWindowsFunction& exitWindows = platform::ExitWindowsEx);
+
+} // namespace vantrel::restore
