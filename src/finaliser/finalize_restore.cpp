@@ -1,0 +1,53 @@
+#include "finaliser/finalize_restore.h"
+
+#include "platform/directory_search.h"
+#include "platform/file_system.h"
+
+#include <exception>
+
+namespace vantrel::finaliser {
+
+namespace {
+
+// One step of the cleanup; false when it failed, which the caller may
+// ignore.
+template <class Step>
+bool attempt(Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch& search,
+                          std::string_view programDirectory, const std::function<void()>& showNotice)
+{
+    // Without the program directory current, the search below would look in
+    // whatever directory the program started in, and a marker there is not
+    // ours: count it as absent.
+    if (!attempt([&] {
+            files.changeDirectory(programDirectory);
+            files.changeDrive(programDirectory);
+        }))
+        return Finalized::NoMarker;
+
+    bool found = false;
+    attempt([&] { found = search.findFirst(kRestoreMarker, platform::SearchFilter::PlainFilesOnly) != nullptr; });
+    if (!found)
+        return Finalized::NoMarker;
+
+    // A marker that stays brings the notice back at the next start, which
+    // does no harm; the cleanup goes on regardless.
+    attempt([&] { files.deleteFiles(kRestoreMarker); });
+    showNotice();
+    attempt([&] { files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+    attempt([&] { files.removeDirectory(kStagingDirectory); });
+    return Finalized::NoticeShown;
+}
+
+} // namespace vantrel::finaliser

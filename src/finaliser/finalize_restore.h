@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace vantrel::platform {
+class DirectorySearch;
+class FileSystem;
+} // namespace vantrel::platform
+
+namespace vantrel::finaliser {
+
+// What vantrel leaves behind for the start after a restore: the marker in
+// the program directory, and the folder it staged the restored files in.
+inline constexpr std::string_view kRestoreMarker = "Restore.ini";
+inline constexpr std::string_view kStagingFiles = "c:\\temp\\vantrel\\*.*";
+inline constexpr std::string_view kStagingDirectory = "c:\\temp\\vantrel";
+
+enum class Finalized {
+    // No restore to finish: the program ends at once and shows nothing.
+    NoMarker,
+    // The marker was there: the notice is up and is to stay for a while.
+    NoticeShown,
+};
+
+// Cleans up after a restore: makes the program directory current, looks
+// there for a plain (neither hidden nor system) marker, deletes it, shows
+// the notice through `showNotice`, empties the staging folder (every file,
+// whatever its attributes; subfolders stay) and removes it. A failing step
+// is skipped and the next one runs; no failure is reported, since nobody is
+// there to read it at start-up.
+Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch& search,
+                          std::string_view programDirectory, const std::function<void()>& showNotice);
+
+} // namespace vantrel::finaliser

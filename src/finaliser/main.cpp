@@ -1,0 +1,62 @@
+// kestrun: runs once at the Windows start that follows a restore. It deletes
+// the restore marker beside it and the staging folder while a short notice
+// shows; without a marker it ends at once and shows nothing, so starting it
+// at any other time does no harm.
+//
+// KESTRUN_NOTICE_MS, when it holds a positive number, is how long the notice
+// stays in milliseconds instead of six seconds; the tests that run the
+// program use it so as not to wait.
+#include "finaliser/restore_window.h"
+#include "platform/hosted_directory_search.h"
+#include "platform/hosted_file_system.h"
+#include "platform/machine.h"
+#include "platform/machine_root.h"
+
+#include <QApplication>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+int noticeMilliseconds()
+{
+    const char* text = std::getenv("KESTRUN_NOTICE_MS");
+    if (text == nullptr)
+        return vantrel::finaliser::Restore::kNoticeMilliseconds;
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value <= 0)
+        return vantrel::finaliser::Restore::kNoticeMilliseconds;
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace vantrel;
+    QApplication application(argc, argv);
+    finaliser::applyWindows95Look(application);
+
+    const std::filesystem::path programFile = platform::runningProgramFile();
+    std::filesystem::path root;
+    try {
+        root = platform::openMachineRoot(programFile);
+    } catch (const std::exception&) {
+        // At the machine's start nobody is there to read a message.
+        return 1;
+    }
+
+    platform::Machine machine(root);
+    platform::HostedFileSystem files(machine);
+    platform::HostedDirectorySearch search(machine);
+
+    finaliser::Restore restore([] { QApplication::quit(); }, noticeMilliseconds());
+    if (restore.load(files, search, machine.toDosPath(programFile.parent_path())) == finaliser::Finalized::NoMarker)
+        return 0;
+    return QApplication::exec();
+}

@@ -1,0 +1,161 @@
+// kestrun itself, run as the machine runs it: installed beside vantrel, on
+// a machine named by VANTREL_MACHINE.
+#include "finaliser_machine.h"
+#include "platform/machine_root.h"
+#include "platform/registry.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace vantrel::finaliser {
+namespace {
+
+using testing::contentsOf;
+using testing::FinaliserMachine;
+using testing::kFilesOfEveryKind;
+using testing::programFolder;
+using testing::runProgram;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+// Runs a program, but ends it after a minute: a kestrun that never ends
+// fails its test instead of holding up the whole run.
+testing::ProgramResult runWithin(const fs::path& program, const std::vector<std::string>& arguments,
+                                 const fs::path& workingDirectory = {})
+{
+    std::vector<std::string> line {"--kill-after=5", "60", program.string()};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/timeout", line, workingDirectory);
+}
+
+void install(const fs::path& folder)
+{
+    fs::copy_file(programFolder() / "kestrun", folder / "kestrun", fs::copy_options::overwrite_existing);
+}
+
+class KestrunProgram : public ::testing::Test {
+protected:
+    explicit KestrunProgram(testing::TestMachine::Content content = testing::TestMachine::Content::Bare)
+        : m(content)
+        , machineRoot(platform::kMachineVariable, m.machine().root().string())
+    {
+        install(m.programFolder());
+    }
+
+    fs::path kestrun() const { return m.programFolder() / "kestrun"; }
+
+    FinaliserMachine m;
+    ScopedEnv machineRoot;
+    ScopedEnv offscreen {"QT_QPA_PLATFORM", "offscreen"};
+};
+
+TEST_F(KestrunProgram, WithoutAMarkerEndsAtOnceAndTouchesNothing)
+{
+    m.stageFilesOfEveryKind();
+    // A marker where it was started is not its own.
+    TempDir startedIn;
+    testing::writeBytes(startedIn.path() / "Restore.ini", "[Restore]\r\n");
+    // Were it to show the notice, it would stay far longer than allowed below.
+    ScopedEnv notice("KESTRUN_NOTICE_MS", "20000");
+
+    const auto started = std::chrono::steady_clock::now();
+    const testing::ProgramResult result = runWithin(kestrun(), {}, startedIn.path());
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(contentsOf(m.staging()), kFilesOfEveryKind);
+    EXPECT_EQ(contentsOf(m.programFolder()), std::set<std::string> {"kestrun"});
+    EXPECT_TRUE(fs::exists(startedIn.path() / "Restore.ini"));
+}
+
+TEST_F(KestrunProgram, AfterARestoreRemovesTheMarkerAndTheStagingFolder)
+{
+    m.writeMarker();
+    m.stageFilesOfEveryKind();
+    ScopedEnv notice("KESTRUN_NOTICE_MS", "50");
+
+    const auto started = std::chrono::steady_clock::now();
+    const testing::ProgramResult result = runWithin(kestrun(), {});
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the notice was not shortened";
+    EXPECT_FALSE(fs::exists(m.marker()));
+    EXPECT_FALSE(fs::exists(m.staging()));
+    EXPECT_TRUE(fs::is_directory(m.staging().parent_path())) << "C:\\temp itself is not kestrun's";
+}
+
+TEST(KestrunWithoutMachine, EndsQuietlyWithAnErrorAndLeavesTheMarker)
+{
+    TempDir folder;
+    install(folder.path());
+    testing::writeBytes(folder.path() / "Restore.ini", "[Restore]\r\n");
+    ScopedEnv machineRoot(platform::kMachineVariable, (folder.path() / "no-machine").string());
+    ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+
+    const testing::ProgramResult result = runWithin(folder.path() / "kestrun", {});
+
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(fs::exists(folder.path() / "Restore.ini"));
+    EXPECT_FALSE(fs::exists(folder.path() / "no-machine")) << "only the default machine is created on demand";
+}
+
+// The start after a restore, as vantrel arranges it: RunOnce names kestrun.
+class KestrunAtBoot : public KestrunProgram {
+protected:
+    KestrunAtBoot()
+        : KestrunProgram(testing::TestMachine::Content::Template)
+    {
+    }
+
+    void runOnce(const std::string& name, const std::string& command)
+    {
+        platform::Registry registry(m.machine().root());
+        platform::HKEY key = platform::kNullKey;
+        ASSERT_EQ(registry.createKey(platform::HKEY_LOCAL_MACHINE, kRunOnce, 0x3F, key), platform::reg_status::Success);
+        const std::string data = command + '\0';
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+        ASSERT_EQ(registry.setValue(key, name, platform::reg_type::Sz, bytes, static_cast<platform::DWORD>(data.size())),
+                  platform::reg_status::Success);
+        registry.closeKey(key);
+    }
+
+    bool runOnceHas(const std::string& name)
+    {
+        platform::Registry registry(m.machine().root());
+        platform::HKEY key = platform::kNullKey;
+        if (registry.openKey(platform::HKEY_LOCAL_MACHINE, kRunOnce, 0x3F, key) != platform::reg_status::Success)
+            return false;
+        platform::DWORD size = 0;
+        const bool has = registry.queryValue(key, name, nullptr, nullptr, &size) == platform::reg_status::Success;
+        registry.closeKey(key);
+        return has;
+    }
+};
+
+TEST_F(KestrunAtBoot, RunOnceStartFinishesTheRestore)
+{
+    const fs::path tool = programFolder() / "vantrel-machine";
+    ASSERT_TRUE(fs::exists(tool)) << "build vantrel-machine too";
+    m.writeMarker();
+    m.stageFilesOfEveryKind();
+    runOnce("Kestrun", "\"C:\\progs\\vantrel1_0\\kestrun\"");
+    ScopedEnv notice("KESTRUN_NOTICE_MS", "50");
+
+    const testing::ProgramResult result = runWithin(tool, {"boot"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_FALSE(fs::exists(m.marker()));
+    EXPECT_FALSE(fs::exists(m.staging()));
+    EXPECT_FALSE(runOnceHas("Kestrun"));
+}
+
+} // namespace
+} // namespace vantrel::finaliser
