@@ -286,9 +286,38 @@ void SaveProcess::packAndFinish(int slotNumber)
     ignoringFailure([&] { display_.setHourglass(false); });
     ignoringFailure([&] { display_.setProgress1(0); });
     ignoringFailure([&] { display_.setProgress2(0); });
-    services_.boxes.show(messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
-    ignoringFailure([&] { display_.setStatusText("Saving finished"); });
+    // Success is only reported when the archiver really wrote the archives:
+    // a configuration safe must not say a configuration is safe when it is not.
+    const std::string missing = missingArchive(slotNumber);
+    if (missing.empty()) {
+        services_.boxes.show(messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
+        ignoringFailure([&] { display_.setStatusText("Saving finished"); });
+    } else {
+        services_.boxes.show(messageBox(std::string("Configuration not saved !") + CR + "The archive " + missing
+                                        + " could not be written."));
+        ignoringFailure([&] { display_.setStatusText("Saving failed"); });
+    }
     ignoringFailure([&] { display_.setSaveExitEnabled(true); });
+}
+
+// The archive this save should have written and did not, if any: the
+// configuration archive always, the favorites archive when they were saved.
+std::string SaveProcess::missingArchive(int slotNumber)
+{
+    const auto& state = catalogue_.state();
+    std::vector<std::string> expected {archiveName(slotNumber)};
+    if (!state.favoritesFolder.empty() && state.saveItems[catalogue::kFavoritesItem - 1] != 0)
+        expected.push_back(favoritesArchiveName(slotNumber));
+    for (const auto& archive : expected) {
+        bool found = false;
+        ignoringFailure([&] {
+            services_.makeProgramDirectoryCurrent();
+            found = services_.search.findFirst(archive, platform::SearchFilter::PlainFilesOnly) != nullptr;
+        });
+        if (!found)
+            return archive;
+    }
+    return {};
 }
 
 // Step 23: the Save tab's bar runs up to its end in about one second,

@@ -46,6 +46,7 @@ private:
     void packFavorites();
     void packAndFinish(int slotNumber);
     void animateProgress();
+    std::string missingArchive(int slotNumber);
     void emptyStagingFolder();
 
     services::ProgramServices& services_;

@@ -120,6 +120,28 @@ TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
     EXPECT_GT(display.eventRounds, 0) << "the window answered while zip ran";
 }
 
+TEST_F(Save, AnArchiveThatWasNotWrittenIsNoSuccess)
+{
+    // An archiver that fails, as one does on a full or write-protected disk.
+    writeBytes(program("zip.exe"), "#!/bin/sh\nexit 15\n");
+    fs::permissions(program("zip.exe"), fs::perms::owner_exec, fs::perm_options::add);
+    save.run("NotSafe");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe archive Config1.vtz could not be written.")});
+    EXPECT_EQ(display.statusTexts.back(), "Saving failed");
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(fs::exists(staging())) << "cleaned up all the same";
+}
+
+TEST_F(Save, AMissingFavoritesArchiveIsNoSuccessEither)
+{
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    state().favoritesFolder = "C:\\No Such Favorites";
+    save.run("NoFavs");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe archive Config1f.vtz could not be written.")});
+}
+
 TEST_F(Save, TheProgressAnimationTakesAboutOneSecondAndEndsFull)
 {
     save.run("Games");
