@@ -595,7 +595,7 @@ void MainWindow::setProgress2(double value)
     restoreTab_->progressBar2->repaint();
 }
 
-void MainWindow::Shell32Bit(const std::string& jobToDo)
+platform::DWORD MainWindow::Shell32Bit(const std::string& jobToDo)
 {
     services::RunnerHooks hooks;
     hooks.handleEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
@@ -605,7 +605,7 @@ void MainWindow::Shell32Bit(const std::string& jobToDo)
         setProgress1(progress1_ + 1 > saveTab_->progressBar1->maximum() ? 0 : progress1_ + 1);
         setProgress2(progress2_ + 1 > restoreTab_->progressBar2->maximum() ? 0 : progress2_ + 1);
     };
-    services::runHiddenAndWait(services_, jobToDo, hooks);
+    return services::runHiddenAndWait(services_, jobToDo, hooks);
 }
 
 void MainWindow::ResetBusyDisplay()

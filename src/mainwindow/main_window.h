@@ -83,7 +83,7 @@ public:
     void setProgress1(double value) override;
     double progress2() const override { return progress2_; }
     void setProgress2(double value) override;
-    void Shell32Bit(const std::string& jobToDo) override;
+    platform::DWORD Shell32Bit(const std::string& jobToDo) override;
     void ResetBusyDisplay() override;
     void focusDescription() override;
 

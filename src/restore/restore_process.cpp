@@ -55,6 +55,11 @@ private:
     bool was_;
 };
 
+// unzip's own codes: 0 done, 1 done with a warning; anything above means it
+// placed nothing. A command that could not be started did nothing either.
+constexpr platform::DWORD kUnpackFailed = 2;
+bool unpacked(platform::DWORD status) { return status <= 1; }
+
 std::string slotFile(int slotNumber, const char* suffix) { return "Config" + std::to_string(slotNumber) + suffix; }
 
 } // namespace
@@ -135,7 +140,16 @@ void RestoreProcess::StartRestore()
     display_.setRestoreExitEnabled(false);
     step([&] { services_.makeProgramDirectoryCurrent(); });
     display_.setHourglass(true);
-    unpack(slotNumber);
+    if (!unpack(slotNumber)) {
+        // Nothing was staged, so the entries just written have nothing to
+        // put in place: no restart, the machine stays as it is.
+        services_.boxes.show({std::string("Configuration not restored !") + CR + "The archive "
+                                  + slotFile(slotNumber, ".vtz") + " could not be unpacked.",
+                              MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+        display_.ResetBusyDisplay();
+        display_.setStatusText("Restore failed");
+        return;
+    }
     copyBack();
 
     display_.setHourglass(false);
@@ -155,8 +169,10 @@ bool RestoreProcess::confirmed()
 }
 
 // Steps 9 to 13: an emptied staging folder, the configuration archive
-// unpacked into it, the favorites archive unpacked into place.
-void RestoreProcess::unpack(int slotNumber)
+// unpacked into it, the favorites archive unpacked into place. False when
+// the configuration archive could not be unpacked; unzip.exe then placed
+// nothing of it.
+bool RestoreProcess::unpack(int slotNumber)
 {
     auto& files = services_.files;
     step([&] {
@@ -170,7 +186,10 @@ void RestoreProcess::unpack(int slotNumber)
             files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles);
     });
     step([&] { services_.makeProgramDirectoryCurrent(); });
-    step([&] { display_.Shell32Bit("unzip.exe -jqo " + slotFile(slotNumber, ".vtz") + " -d c:\\temp\\vantrel\\"); });
+    platform::DWORD status = kUnpackFailed;
+    step([&] { status = display_.Shell32Bit("unzip.exe -jqo " + slotFile(slotNumber, ".vtz") + " -d c:\\temp\\vantrel\\"); });
+    if (!unpacked(status))
+        return false;
 
     for (int k = 1; k <= 50; ++k) {
         hooks_.pause(kProgressStepPause);
@@ -179,15 +198,23 @@ void RestoreProcess::unpack(int slotNumber)
 
     const auto& state = catalogue_.state();
     if (state.restore.values[catalogue::kFavoritesItem - 1] == 0)
-        return;
+        return true;
     display_.setStatusText(std::string(catalogue::item(catalogue::kFavoritesItem).restoreStatus));
     display_.setProgress2(0);
     // The window answered meanwhile: the archive lies in the program directory.
     step([&] { services_.makeProgramDirectoryCurrent(); });
+    status = kUnpackFailed;
     step([&] {
-        display_.Shell32Bit("unzip.exe -o " + slotFile(slotNumber, "f.vtz") + " -d" + state.favoritesFolder.substr(0, 3));
+        status = display_.Shell32Bit("unzip.exe -o " + slotFile(slotNumber, "f.vtz") + " -d"
+                                     + state.favoritesFolder.substr(0, 3));
     });
     display_.setProgress2(100);
+    // The favorites are the user's to lose; the rest still goes back.
+    if (!unpacked(status))
+        services_.boxes.show({std::string("Favorites not restored !") + CR + "The archive "
+                                  + slotFile(slotNumber, "f.vtz") + " could not be unpacked.",
+                              MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+    return true;
 }
 
 // Steps 14 to 16: the files Windows does not hold open go straight back.

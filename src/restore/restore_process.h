@@ -44,14 +44,14 @@ public:
     // Asks twice, writes the WININIT.INI entries, unpacks the archives,
     // copies the files Windows does not hold open back, and asks Windows to
     // restart. From the archive test on, every step that fails is passed
-    // over silently.
+    // over silently, but for an archive that cannot be unpacked.
     void StartRestore();
 
     bool running() const { return running_; }
 
 private:
     bool confirmed();
-    void unpack(int slotNumber);
+    bool unpack(int slotNumber);
     void copyBack();
     void copyBootFile(int number);
     void copyMsdosSys();

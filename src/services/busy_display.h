@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry_types.h"
+
 #include <string>
 
 namespace vantrel::services {
@@ -25,9 +27,9 @@ public:
     virtual void setProgress2(double value) = 0;
 
     // Runs a command line hidden and waits for it, handling the window's
-    // events and moving both bars meanwhile. Throws DosError when the
-    // command cannot be started.
-    virtual void Shell32Bit(const std::string& jobToDo) = 0;
+    // events and moving both bars meanwhile; gives its exit status. Throws
+    // DosError when the command cannot be started.
+    virtual platform::DWORD Shell32Bit(const std::string& jobToDo) = 0;
     // Both Exit buttons enabled, the normal pointer, both bars at 0.
     virtual void ResetBusyDisplay() = 0;
 

@@ -5,7 +5,7 @@
 
 namespace vantrel::services {
 
-void runHiddenAndWait(const ProgramServices& services, std::string_view jobToDo, const RunnerHooks& hooks)
+platform::DWORD runHiddenAndWait(const ProgramServices& services, std::string_view jobToDo, const RunnerHooks& hooks)
 {
     const platform::DWORD processId =
         platform::startProgram(services.machine, jobToDo, platform::WindowMode::Hidden, services.programFolder);
@@ -20,6 +20,7 @@ void runHiddenAndWait(const ProgramServices& services, std::string_view jobToDo,
         if (hooks.advanceBars)
             hooks.advanceBars();
     } while (status == platform::kStillActive);
+    return status;
 }
 
 } // namespace vantrel::services

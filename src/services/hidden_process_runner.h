@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry_types.h"
+
 #include <chrono>
 #include <functional>
 #include <string_view>
@@ -22,7 +24,8 @@ inline constexpr std::chrono::milliseconds kPollInterval {100};
 // 100 ms: its exit status is read, the events are handled, the runner
 // sleeps and the bars advance, until a status read is no longer "still
 // active". At least one poll runs; a child that cannot be opened gives one
-// poll. Throws DosError, before any poll, when the command cannot be started.
-void runHiddenAndWait(const ProgramServices& services, std::string_view jobToDo, const RunnerHooks& hooks);
+// poll. Gives the child's exit status, 0 for a child that could not be
+// opened. Throws DosError, before any poll, when the command cannot be started.
+platform::DWORD runHiddenAndWait(const ProgramServices& services, std::string_view jobToDo, const RunnerHooks& hooks);
 
 } // namespace vantrel::services

@@ -289,6 +289,59 @@ TEST_F(Restore, AFileWhoseStagedCopyIsMissingStaysAsItIs)
     EXPECT_EQ(fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u, 0x07u);
 }
 
+// A damaged archive stages nothing: the restore says so, leaves every file
+// as it was and does not restart.
+TEST_F(Restore, ADamagedArchiveChangesNothingAndDoesNotRestart)
+{
+    const fs::path archive = fixture.programFolder() / "Config1.vtz";
+    const std::string whole = readBytes(archive);
+    const std::string msdosSys = readBytes(c() / "MSDOS.SYS");
+    const struct {
+        const char* damage;
+        std::string bytes;
+    } cases[] {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"bytes overwritten", whole.substr(0, whole.size() / 3) + std::string(64, '\x5a') + whole.substr(whole.size() / 3 + 64)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.damage);
+        writeBytes(archive, test.bytes);
+        fixture.boxes().clear();
+        display.statusTexts.clear();
+        fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+        fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+        process().RestoreRequest();
+
+        EXPECT_EQ(boxes().back(), message("Configuration not restored !\rThe archive Config1.vtz could not be unpacked."));
+        EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
+        EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
+        EXPECT_EQ(readBytes(c() / "MSDOS.SYS"), msdosSys);
+        EXPECT_EQ(fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u, 0x07u);
+        EXPECT_TRUE(fs::is_empty(fixture.machine().machine().resolve("C:\\temp\\vantrel")))
+            << "the next start has nothing to put in place";
+        EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
+        EXPECT_EQ(runOnceValue(), "");
+        EXPECT_TRUE(exitWindowsCalls.empty());
+        EXPECT_EQ(rebootShown, 0);
+        EXPECT_EQ(display.statusTexts.back(), "Restore failed");
+        EXPECT_TRUE(display.restoreExitEnabled);
+        EXPECT_FALSE(display.hourglass);
+    }
+}
+
+TEST_F(Restore, ADamagedFavoritesArchiveIsReportedAndTheRestGoesBack)
+{
+    const fs::path favorites = fixture.programFolder() / "Config1f.vtz";
+    writeBytes(favorites, readBytes(favorites).substr(0, 40));
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+    EXPECT_EQ(boxes().back(), message("Favorites not restored !\rThe archive Config1f.vtz could not be unpacked."));
+    EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
+    EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with("@ECHO OFF\r\nSET BLASTER"));
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+}
+
 TEST_F(Restore, ABookmarkFileOfAnotherNameComesBackUnderItsOwnName)
 {
     const fs::path own = c() / "Program Files" / "Netscape" / "Users" / "anna" / "Lesezeichen.htm";

@@ -17,15 +17,16 @@ namespace {
 // The runner with real sleeps, counting what happens in each poll.
 class Runner : public ::testing::Test {
 protected:
-    void run(std::string_view job)
+    platform::DWORD run(std::string_view job)
     {
         services::RunnerHooks hooks;
         hooks.handleEvents = [this] { ++events; };
         hooks.advanceBars = [this] { ++steps; };
         hooks.sleep = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
         const auto started = Clock::now();
-        services::runHiddenAndWait(fixture.services(), job, hooks);
+        const platform::DWORD status = services::runHiddenAndWait(fixture.services(), job, hooks);
         took = Clock::now() - started;
+        return status;
     }
 
     ProgramFixture fixture;
@@ -58,6 +59,17 @@ TEST_F(Runner, ACommandThatCannotStartFailsBeforeAnyPoll)
     EXPECT_EQ(errorOf([&] { run("zip.exe \"unbalanced"); }), 5);
     EXPECT_EQ(steps, 0) << "no bar moves";
     EXPECT_EQ(events, 0);
+}
+
+TEST_F(Runner, GivesTheChildsExitStatus)
+{
+    // The caller tells a failed archiver from one that did its work.
+    const struct {
+        const char* job;
+        platform::DWORD status;
+    } cases[] {{"true", 0}, {"false", 1}, {"sh -c \"exit 9\"", 9}, {"sh -c \"sleep 0.2; exit 3\"", 3}};
+    for (const auto& test : cases)
+        EXPECT_EQ(run(test.job), test.status) << test.job;
 }
 
 TEST_F(Runner, TheChildWorksInTheCurrentDirectory)

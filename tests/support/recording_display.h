@@ -39,7 +39,7 @@ public:
         progress2Value = value;
         progress2History.push_back(value);
     }
-    void Shell32Bit(const std::string& jobToDo) override
+    platform::DWORD Shell32Bit(const std::string& jobToDo) override
     {
         commandLines.push_back(jobToDo);
         services::RunnerHooks hooks;
@@ -49,7 +49,7 @@ public:
             progress1Value += 1;
             progress2Value += 1;
         };
-        services::runHiddenAndWait(services_, jobToDo, hooks);
+        return services::runHiddenAndWait(services_, jobToDo, hooks);
     }
     void ResetBusyDisplay() override
     {
