@@ -5,6 +5,11 @@
 #
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own.
+#
+#   make bench  build the benchmarks (optimised, in build-bench) and print
+#               their figures
+#   make fuzz   build the libFuzzer targets with clang (in build-fuzz) and
+#               run each for FUZZ_SECONDS seconds
 
 SANITIZE ?= 0
 ifeq ($(SANITIZE),1)
@@ -16,7 +21,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test run bench fuzz clean
 
 all: build
 
@@ -35,5 +40,22 @@ test: build
 run: build
 	@scripts/run-vantrel $(BUILD_DIR)/bin
 
+BENCH_DIR ?= build-bench
+BENCH_PACKAGES :=
+bench:
+	@scripts/install-deps $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	bench/run $(BENCH_DIR)
+
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PACKAGES := clang
+fuzz:
+	@scripts/install-deps $(FUZZ_PACKAGES)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize $(BENCH_DIR) $(FUZZ_DIR)
