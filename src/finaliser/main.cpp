@@ -7,6 +7,7 @@
 // stays in milliseconds instead of six seconds; the tests that run the
 // program use it so as not to wait.
 #include "finaliser/restore_window.h"
+#include "mainwindow/windows95_look.h"
 #include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
 {
     using namespace vantrel;
     QApplication application(argc, argv);
-    finaliser::applyWindows95Look(application);
+    mainwindow::applyWindows95Look(application);
 
     const std::filesystem::path programFile = platform::runningProgramFile();
     std::filesystem::path root;

@@ -1,16 +1,12 @@
 #include "finaliser/restore_window.h"
 
-#include "finaliser/twips.h"
+#include "mainwindow/screen_centre.h"
+#include "mainwindow/twips.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
-#include <QScreen>
-#include <QStyleFactory>
 #include <QTimer>
 
 // The pictures live in this library, a static one: register them before the
@@ -24,24 +20,15 @@ namespace vantrel::finaliser {
 
 namespace {
 
-const QColor kButtonFace(0xC0, 0xC0, 0xC0);
+using mainwindow::centreOnScreen;
+using mainwindow::kFrameHeight;
+using mainwindow::kFrameWidth;
+using mainwindow::px;
+using mainwindow::twipsRect;
+
 // Windows 95's menu colour, the background of Picture1.
 const QColor kMenuColour(0xC0, 0xC0, 0xC0);
 const QColor kWindowText(0x00, 0x00, 0x00);
-
-QRect twipsRect(int x, int y, int width, int height) { return {px(x), px(y), px(width), px(height)}; }
-
-// Top-left of a window of outer size `outer` in the middle of its screen,
-// frame included, as Windows places a centred form.
-void centreOnScreen(QWidget* window, QSize outer)
-{
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect area = screen->geometry();
-    window->move(area.left() + area.width() / 2 - outer.width() / 2,
-                 area.top() + area.height() / 2 - outer.height() / 2);
-}
 
 } // namespace
 
@@ -95,39 +82,6 @@ Finalized Restore::load(platform::FileSystem& files, platform::DirectorySearch& 
     if (result == Finalized::NoticeShown)
         timer_->start();
     return result;
-}
-
-QFont dialogFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPointSize(8);
-    return font;
-}
-
-void applyWindows95Look(QApplication& application)
-{
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(style);
-    QApplication::setFont(dialogFont());
-
-    QPalette palette;
-    palette.setColor(QPalette::Window, kButtonFace);
-    palette.setColor(QPalette::Button, kButtonFace);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::WindowText, kWindowText);
-    palette.setColor(QPalette::ButtonText, kWindowText);
-    palette.setColor(QPalette::Text, kWindowText);
-    palette.setColor(QPalette::Light, Qt::white);
-    palette.setColor(QPalette::Midlight, QColor(0xDF, 0xDF, 0xDF));
-    palette.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
-    palette.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(palette);
-    application.setApplicationName(QStringLiteral("Vantrel"));
 }
 
 } // namespace vantrel::finaliser

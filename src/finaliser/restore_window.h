@@ -6,8 +6,6 @@
 #include <functional>
 #include <string_view>
 
-class QApplication;
-class QFont;
 class QLabel;
 class QTimer;
 
@@ -46,13 +44,5 @@ private:
     QTimer* timer_;
     std::function<void()> quit_;
 };
-
-// MS Sans Serif 8 pt, Liberation Sans where it is not installed: the font
-// the window's sizes are meant for.
-QFont dialogFont();
-
-// The look of Windows 95 for the whole program: the Windows style, MS Sans
-// Serif 8 pt (Liberation Sans where it is missing) and the grey 3-D face.
-void applyWindows95Look(QApplication& application);
 
 } // namespace vantrel::finaliser

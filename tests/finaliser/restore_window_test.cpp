@@ -1,6 +1,7 @@
 #include "finaliser/restore_window.h"
 
 #include "finaliser_machine.h"
+#include "mainwindow/twips.h"
 #include "platform/hosted_directory_search.h"
 
 #include <QGuiApplication>
@@ -134,7 +135,7 @@ TEST_F(RestoreWindowTest, LabelTellsWhatIsGoingOnInWrappedLines)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Vantrel is finalizing the restore process. Please wait a moment."));
     EXPECT_TRUE(label->wordWrap());
-    label->setFont(dialogFont()); // as the program's look gives it
+    label->setFont(mainwindow::dialogFont()); // as the program's look gives it
     EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text does not fit its label";
 }
 
