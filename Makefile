@@ -50,11 +50,11 @@ bench:
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_PACKAGES := clang
+FUZZ_PACKAGES := clang libclang-rt-14-dev llvm-14
 fuzz:
 	@scripts/install-deps $(FUZZ_PACKAGES)
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:

@@ -89,18 +89,11 @@ private:
     bool failed_ = false;
 };
 
-void carryOut(Machine& machine, std::string_view entry, int line, Reporter& report)
+void carryOut(Machine& machine, const WininitLine& entry, Reporter& report)
 {
-    const auto equals = entry.find('=');
-    const std::string_view left = trimmed(entry.substr(0, equals));
-    const std::string_view right = equals == std::string_view::npos ? std::string_view {} : trimmed(entry.substr(equals + 1));
-    if (equals == std::string_view::npos || left.empty() || right.empty()) {
-        report.problem(line, "not understood, left alone: " + std::string(entry));
-        return;
-    }
     try {
-        if (equalsIgnoreCase(left, "NUL")) {
-            const fs::path target = machine.resolve(right);
+        if (entry.kind == WininitLine::Kind::Delete) {
+            const fs::path target = machine.resolve(entry.target);
             if (!entryExists(target))
                 return; // nothing to delete
             if (isDirectory(target))
@@ -109,19 +102,66 @@ void carryOut(Machine& machine, std::string_view entry, int line, Reporter& repo
                 raiseHostError(errno, target);
             return;
         }
-        const fs::path source = machine.resolve(right);
-        const fs::path target = machine.resolve(left);
+        const fs::path source = machine.resolve(entry.source);
+        const fs::path target = machine.resolve(entry.target);
         if (!entryExists(source)) {
-            report.note(line, std::string(right) + " is not there; " + std::string(left) + " is left as it is");
+            report.note(entry.number, entry.source + " is not there; " + entry.target + " is left as it is");
             return;
         }
         replaceFile(source, target);
     } catch (const DosError& e) {
-        report.problem(line, std::string(entry) + ": " + e.what());
+        report.problem(entry.number, entry.text + ": " + e.what());
     }
 }
 
 } // namespace
+
+std::vector<WininitLine> readWininitSections(std::string_view text)
+{
+    std::vector<WininitLine> result;
+    bool inRename = false;
+    int number = 0;
+    for (const std::string_view raw : splitLines(text)) {
+        ++number;
+        const std::string_view line = trimmed(raw);
+        if (line.empty() || line.front() == ';')
+            continue;
+        WininitLine entry;
+        entry.number = number;
+        if (line.front() == '[' && line.back() == ']') {
+            const std::string_view section = trimmed(line.substr(1, line.size() - 2));
+            inRename = equalsIgnoreCase(section, "rename");
+            if (!inRename) {
+                entry.text = "section " + std::string(line) + " is not carried out";
+                result.push_back(std::move(entry));
+            }
+            continue;
+        }
+        if (!inRename) {
+            entry.text = "not in a [rename] section, left alone: " + std::string(line);
+            result.push_back(std::move(entry));
+            continue;
+        }
+        const auto equals = line.find('=');
+        const std::string_view left = trimmed(line.substr(0, equals));
+        const std::string_view right
+            = equals == std::string_view::npos ? std::string_view {} : trimmed(line.substr(equals + 1));
+        if (equals == std::string_view::npos || left.empty() || right.empty()) {
+            entry.text = "not understood, left alone: " + std::string(line);
+        } else if (equalsIgnoreCase(left, "NUL")) {
+            entry.kind = WininitLine::Kind::Delete;
+            entry.target = right;
+            entry.text = line;
+        } else {
+            entry.kind = WininitLine::Kind::Replace;
+            entry.target = left;
+            entry.source = right;
+            entry.text = line;
+        }
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
 
 int runWininit(Machine& machine, std::string_view windowsDirectory, std::ostream& err)
 {
@@ -139,25 +179,11 @@ int runWininit(Machine& machine, std::string_view windowsDirectory, std::ostream
     }
 
     Reporter report(err);
-    bool inRename = false;
-    int number = 0;
-    for (const std::string_view raw : splitLines(text)) {
-        ++number;
-        const std::string_view line = trimmed(raw);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[' && line.back() == ']') {
-            const std::string_view section = trimmed(line.substr(1, line.size() - 2));
-            inRename = equalsIgnoreCase(section, "rename");
-            if (!inRename)
-                report.problem(number, "section " + std::string(line) + " is not carried out");
-            continue;
-        }
-        if (!inRename) {
-            report.problem(number, "not in a [rename] section, left alone: " + std::string(line));
-            continue;
-        }
-        carryOut(machine, line, number, report);
+    for (const WininitLine& line : readWininitSections(text)) {
+        if (line.kind == WininitLine::Kind::Problem)
+            report.problem(line.number, line.text);
+        else
+            carryOut(machine, line, report);
     }
 
     try {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/hosted_directory_search.h"
+#include "platform/hosted_file_system.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "services/file_dialog.h"
+#include "services/message_box.h"
+#include "services/program_services.h"
+#include "services/short_names.h"
+
+#include <filesystem>
+#include <string>
+
+namespace vantrel::fuzz {
+
+// A hosted machine in a temporary folder, made once per process and removed
+// at its end: drive C: with a few folders and files of mixed letter case,
+// drive D:, and a file beside the drives that no DOS path may reach. Only
+// the files an entry writes on purpose change from one input to the next.
+class ScratchMachine {
+public:
+    static const ScratchMachine& instance();
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path driveC() const { return root_ / "drive_c"; }
+
+    ScratchMachine(const ScratchMachine&) = delete;
+    ScratchMachine& operator=(const ScratchMachine&) = delete;
+
+private:
+    ScratchMachine();
+    ~ScratchMachine();
+
+    std::filesystem::path base_;
+    std::filesystem::path root_;
+};
+
+// Yes to every question, so the paths behind a damaged file are taken too;
+// the default button of every other box.
+class AnsweringBoxes final : public services::MessageBoxService {
+public:
+    services::MessageAnswer show(const services::MessageBoxRequest& request) override;
+};
+
+class CancelledDialog final : public services::FileDialogService {
+public:
+    std::string showOpen(const services::FileOpenRequest&) override { return {}; }
+};
+
+// The services of the program's procedures over the scratch machine, with a
+// program folder of their own below C:\progs; a fresh Machine, so the
+// current directories of one input do not reach the next.
+class ScratchProgram {
+public:
+    explicit ScratchProgram(const std::string& folderName);
+
+    services::ProgramServices& services() { return services_; }
+    std::filesystem::path programFolder() const { return programFolder_; }
+    // Puts a file into the program folder, with these bytes.
+    void put(const std::string& name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path programFolder_;
+    platform::Machine machine_;
+    platform::HostedFileSystem files_;
+    platform::HostedDirectorySearch search_;
+    platform::Registry registry_;
+    AnsweringBoxes boxes_;
+    CancelledDialog dialog_;
+    services::ShortPathNames shortNames_;
+    services::ProgramServices services_;
+};
+
+} // namespace vantrel::fuzz
