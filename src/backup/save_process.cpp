@@ -62,7 +62,26 @@ private:
 };
 
 std::string archiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".vtz"; }
+
 std::string favoritesArchiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + "f.vtz"; }
+
+// zip's codes for a run that left the archive holding what it was given:
+// done, nothing to add to an archive that holds it all already, or done
+// without a file it could not read. Any other code (a damaged archive that
+// could not be updated, a full disk) leaves an archive that is not this save's.
+bool packed(platform::DWORD status) { return status == 0 || status == 12 || status == 18; }
+
+// A file of the program directory, named so that whatever directory is
+// current does not matter.
+std::string inProgramDirectory(const std::string& programDirectory, const std::string& name)
+{
+    std::string path = programDirectory;
+    // A host folder (outside the machine) takes its name after a slash.
+    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += separator;
+    return path + name;
+}
 
 // The staged copy of a bookmark or user file: the staging folder and the
 // file's own name. A path without a "\" names no file that can be staged.
@@ -241,7 +260,7 @@ bool SaveProcess::copyItems()
         if (!copy(bookmark, bookmark, staged(bookmark)))
             return false;
     }
-    packFavorites();
+    favoritesPacked_ = packFavorites();
     // The window answers while the favorites are packed, so the list may
     // have changed: take it as it is now.
     const std::vector<std::string> userFiles = catalogue_.state().userFiles.entries();
@@ -252,12 +271,13 @@ bool SaveProcess::copyItems()
     return true;
 }
 
-// Step 17, every part of it passed over when it fails.
-void SaveProcess::packFavorites()
+// Step 17, every part of it passed over when it fails. Whether zip packed
+// the favorites.
+bool SaveProcess::packFavorites()
 {
     const auto& state = catalogue_.state();
     if (state.favoritesFolder.empty() || state.saveItems[catalogue::kFavoritesItem - 1] == 0)
-        return;
+        return false;
     const int slotNumber = state.selectedSlot + 1;
     const std::string archive = favoritesArchiveName(slotNumber);
     const std::string folder = state.favoritesFolder;
@@ -266,7 +286,11 @@ void SaveProcess::packFavorites()
     ignoringFailure([&] { services_.files.deleteFiles(archive); });
     ignoringFailure([&] { display_.setStatusText(kWorking); });
     // Quoted where it must be: a folder path holding a blank is one argument.
-    ignoringFailure([&] { display_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})); });
+    bool done = false;
+    ignoringFailure([&] {
+        done = packed(display_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
+    });
+    return done;
 }
 
 // Steps 19 to 28, each passed over when it fails: the save reports success
@@ -280,7 +304,8 @@ void SaveProcess::packAndFinish(int slotNumber)
     ignoringFailure([&] { services_.files.deleteFiles(archive); });
     ignoringFailure([&] { display_.setStatusText("Delete " + archive); });
     ignoringFailure([&] { display_.setStatusText(kWorking); });
-    ignoringFailure([&] { display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern); });
+    bool done = false;
+    ignoringFailure([&] { done = packed(display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern)); });
     ignoringFailure([&] { animateProgress(); });
     emptyStagingFolder();
     ignoringFailure([&] { display_.setHourglass(false); });
@@ -288,7 +313,7 @@ void SaveProcess::packAndFinish(int slotNumber)
     ignoringFailure([&] { display_.setProgress2(0); });
     // Success is only reported when the archiver really wrote the archives:
     // a configuration safe must not say a configuration is safe when it is not.
-    const std::string missing = missingArchive(slotNumber);
+    const std::string missing = missingArchive(slotNumber, done);
     if (missing.empty()) {
         services_.boxes.show(messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
         ignoringFailure([&] { display_.setStatusText("Saving finished"); });
@@ -302,19 +327,23 @@ void SaveProcess::packAndFinish(int slotNumber)
 
 // The archive this save should have written and did not, if any: the
 // configuration archive always, the favorites archive when they were saved.
-std::string SaveProcess::missingArchive(int slotNumber)
+// An archive counts as written when zip packed it and it is there.
+std::string SaveProcess::missingArchive(int slotNumber, bool configurationPacked)
 {
     const auto& state = catalogue_.state();
-    std::vector<std::string> expected {archiveName(slotNumber)};
+    std::vector<std::pair<std::string, bool>> expected {{archiveName(slotNumber), configurationPacked}};
     if (!state.favoritesFolder.empty() && state.saveItems[catalogue::kFavoritesItem - 1] != 0)
-        expected.push_back(favoritesArchiveName(slotNumber));
-    for (const auto& archive : expected) {
+        expected.emplace_back(favoritesArchiveName(slotNumber), favoritesPacked_);
+    for (const auto& [archive, packedNow] : expected) {
         bool found = false;
+        // Looked for by its full name: a failed change of directory must not
+        // make a written archive look missing.
         ignoringFailure([&] {
-            services_.makeProgramDirectoryCurrent();
-            found = services_.search.findFirst(archive, platform::SearchFilter::PlainFilesOnly) != nullptr;
+            found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, archive),
+                                               platform::SearchFilter::PlainFilesOnly)
+                != nullptr;
         });
-        if (!found)
+        if (!found || !packedNow)
             return archive;
     }
     return {};

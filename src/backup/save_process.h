@@ -43,10 +43,10 @@ private:
     bool prepare(int slotNumber, const std::string& description);
     bool makeProgramDirectoryCurrent();
     bool copyItems();
-    void packFavorites();
+    bool packFavorites();
     void packAndFinish(int slotNumber);
     void animateProgress();
-    std::string missingArchive(int slotNumber);
+    std::string missingArchive(int slotNumber, bool configurationPacked);
     void emptyStagingFolder();
 
     services::ProgramServices& services_;
@@ -54,6 +54,7 @@ private:
     services::BusyDisplay& display_;
     Pause pause_;
     bool running_ = false;
+    bool favoritesPacked_ = false; // by the running save
 };
 
 // An error number as the program's messages show it: with a blank before

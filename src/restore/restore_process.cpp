@@ -261,7 +261,10 @@ void RestoreProcess::copyMsdosSys()
     display_.setStatusText(std::string(item.restoreStatus));
     const std::string staged(item.stagedPath);
     const std::string target(item.restoreTarget);
-    if (!services_.files.exists(staged))
+    // A look that fails is passed over like any step here: nothing to put back.
+    bool present = false;
+    step([&] { present = services_.files.exists(staged); });
+    if (!present)
         return;
     constexpr unsigned kSystemFile = platform::attributes::ReadOnly | platform::attributes::Hidden
         | platform::attributes::System;

@@ -16,13 +16,22 @@ bool holds(std::string_view path, const std::string& part)
 
 class FaultyWriter final : public platform::TextFileWriter {
 public:
-    FaultyWriter(std::unique_ptr<platform::TextFileWriter> real, FaultyFileSystem& owner, std::string path)
+    FaultyWriter(std::unique_ptr<platform::TextFileWriter> real, FaultyFileSystem& owner, std::string path,
+                 platform::OpenMode mode)
         : real_(std::move(real))
         , owner_(owner)
         , path_(std::move(path))
+        , mode_(mode)
     {
     }
-    void write(std::string_view text) override { real_->write(text); }
+    void write(std::string_view text) override
+    {
+        // An Output file is only written when it is closed; an appended one
+        // takes every write as it comes, and can fail at any of them.
+        if (mode_ == platform::OpenMode::Append)
+            owner_.check(FaultyFileSystem::Operation::AppendText, path_);
+        real_->write(text);
+    }
     void close() override
     {
         owner_.check(FaultyFileSystem::Operation::CloseTextFile, path_);
@@ -33,6 +42,7 @@ private:
     std::unique_ptr<platform::TextFileWriter> real_;
     FaultyFileSystem& owner_;
     std::string path_;
+    platform::OpenMode mode_;
 };
 
 } // namespace
@@ -44,7 +54,13 @@ void FaultyFileSystem::fail(Operation operation, std::string pathPart, int numbe
 
 void FaultyFileSystem::check(Operation operation, std::string_view path)
 {
+    const std::size_t index = recorded_.size();
     calls_.push_back(std::to_string(static_cast<int>(operation)) + " " + std::string(path));
+    recorded_.push_back({operation, std::string(path)});
+    for (const auto& [at, number] : failAt_) {
+        if (at == index)
+            throw platform::DosError(number, "made to fail: " + std::string(path));
+    }
     for (auto& rule : rules_) {
         if (rule.operation != operation || rule.times == 0 || !holds(path, rule.pathPart))
             continue;
@@ -133,7 +149,29 @@ std::string FaultyFileSystem::readTextFile(std::string_view dosPath)
 std::unique_ptr<platform::TextFileWriter> FaultyFileSystem::openTextFile(std::string_view dosPath, platform::OpenMode mode)
 {
     check(Operation::OpenTextFile, dosPath);
-    return std::make_unique<FaultyWriter>(real_.openTextFile(dosPath, mode), *this, std::string(dosPath));
+    return std::make_unique<FaultyWriter>(real_.openTextFile(dosPath, mode), *this, std::string(dosPath), mode);
+}
+
+std::string_view toString(FaultyFileSystem::Operation operation)
+{
+    using Operation = FaultyFileSystem::Operation;
+    switch (operation) {
+    case Operation::ChangeDirectory: return "ChangeDirectory";
+    case Operation::ChangeDrive: return "ChangeDrive";
+    case Operation::Exists: return "Exists";
+    case Operation::MakeDirectory: return "MakeDirectory";
+    case Operation::RemoveDirectory: return "RemoveDirectory";
+    case Operation::CopyFile: return "CopyFile";
+    case Operation::DeleteFiles: return "DeleteFiles";
+    case Operation::Rename: return "Rename";
+    case Operation::Attributes: return "Attributes";
+    case Operation::SetAttributes: return "SetAttributes";
+    case Operation::ReadTextFile: return "ReadTextFile";
+    case Operation::OpenTextFile: return "OpenTextFile";
+    case Operation::CloseTextFile: return "CloseTextFile";
+    case Operation::AppendText: return "AppendText";
+    }
+    return "?";
 }
 
 } // namespace vantrel::testing

@@ -3,6 +3,8 @@
 #include "platform/file_system.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::testing {
@@ -26,6 +28,13 @@ public:
         ReadTextFile,
         OpenTextFile,
         CloseTextFile, // the write of an opened text file, when it is closed
+        AppendText,    // a write to a file opened for appending, which reaches the disk at once
+    };
+
+    // One call as the program made it.
+    struct Call {
+        Operation operation;
+        std::string path;
     };
 
     explicit FaultyFileSystem(platform::FileSystem& real)
@@ -38,8 +47,12 @@ public:
     // after letting the first `after` such calls through.
     void fail(Operation operation, std::string pathPart, int number, int times = -1, int after = 0);
     void clear() { rules_.clear(); }
+    // Fails the call at position `index` of the recording (counted from 0)
+    // with error `number`, once.
+    void failCall(std::size_t index, int number) { failAt_.push_back({index, number}); }
     // Every operation asked for, with its path, in order.
     const std::vector<std::string>& calls() const { return calls_; }
+    const std::vector<Call>& recorded() const { return recorded_; }
 
     void changeDirectory(std::string_view dosPath) override;
     void changeDrive(std::string_view drive) override;
@@ -71,6 +84,11 @@ private:
     platform::FileSystem& real_;
     std::vector<Rule> rules_;
     std::vector<std::string> calls_;
+    std::vector<Call> recorded_;
+    std::vector<std::pair<std::size_t, int>> failAt_;
 };
+
+// "CopyFile", "CloseTextFile" ...
+std::string_view toString(FaultyFileSystem::Operation operation);
 
 } // namespace vantrel::testing

@@ -1,0 +1,352 @@
+// Each file operation of a save, made to fail in turn with each error number
+// the program tells apart: the save must show what its description gives
+// for that step (or go on silently where errors are passed over), never
+// lose or cut a file of the machine, and leave the settings file and the
+// manifests loadable.
+#include "backup/save_process.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/manifest.h"
+#include "platform/dos_error.h"
+#include "platform/machine_root.h"
+#include "support/machine_state.h"
+#include "support/program_fixture.h"
+#include "support/recording_display.h"
+#include "support/run_program.h"
+
+#include <cctype>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+using services::DefaultButton;
+using services::MessageBoxRequest;
+using services::MessageButtons;
+using services::MessageIcon;
+using Operation = vantrel::testing::FaultyFileSystem::Operation;
+using vantrel::testing::ProgramFixture;
+using vantrel::testing::readBytes;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TestMachine;
+
+namespace {
+
+constexpr const char* kBookmark = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
+constexpr const char* kUserFile = "C:\\My Documents\\Todo.txt";
+const std::vector<std::string> kProtected = vantrel::testing::protectedFiles({"My Documents/Todo.txt"});
+
+MessageBoxRequest message(std::string text, MessageButtons buttons = MessageButtons::Ok,
+                          MessageIcon icon = MessageIcon::Critical)
+{
+    return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
+}
+
+const MessageBoxRequest kSaved = message("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information);
+const MessageBoxRequest kNotSaved = message("Configuration not saved !\rThe archive Config1.vtz could not be written.");
+const MessageBoxRequest kDiskFull = message("Not enough disk space !\rAbort !");
+const MessageBoxRequest kInUse = message("File already in use !\rPlease close all programm.");
+
+MessageBoxRequest errorNumber(int number) { return message("Error Nr.    " + std::to_string(number)); }
+MessageBoxRequest copyFailed(const std::string& name)
+{
+    return message("File " + name + " not found !\r\rIgnore ?", MessageButtons::YesNo);
+}
+
+// What the save copies, by the names its copy-failure messages give.
+const std::vector<std::string> kCopied {"Autoexec.bat", "Autoexec.dos", "Config.sys", "Config.dos",
+                                        "Msdos.sys",    "System.ini",   "Protocol.ini", "Control.ini",
+                                        "User.dat",     "System.dat",   "Win.ini",    kBookmark,
+                                        kUserFile};
+
+// How the description handles a failure of a step.
+enum class Step {
+    Preparation,   // settings file and manifest: 61 and 55 end the program, other numbers are shown
+    TempFolder,    // C:\Temp: as the preparation; the staging folder cannot be made below it either
+    StagingFolder, // C:\temp\vantrel: as the preparation; then nothing can be staged
+    Directory,     // the program directory: 75 passed over, others asked about (Yes goes on)
+    Copy,          // a copy: asked about, Yes goes on with the next
+    PassedOver,    // the favorites, the packing and the clean-up
+};
+
+struct Call {
+    Operation operation;
+    std::string path;
+    Step step;
+    std::string name = {}; // of a copy, as its message gives it
+};
+
+constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
+
+std::vector<Call> copies()
+{
+    std::vector<Call> calls;
+    const char* system[] {"autoexec.bat", "autoexec.dos", "config.sys", "config.dos", "msdos.sys"};
+    for (std::size_t i = 0; i < 5; ++i)
+        calls.push_back({Operation::CopyFile, std::string("C:\\") + system[i] + " -> C:\\temp\\vantrel\\" + system[i],
+                         Step::Copy, kCopied[i]});
+    const char* windows[] {"system.ini", "protocol.ini", "control.ini", "user.dat", "system.dat", "win.ini"};
+    for (std::size_t i = 0; i < 6; ++i)
+        calls.push_back({Operation::CopyFile,
+                         std::string("C:\\WINDOWS\\") + windows[i] + " -> C:\\temp\\vantrel\\" + windows[i], Step::Copy,
+                         kCopied[5 + i]});
+    calls.push_back({Operation::CopyFile, std::string(kBookmark) + " -> C:\\Temp\\Vantrel\\bookmark.htm", Step::Copy,
+                     kBookmark});
+    return calls;
+}
+
+// The file operations of a clean save of the fixture's machine, in order.
+const std::vector<Call>& cleanSave()
+{
+    static const std::vector<Call> calls = [] {
+        std::vector<Call> c {
+            {Operation::ChangeDirectory, kProgramDirectory, Step::Preparation},
+            {Operation::ChangeDrive, kProgramDirectory, Step::Preparation},
+            {Operation::OpenTextFile, "vantrel.ini", Step::Preparation},
+            {Operation::CloseTextFile, "vantrel.ini", Step::Preparation},
+            {Operation::ChangeDirectory, kProgramDirectory, Step::Preparation},
+            {Operation::ChangeDrive, kProgramDirectory, Step::Preparation},
+            {Operation::OpenTextFile, "Config1.ini", Step::Preparation},
+            {Operation::CloseTextFile, "Config1.ini", Step::Preparation},
+            {Operation::Exists, "C:\\Temp", Step::TempFolder},
+            {Operation::MakeDirectory, "C:\\Temp", Step::TempFolder},
+            {Operation::Exists, "C:\\Temp\\Vantrel", Step::StagingFolder},
+            {Operation::MakeDirectory, "C:\\temp\\vantrel", Step::StagingFolder},
+            {Operation::ChangeDirectory, kProgramDirectory, Step::Directory},
+            {Operation::ChangeDrive, kProgramDirectory, Step::Directory},
+        };
+        for (auto& copy : copies())
+            c.push_back(std::move(copy));
+        const std::vector<Call> rest {
+            {Operation::ChangeDirectory, kProgramDirectory, Step::PassedOver},
+            {Operation::ChangeDrive, kProgramDirectory, Step::PassedOver},
+            {Operation::DeleteFiles, "Config1f.vtz", Step::PassedOver},
+            {Operation::CopyFile, std::string(kUserFile) + " -> C:\\Temp\\Vantrel\\Todo.txt", Step::Copy, kUserFile},
+            {Operation::ChangeDirectory, kProgramDirectory, Step::PassedOver},
+            {Operation::ChangeDrive, kProgramDirectory, Step::PassedOver},
+            {Operation::DeleteFiles, "Config1.vtz", Step::PassedOver},
+            {Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", Step::PassedOver},
+            {Operation::RemoveDirectory, "C:\\temp\\vantrel", Step::PassedOver},
+        };
+        c.insert(c.end(), rest.begin(), rest.end());
+        return c;
+    }();
+    return calls;
+}
+
+// What the user sees when `call` fails with `number`: the documented box of
+// its step, then whatever follows from what the failure left undone.
+std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
+{
+    std::vector<MessageBoxRequest> boxes;
+    const auto everyCopyFails = [&] {
+        for (const auto& name : kCopied)
+            boxes.push_back(copyFailed(name));
+        boxes.push_back(kNotSaved);
+    };
+    switch (call.step) {
+    case Step::Preparation:
+    case Step::TempFolder:
+    case Step::StagingFolder:
+        if (number == platform::dos_errors::DiskFull)
+            return {kDiskFull};
+        if (number == platform::dos_errors::FileAlreadyOpen)
+            return {kInUse};
+        boxes.push_back(errorNumber(number));
+        if (call.step == Step::TempFolder) {
+            boxes.push_back(errorNumber(platform::dos_errors::PathNotFound)); // no C:\Temp for the staging folder
+            everyCopyFails();
+        } else if (call.step == Step::StagingFolder) {
+            everyCopyFails();
+        } else {
+            boxes.push_back(kSaved);
+        }
+        return boxes;
+    case Step::Directory:
+        if (number != platform::dos_errors::PathFileAccessError)
+            boxes.push_back(message("Can't create directory \r\rIgnore ? " + std::to_string(number), MessageButtons::YesNo));
+        boxes.push_back(kSaved);
+        return boxes;
+    case Step::Copy:
+        return {copyFailed(call.name), kSaved};
+    case Step::PassedOver:
+        return {kSaved};
+    }
+    return boxes;
+}
+
+bool endsTheProgram(const Call& call, int number)
+{
+    const bool preparation =
+        call.step == Step::Preparation || call.step == Step::TempFolder || call.step == Step::StagingFolder;
+    return preparation
+        && (number == platform::dos_errors::DiskFull || number == platform::dos_errors::FileAlreadyOpen);
+}
+
+// The template machine with the program and an earlier configuration
+// "Before" in slot 1, saved again as "After" with the favorites, the
+// bookmarks and one user file.
+class SaveFaultFixture : public ::testing::Test {
+protected:
+    SaveFaultFixture()
+    {
+        for (const char* program : {"zip.exe", "unzip.exe"})
+            fs::copy_file(vantrel::testing::programFolder() / program, fixture.programFolder() / program);
+        auto& st = catalogue.state();
+        st.windowsDirectory = "C:\\WINDOWS";
+        st.favoritesFolder = "C:\\WINDOWS\\Favorites";
+        st.bookmarkFile = kBookmark;
+        catalogue.LoadSettings();
+        st.saveItems[catalogue::kBookmarkItem - 1] = 1;
+        st.saveItems[catalogue::kFavoritesItem - 1] = 1;
+        st.userFiles.add(kUserFile);
+
+        st.slots[0].description = "Before";
+        catalogue.WriteSettings();
+        catalogue::WriteManifest(fixture.services(), st);
+        for (const char* archive : {"Config1.vtz", "Config1f.vtz"}) {
+            const auto made = vantrel::testing::runProgram(
+                "/usr/bin/zip", {"-q", (fixture.programFolder() / archive).string(), "AUTOEXEC.BAT"},
+                fixture.machine().driveC());
+            EXPECT_EQ(made.exitCode, 0) << made.err;
+        }
+        protectedBefore = vantrel::testing::readFiles(fixture.machine().driveC(), kProtected);
+        save.setPause([](std::chrono::microseconds) {});
+        fixture.boxes().clear();
+        firstCall = fixture.faults().recorded().size();
+    }
+
+    fs::path program(std::string_view name) const { return fixture.programFolder() / name; }
+
+    // The calls of the save, from its first.
+    std::vector<vantrel::testing::FaultyFileSystem::Call> calls()
+    {
+        const auto& all = fixture.faults().recorded();
+        return {all.begin() + static_cast<std::ptrdiff_t>(firstCall), all.end()};
+    }
+
+    // The checks that hold after any save, whatever failed in it.
+    void expectNothingLost()
+    {
+        EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(fixture.machine().driveC(), kProtected),
+                                                  protectedBefore),
+                    ::testing::IsEmpty())
+            << "a save only reads the machine's files";
+        EXPECT_THAT(vantrel::testing::catalogueFaults(fixture.machine().root()), ::testing::IsEmpty());
+        const std::string manifest = readBytes(program("Config1.ini"));
+        EXPECT_TRUE(manifest.starts_with("Before\r\n") || manifest.starts_with("After\r\n")) << manifest;
+        for (const char* archive : {"Config1.vtz", "Config1f.vtz"}) {
+            if (fs::exists(program(archive))) {
+                EXPECT_TRUE(vantrel::testing::archiveIsWhole(program(archive))) << archive;
+            }
+        }
+        // A save that told of no trouble has written both files anew.
+        if (fixture.boxes().asked() == std::vector<MessageBoxRequest> {kSaved}) {
+            EXPECT_TRUE(readBytes(program("Config1.ini")).starts_with("After\r\n"));
+            EXPECT_THAT(readBytes(program("vantrel.ini")), ::testing::HasSubstr("After\r\n"));
+        }
+    }
+
+    ProgramFixture fixture {TestMachine::Content::Template};
+    ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
+    catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
+    vantrel::testing::RecordingDisplay display {fixture.services()};
+    backup::SaveProcess save {fixture.services(), catalogue, display};
+    vantrel::testing::FileContents protectedBefore;
+    std::size_t firstCall = 0;
+};
+
+bool operator==(const vantrel::testing::FaultyFileSystem::Call& made, const Call& listed)
+{
+    return made.operation == listed.operation && made.path == listed.path;
+}
+
+std::string describe(const vantrel::testing::FaultyFileSystem::Call& call)
+{
+    return std::string(vantrel::testing::toString(call.operation)) + " " + call.path;
+}
+
+TEST_F(SaveFaultFixture, ACleanSaveMakesTheListedCalls)
+{
+    save.run("After");
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {kSaved});
+    const auto made = calls();
+    std::vector<std::string> madeText;
+    std::vector<std::string> listedText;
+    for (const auto& call : made)
+        madeText.push_back(describe(call));
+    for (const auto& call : cleanSave())
+        listedText.push_back(describe({call.operation, call.path}));
+    EXPECT_EQ(madeText, listedText) << "the table of calls no longer matches the save";
+    expectNothingLost();
+}
+
+// An old archive that cannot be deleted is updated by zip; when it is
+// damaged, zip cannot, and the archive there is not this save's.
+struct UndeletableCase {
+    const char* name;
+    const char* archive;
+};
+
+class UndeletableDamagedArchive : public SaveFaultFixture, public ::testing::WithParamInterface<UndeletableCase> {};
+
+TEST_P(UndeletableDamagedArchive, IsNoSuccess)
+{
+    const auto& c = GetParam();
+    vantrel::testing::writeBytes(program(c.archive), "PK\x03\x04 cut short by a disk fault");
+    fixture.faults().fail(Operation::DeleteFiles, c.archive, platform::dos_errors::FileAlreadyOpen);
+    save.run("After");
+    EXPECT_EQ(fixture.boxes().asked(),
+              std::vector<MessageBoxRequest> {message(std::string("Configuration not saved !\rThe archive ") + c.archive
+                                                      + " could not be written.")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UndeletableDamagedArchive,
+                         ::testing::Values(UndeletableCase {"Configuration", "Config1.vtz"},
+                                           UndeletableCase {"Favorites", "Config1f.vtz"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+class EachSaveCall : public SaveFaultFixture, public ::testing::WithParamInterface<std::tuple<std::size_t, int>> {};
+
+TEST_P(EachSaveCall, FailsAsDescribed)
+{
+    const auto [index, number] = GetParam();
+    const Call& call = cleanSave().at(index);
+    fixture.faults().failCall(firstCall + index, number);
+    EXPECT_NO_THROW(save.run("After"));
+
+    const auto made = calls();
+    ASSERT_GT(made.size(), index);
+    ASSERT_TRUE(made[index] == call) << "the failing call was " << describe(made[index]);
+    EXPECT_EQ(fixture.boxes().asked(), expectedBoxes(call, number));
+    EXPECT_EQ(display.terminated, endsTheProgram(call, number) ? 1 : 0);
+    if (endsTheProgram(call, number)) {
+        EXPECT_FALSE(fs::exists(fixture.machine().machine().resolve("C:\\temp\\vantrel")))
+            << "the staging folder is emptied and removed before the end";
+    } else {
+        EXPECT_TRUE(display.saveExitEnabled);
+    }
+    expectNothingLost();
+}
+
+std::string nameOf(const ::testing::TestParamInfo<std::tuple<std::size_t, int>>& info)
+{
+    const auto [index, number] = info.param;
+    const Call& call = cleanSave().at(index);
+    std::string path = call.path.substr(0, call.path.find(" -> "));
+    path = path.substr(path.find_last_of('\\') + 1);
+    std::string name = (index < 10 ? "Call0" : "Call") + std::to_string(index) + "_"
+        + std::string(vantrel::testing::toString(call.operation)) + "_" + path + "_Error"
+        + std::to_string(number);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EachSaveCall,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, cleanSave().size()),
+                                            ::testing::Values(53, 55, 61, 75)),
+                         nameOf);
+
+} // namespace
