@@ -1,6 +1,10 @@
 // vantrel: the configuration safe. The splash window shows for four seconds,
 // then the main window loads, checks its components and settings, and opens
 // on the Save tab.
+//
+// VANTREL_SPLASH_MS, when it holds a number of 0 or more, is how long the
+// splash shows in milliseconds instead; the benchmarks use it to measure the
+// start-up without waiting four seconds.
 #include "catalogue/catalogue.h"
 #include "catalogue/configuration_slot.h"
 #include "mainwindow/help_window.h"
@@ -19,8 +23,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -34,6 +40,19 @@ std::string today()
     ::localtime_r(&now, &local);
     return vantrel::catalogue::dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                                         static_cast<unsigned>(local.tm_mday));
+}
+
+int splashMilliseconds()
+{
+    const char* text = std::getenv("VANTREL_SPLASH_MS");
+    if (text == nullptr)
+        return vantrel::mainwindow::SplashWindow::kShowMilliseconds;
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value < 0)
+        return vantrel::mainwindow::SplashWindow::kShowMilliseconds;
+    return value;
 }
 
 } // namespace
@@ -83,6 +102,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<mainwindow::MainWindow> form1;
     mainwindow::SplashWindow splash;
+    splash.timer()->setInterval(splashMilliseconds());
     QObject::connect(&splash, &mainwindow::SplashWindow::timeUp, [&] {
         splash.close();
         form1 = std::make_unique<mainwindow::MainWindow>(services, catalogue, help, hooks);
