@@ -16,6 +16,7 @@
 namespace vantrel::backup {
 
 using platform::DosError;
+using platform::passOverDosError;
 using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;
@@ -33,16 +34,6 @@ MessageBoxRequest messageBox(std::string text, MessageButtons buttons = MessageB
                              MessageIcon icon = MessageIcon::Critical)
 {
     return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
-}
-
-// Runs a step whose failure is of no account.
-template <typename Step>
-void ignoringFailure(Step step)
-{
-    try {
-        step();
-    } catch (const DosError&) {
-    }
 }
 
 // Clears the running flag whichever way the save ends.
@@ -281,13 +272,13 @@ bool SaveProcess::packFavorites()
     const int slotNumber = state.selectedSlot + 1;
     const std::string archive = favoritesArchiveName(slotNumber);
     const std::string folder = state.favoritesFolder;
-    ignoringFailure([&] { display_.setStatusText("Saving Microsoft Favorites. Please wait !"); });
-    ignoringFailure([&] { services_.makeProgramDirectoryCurrent(); });
-    ignoringFailure([&] { services_.files.deleteFiles(archive); });
-    ignoringFailure([&] { display_.setStatusText(kWorking); });
+    passOverDosError([&] { display_.setStatusText("Saving Microsoft Favorites. Please wait !"); });
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
+    passOverDosError([&] { services_.files.deleteFiles(archive); });
+    passOverDosError([&] { display_.setStatusText(kWorking); });
     // Quoted where it must be: a folder path holding a blank is one argument.
     bool done = false;
-    ignoringFailure([&] {
+    passOverDosError([&] {
         done = packed(display_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
     });
     return done;
@@ -300,29 +291,29 @@ void SaveProcess::packAndFinish(int slotNumber)
     const std::string archive = archiveName(slotNumber);
     // The window answered during the favorites; the archives belong in the
     // program directory whatever became current meanwhile.
-    ignoringFailure([&] { services_.makeProgramDirectoryCurrent(); });
-    ignoringFailure([&] { services_.files.deleteFiles(archive); });
-    ignoringFailure([&] { display_.setStatusText("Delete " + archive); });
-    ignoringFailure([&] { display_.setStatusText(kWorking); });
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
+    passOverDosError([&] { services_.files.deleteFiles(archive); });
+    passOverDosError([&] { display_.setStatusText("Delete " + archive); });
+    passOverDosError([&] { display_.setStatusText(kWorking); });
     bool done = false;
-    ignoringFailure([&] { done = packed(display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern)); });
-    ignoringFailure([&] { animateProgress(); });
+    passOverDosError([&] { done = packed(display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern)); });
+    passOverDosError([&] { animateProgress(); });
     emptyStagingFolder();
-    ignoringFailure([&] { display_.setHourglass(false); });
-    ignoringFailure([&] { display_.setProgress1(0); });
-    ignoringFailure([&] { display_.setProgress2(0); });
+    passOverDosError([&] { display_.setHourglass(false); });
+    passOverDosError([&] { display_.setProgress1(0); });
+    passOverDosError([&] { display_.setProgress2(0); });
     // Success is only reported when the archiver really wrote the archives:
     // a configuration safe must not say a configuration is safe when it is not.
     const std::string missing = missingArchive(slotNumber, done);
     if (missing.empty()) {
         services_.boxes.show(messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
-        ignoringFailure([&] { display_.setStatusText("Saving finished"); });
+        passOverDosError([&] { display_.setStatusText("Saving finished"); });
     } else {
         services_.boxes.show(messageBox(std::string("Configuration not saved !") + CR + "The archive " + missing
                                         + " could not be written."));
-        ignoringFailure([&] { display_.setStatusText("Saving failed"); });
+        passOverDosError([&] { display_.setStatusText("Saving failed"); });
     }
-    ignoringFailure([&] { display_.setSaveExitEnabled(true); });
+    passOverDosError([&] { display_.setSaveExitEnabled(true); });
 }
 
 // The archive this save should have written and did not, if any: the
@@ -338,7 +329,7 @@ std::string SaveProcess::missingArchive(int slotNumber, bool configurationPacked
         bool found = false;
         // Looked for by its full name: a failed change of directory must not
         // make a written archive look missing.
-        ignoringFailure([&] {
+        passOverDosError([&] {
             found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, archive),
                                                platform::SearchFilter::PlainFilesOnly)
                 != nullptr;
@@ -367,8 +358,8 @@ void SaveProcess::animateProgress()
 // Msdos.sys keeps its attributes), then the folder itself.
 void SaveProcess::emptyStagingFolder()
 {
-    ignoringFailure([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
-    ignoringFailure([&] { services_.files.removeDirectory("C:\\temp\\vantrel"); });
+    passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+    passOverDosError([&] { services_.files.removeDirectory("C:\\temp\\vantrel"); });
 }
 
 } // namespace vantrel::backup

@@ -54,4 +54,18 @@ private:
     std::string detail_;
 };
 
+// Runs a step whose DOS error is passed over, so that the caller goes on
+// with its next step; true when the step went through. Any other exception
+// is a fault of the program and passes.
+template <typename Step>
+bool passOverDosError(Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const DosError&) {
+        return false;
+    }
+}
+
 } // namespace vantrel::platform

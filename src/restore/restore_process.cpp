@@ -13,7 +13,7 @@
 
 namespace vantrel::restore {
 
-using platform::DosError;
+using platform::passOverDosError;
 using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;
@@ -24,19 +24,6 @@ namespace {
 
 constexpr char CR = '\r';
 constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
-
-// Runs a step whose failure is passed over: the restore goes on with the
-// next one. True when it succeeded.
-template <typename Step>
-bool step(Step action)
-{
-    try {
-        action();
-        return true;
-    } catch (const DosError&) {
-        return false;
-    }
-}
 
 class Running {
 public:
@@ -108,9 +95,9 @@ void RestoreProcess::StartRestore()
 
     // The archive must be there; a free slot has none to restore, whatever
     // lies in the program directory.
-    step([&] { services_.makeProgramDirectoryCurrent(); });
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     bool archiveFound = false;
-    step([&] {
+    passOverDosError([&] {
         archiveFound = services_.search.findFirst(slotFile(slotNumber, ".vtz"), platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
@@ -131,14 +118,14 @@ void RestoreProcess::StartRestore()
     if (hooks_.hideDialog)
         hooks_.hideDialog();
     bool ended = false;
-    step([&] { ended = !WriteWininit(services_, state, [&] { display_.TermProg(); }); });
+    passOverDosError([&] { ended = !WriteWininit(services_, state, [&] { display_.TermProg(); }); });
     if (ended)
         return; // Wininit.exe is missing: the program has ended
     hooks_.pause(kFirstPause);
 
     display_.setStatusText("Restore your configuration. Please wait !");
     display_.setRestoreExitEnabled(false);
-    step([&] { services_.makeProgramDirectoryCurrent(); });
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     display_.setHourglass(true);
     if (!unpack(slotNumber)) {
         // Nothing was staged, so the entries just written have nothing to
@@ -175,19 +162,19 @@ bool RestoreProcess::confirmed()
 bool RestoreProcess::unpack(int slotNumber)
 {
     auto& files = services_.files;
-    step([&] {
+    passOverDosError([&] {
         if (!files.exists("C:\\Temp"))
             files.makeDirectory("C:\\Temp");
     });
-    step([&] {
+    passOverDosError([&] {
         if (!files.exists("c:\\temp\\Vantrel"))
             files.makeDirectory(kStagingFolder);
         else
             files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles);
     });
-    step([&] { services_.makeProgramDirectoryCurrent(); });
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     platform::DWORD status = kUnpackFailed;
-    step([&] { status = display_.Shell32Bit("unzip.exe -jqo " + slotFile(slotNumber, ".vtz") + " -d c:\\temp\\vantrel\\"); });
+    passOverDosError([&] { status = display_.Shell32Bit("unzip.exe -jqo " + slotFile(slotNumber, ".vtz") + " -d c:\\temp\\vantrel\\"); });
     if (!unpacked(status))
         return false;
 
@@ -202,9 +189,9 @@ bool RestoreProcess::unpack(int slotNumber)
     display_.setStatusText(std::string(catalogue::item(catalogue::kFavoritesItem).restoreStatus));
     display_.setProgress2(0);
     // The window answered meanwhile: the archive lies in the program directory.
-    step([&] { services_.makeProgramDirectoryCurrent(); });
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     status = kUnpackFailed;
-    step([&] {
+    passOverDosError([&] {
         status = display_.Shell32Bit("unzip.exe -o " + slotFile(slotNumber, "f.vtz") + " -d"
                                      + state.favoritesFolder.substr(0, 3));
     });
@@ -234,8 +221,8 @@ void RestoreProcess::copyBack()
         // Taken back under the name it was staged under: the bookmark file's own.
         if (const auto name = catalogue::stagedName(state.bookmarkFile)) {
             const std::string staged = kStagingFolder + *name;
-            if (step([&] { services_.files.copyFile(staged, state.bookmarkFile); }))
-                step([&] { services_.files.deleteFiles(staged); });
+            if (passOverDosError([&] { services_.files.copyFile(staged, state.bookmarkFile); }))
+                passOverDosError([&] { services_.files.deleteFiles(staged); });
         }
     }
     copyUserFiles();
@@ -248,8 +235,8 @@ void RestoreProcess::copyBootFile(int number)
     const auto& item = catalogue::item(number);
     display_.setStatusText(std::string(item.restoreStatus));
     const std::string staged(item.stagedPath);
-    if (step([&] { services_.files.copyFile(staged, item.restoreTarget); }))
-        step([&] { services_.files.deleteFiles(staged); });
+    if (passOverDosError([&] { services_.files.copyFile(staged, item.restoreTarget); }))
+        passOverDosError([&] { services_.files.deleteFiles(staged); });
 }
 
 // Msdos.sys is read-only, hidden and system. It is only touched when its
@@ -263,16 +250,16 @@ void RestoreProcess::copyMsdosSys()
     const std::string target(item.restoreTarget);
     // A look that fails is passed over like any step here: nothing to put back.
     bool present = false;
-    step([&] { present = services_.files.exists(staged); });
+    passOverDosError([&] { present = services_.files.exists(staged); });
     if (!present)
         return;
     constexpr unsigned kSystemFile = platform::attributes::ReadOnly | platform::attributes::Hidden
         | platform::attributes::System;
-    step([&] { services_.files.setAttributes(target, platform::attributes::Normal); });
-    const bool copied = step([&] { services_.files.copyFile(staged, target); });
-    step([&] { services_.files.setAttributes(target, kSystemFile); });
+    passOverDosError([&] { services_.files.setAttributes(target, platform::attributes::Normal); });
+    const bool copied = passOverDosError([&] { services_.files.copyFile(staged, target); });
+    passOverDosError([&] { services_.files.setAttributes(target, kSystemFile); });
     if (copied)
-        step([&] { services_.files.deleteFiles(staged); });
+        passOverDosError([&] { services_.files.deleteFiles(staged); });
 }
 
 // Step 16: each user file chosen in the dialog, by its place in the list,
@@ -293,8 +280,8 @@ void RestoreProcess::copyUserFiles()
         if (!name)
             continue; // no folder, no file of its own name
         const std::string staged = kStagingFolder + *name;
-        if (step([&] { services_.files.copyFile(staged, target); }))
-            step([&] { services_.files.deleteFiles(staged); });
+        if (passOverDosError([&] { services_.files.copyFile(staged, target); }))
+            passOverDosError([&] { services_.files.deleteFiles(staged); });
     }
 }
 
@@ -302,10 +289,10 @@ void RestoreProcess::copyUserFiles()
 void RestoreProcess::handOver()
 {
     catalogue_.state().restorePending = true;
-    step([&] { catalogue_.WriteSettings(); });
+    passOverDosError([&] { catalogue_.WriteSettings(); });
     if (hooks_.showRebootWindow)
         hooks_.showRebootWindow();
-    step([&] { WriteRunOnce(services_); });
+    passOverDosError([&] { WriteRunOnce(services_); });
     ShutDown(hooks_.exitWindows);
 }
 

@@ -1,6 +1,7 @@
 #include "archivers/extracted_placement.h"
 
 #include "archivers/exit_codes.h"
+#include "archivers/sorted_entries.h"
 #include "platform/dos_error.h"
 #include "platform/machine.h"
 
@@ -12,20 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace vantrel::archivers {
-
-namespace {
-
-std::vector<std::string> sortedEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace
 
 ExtractedPlacement::ExtractedPlacement(const platform::Machine& machine, std::string exdirDos, Rules rules,
                                        std::ostream& out, std::ostream& err)

@@ -1,5 +1,6 @@
 #include "archivers/zip_expansion.h"
 
+#include "archivers/sorted_entries.h"
 #include "platform/dos_error.h"
 #include "platform/dos_pattern.h"
 #include "platform/file_attributes.h"
@@ -16,16 +17,6 @@ namespace attributes = vantrel::platform::attributes;
 namespace vantrel::archivers {
 
 namespace {
-
-std::vector<std::string> sortedEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string joined(const std::string& folder, const std::string& name)
 {
