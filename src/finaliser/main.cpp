@@ -8,15 +8,14 @@
 // program use it so as not to wait.
 #include "finaliser/restore_window.h"
 #include "mainwindow/windows95_look.h"
+#include "platform/environment_number.h"
 #include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
 #include "platform/machine_root.h"
 
 #include <QApplication>
-#include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -24,15 +23,8 @@ namespace {
 
 int noticeMilliseconds()
 {
-    const char* text = std::getenv("KESTRUN_NOTICE_MS");
-    if (text == nullptr)
-        return vantrel::finaliser::Restore::kNoticeMilliseconds;
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || value <= 0)
-        return vantrel::finaliser::Restore::kNoticeMilliseconds;
-    return value;
+    const auto value = vantrel::platform::environmentNumber("KESTRUN_NOTICE_MS");
+    return value && *value > 0 ? *value : vantrel::finaliser::Restore::kNoticeMilliseconds;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "mainwindow/qt_message_box_service.h"
 #include "mainwindow/splash_window.h"
 #include "mainwindow/windows95_look.h"
+#include "platform/environment_number.h"
 #include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
@@ -23,10 +24,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -44,15 +43,8 @@ std::string today()
 
 int splashMilliseconds()
 {
-    const char* text = std::getenv("VANTREL_SPLASH_MS");
-    if (text == nullptr)
-        return vantrel::mainwindow::SplashWindow::kShowMilliseconds;
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || value < 0)
-        return vantrel::mainwindow::SplashWindow::kShowMilliseconds;
-    return value;
+    return vantrel::platform::environmentNumber("VANTREL_SPLASH_MS")
+        .value_or(vantrel::mainwindow::SplashWindow::kShowMilliseconds);
 }
 
 } // namespace
