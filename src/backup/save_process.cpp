@@ -60,7 +60,8 @@ std::string favoritesArchiveName(int slotNumber) { return "Config" + std::to_str
 // done, nothing to add to an archive that holds it all already, or done
 // without a file it could not read. Any other code (a damaged archive that
 // could not be updated, a full disk) leaves an archive that is not this save's.
-bool packed(platform::DWORD status) { return status == 0 || status == 12 || status == 18; }
+constexpr platform::DWORD kNothingToDo = 12;
+bool packed(platform::DWORD status) { return status == 0 || status == kNothingToDo || status == 18; }
 
 // A file of the program directory, named so that whatever directory is
 // current does not matter.
@@ -210,7 +211,9 @@ bool SaveProcess::makeProgramDirectoryCurrent()
 // program at once.
 bool SaveProcess::copyItems()
 {
+    copiesAsked_ = 0;
     const auto copy = [&](const std::string& currentName, const std::string& source, const std::string& target) {
+        ++copiesAsked_;
         try {
             if (target.empty())
                 throw DosError(platform::dos_errors::BadFileNameOrNumber, source);
@@ -295,8 +298,20 @@ void SaveProcess::packAndFinish(int slotNumber)
     passOverDosError([&] { services_.files.deleteFiles(archive); });
     passOverDosError([&] { display_.setStatusText("Delete " + archive); });
     passOverDosError([&] { display_.setStatusText(kWorking); });
+    // A save of nothing (no file asked for, nothing left in the staging
+    // folder) gives zip nothing to do and leaves no archive, which is then
+    // no failure. Copies that all failed are one: nothing the user asked
+    // for would be in the safe.
+    bool nothingToPack = false;
+    passOverDosError([&] {
+        nothingToPack = copiesAsked_ == 0
+            && services_.search.findFirst(kStagingFiles, platform::SearchFilter::AnyEntry) == nullptr;
+    });
     bool done = false;
-    passOverDosError([&] { done = packed(display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern)); });
+    passOverDosError([&] {
+        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern);
+        done = nothingToPack ? status == kNothingToDo : packed(status);
+    });
     passOverDosError([&] { animateProgress(); });
     emptyStagingFolder();
     passOverDosError([&] { display_.setHourglass(false); });
@@ -304,7 +319,7 @@ void SaveProcess::packAndFinish(int slotNumber)
     passOverDosError([&] { display_.setProgress2(0); });
     // Success is only reported when the archiver really wrote the archives:
     // a configuration safe must not say a configuration is safe when it is not.
-    const std::string missing = missingArchive(slotNumber, done);
+    const std::string missing = missingArchive(slotNumber, done, nothingToPack);
     if (missing.empty()) {
         services_.boxes.show(messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
@@ -318,24 +333,31 @@ void SaveProcess::packAndFinish(int slotNumber)
 
 // The archive this save should have written and did not, if any: the
 // configuration archive always, the favorites archive when they were saved.
-// An archive counts as written when zip packed it and it is there.
-std::string SaveProcess::missingArchive(int slotNumber, bool configurationPacked)
+// An archive counts as written when zip packed it and it is there. An empty
+// configuration has no archive: one still there is an earlier save's that
+// could not be deleted.
+std::string SaveProcess::missingArchive(int slotNumber, bool configurationPacked, bool emptyConfiguration)
 {
+    struct Expected {
+        std::string name;
+        bool packed;
+        bool present; // whether it should be there now
+    };
     const auto& state = catalogue_.state();
-    std::vector<std::pair<std::string, bool>> expected {{archiveName(slotNumber), configurationPacked}};
+    std::vector<Expected> expected {{archiveName(slotNumber), configurationPacked, !emptyConfiguration}};
     if (!state.favoritesFolder.empty() && state.saveItems[catalogue::kFavoritesItem - 1] != 0)
-        expected.emplace_back(favoritesArchiveName(slotNumber), favoritesPacked_);
-    for (const auto& [archive, packedNow] : expected) {
+        expected.push_back({favoritesArchiveName(slotNumber), favoritesPacked_, true});
+    for (const auto& archive : expected) {
         bool found = false;
         // Looked for by its full name: a failed change of directory must not
         // make a written archive look missing.
         passOverDosError([&] {
-            found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, archive),
+            found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, archive.name),
                                                platform::SearchFilter::PlainFilesOnly)
                 != nullptr;
         });
-        if (!found || !packedNow)
-            return archive;
+        if (!archive.packed || found != archive.present)
+            return archive.name;
     }
     return {};
 }

@@ -46,7 +46,7 @@ private:
     bool packFavorites();
     void packAndFinish(int slotNumber);
     void animateProgress();
-    std::string missingArchive(int slotNumber, bool configurationPacked);
+    std::string missingArchive(int slotNumber, bool configurationPacked, bool emptyConfiguration);
     void emptyStagingFolder();
 
     services::ProgramServices& services_;
@@ -55,6 +55,7 @@ private:
     Pause pause_;
     bool running_ = false;
     bool favoritesPacked_ = false; // by the running save
+    int copiesAsked_ = 0;          // by the running save, failed ones too
 };
 
 // An error number as the program's messages show it: with a blank before

@@ -1,5 +1,6 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
+#include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
 #include "support/program_fixture.h"
@@ -309,6 +310,56 @@ TEST_F(Save, WithNothingSelectedTheArchiverStillRunsAndSuccessIsReported)
     save.run("Nothing");
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
     EXPECT_EQ(entries(program("Config1.vtz")), std::vector<std::string> {"temp/vantrel/only.txt"});
+}
+
+// Nothing at all to pack: zip has nothing to do and writes no archive. The
+// configuration is empty, which is what was asked for; an old archive of
+// the slot must not stay behind as if it were this save's.
+TEST_F(Save, WithNothingToPackTheEmptyConfigurationIsSavedWithoutAnArchive)
+{
+    state().saveItems.fill(0);
+    writeBytes(program("Config1.vtz"), "an earlier configuration");
+    save.run("Nothing");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_EQ(display.statusTexts.back(), "Saving finished");
+    EXPECT_FALSE(fs::exists(program("Config1.vtz")));
+}
+
+// An earlier archive that cannot be deleted (held open) stays; whole or
+// damaged, it is not the empty configuration just saved.
+class EarlierArchiveInUse : public Save, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EarlierArchiveInUse, IsNoSaveOfNothing)
+{
+    if (GetParam()) {
+        const auto made = vantrel::testing::runProgram(
+            "/usr/bin/zip", {"-q", program("Config1.vtz").string(), "AUTOEXEC.BAT"}, fixture.machine().driveC());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    } else {
+        writeBytes(program("Config1.vtz"), "PK\x03\x04 cut short");
+    }
+    state().saveItems.fill(0);
+    fixture.faults().fail(vantrel::testing::FaultyFileSystem::Operation::DeleteFiles, "Config1.vtz",
+                          platform::dos_errors::FileAlreadyOpen);
+    save.run("Nothing");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe archive Config1.vtz could not be written.")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlierArchiveInUse, ::testing::Values(true, false),
+                         [](const auto& param) { return std::string(param.param ? "Whole" : "Damaged"); });
+
+// Every copy asked for failed and was passed over: nothing the user chose is
+// in the safe, and the save does not say it is.
+TEST_F(Save, CopiesThatAllFailedAreNoSave)
+{
+    state().saveItems.fill(0);
+    state().userFiles.add("C:\\My Documents\\Gone.txt");
+    fixture.boxes().setNextAnswer(services::MessageAnswer::Yes);
+    save.run("Gone");
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
+                           message("File C:\\My Documents\\Gone.txt not found !\r\rIgnore ?", MessageButtons::YesNo),
+                           message("Configuration not saved !\rThe archive Config1.vtz could not be written.")}));
 }
 
 TEST_F(Save, AUserFileIsStagedUnderItsOwnName)
