@@ -1,29 +1,13 @@
-#include "fuzz_entries.h"
-#include "replay_inputs.h"
-
-#include <gtest/gtest.h>
+// The seeds of the archivers' fuzz targets and the inputs that once broke one.
+#include "support/fuzz_replay.h"
 
 namespace {
 
-namespace fuzz = vantrel::fuzz;
-using fuzz::ReplayCase;
-
-// The seeds of the archivers' fuzz targets and every input that once broke one
-// (tests/data/fuzz/<target>/), through the entry functions the targets use.
-class FuzzReplay : public ::testing::TestWithParam<ReplayCase> {};
-
-TEST_P(FuzzReplay, KeepsTheRulesOfItsTarget)
-{
-    EXPECT_EQ(fuzz::faultOf(GetParam().entry, GetParam().bytes), "");
-}
-
-std::string nameOf(const ::testing::TestParamInfo<ReplayCase>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(ZipArguments, FuzzReplay,
-                         ::testing::ValuesIn(fuzz::replayCases("zip_arguments", fuzz::zipArguments)), nameOf);
+                         ::testing::ValuesIn(fuzz::replayCases("zip_arguments", fuzz::zipArguments)), replayName);
 INSTANTIATE_TEST_SUITE_P(UnzipArguments, FuzzReplay,
-                         ::testing::ValuesIn(fuzz::replayCases("unzip_arguments", fuzz::unzipArguments)), nameOf);
+                         ::testing::ValuesIn(fuzz::replayCases("unzip_arguments", fuzz::unzipArguments)), replayName);
 INSTANTIATE_TEST_SUITE_P(ZipDirectory, FuzzReplay,
-                         ::testing::ValuesIn(fuzz::replayCases("zip_directory", fuzz::zipDirectory)), nameOf);
+                         ::testing::ValuesIn(fuzz::replayCases("zip_directory", fuzz::zipDirectory)), replayName);
 
 } // namespace
