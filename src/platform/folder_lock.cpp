@@ -1,0 +1,73 @@
+#include "platform/folder_lock.h"
+
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vantrel::platform {
+
+namespace {
+
+struct Holding {
+    int descriptor = -1;
+    int count = 0;
+};
+
+// flock belongs to an open file: a second open in this process would be
+// refused by the first, so the process keeps one open file per lock.
+std::mutex& guard()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::filesystem::path, Holding>& holdings()
+{
+    static std::map<std::filesystem::path, Holding> held;
+    return held;
+}
+
+} // namespace
+
+FolderLock::FolderLock(const std::filesystem::path& lockFile)
+    : file_(std::filesystem::absolute(lockFile).lexically_normal())
+{
+    const std::lock_guard lock(guard());
+    auto& holding = holdings()[file_];
+    if (holding.count > 0) {
+        ++holding.count;
+        held_ = true;
+        return;
+    }
+    const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        holdings().erase(file_);
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        holdings().erase(file_);
+        return;
+    }
+    holding.descriptor = fd;
+    holding.count = 1;
+    held_ = true;
+}
+
+FolderLock::~FolderLock()
+{
+    if (!held_)
+        return;
+    const std::lock_guard lock(guard());
+    auto found = holdings().find(file_);
+    if (found == holdings().end())
+        return;
+    if (--found->second.count == 0) {
+        ::close(found->second.descriptor); // closing the file lets the lock go
+        holdings().erase(found);
+    }
+}
+
+} // namespace vantrel::platform
