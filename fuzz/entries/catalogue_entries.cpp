@@ -1,7 +1,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/field_syntax.h"
+#include "catalogue/keepable_names.h"
 #include "catalogue/manifest.h"
 #include "fuzz_entries.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "require.h"
 #include "scratch_machine.h"
@@ -75,6 +77,23 @@ void requireSameSettings(const CatalogueState& written, const CatalogueState& re
     require(written.saveItems == read.saveItems, "the item check boxes read back");
 }
 
+// What a settings file may put into the program, whatever it holds: at most
+// 21 user files, each a name the file can keep on a drive of the machine,
+// and a Windows directory on a drive (or none).
+void requireConfinedSettings(const platform::Machine& machine, const CatalogueState& state)
+{
+    const auto& files = state.userFiles.entries();
+    require(files.size() <= catalogue::UserFileList::kLimit, "a settings file never yields more than 21 user files");
+    require(state.restore.userFiles.size() <= catalogue::UserFileList::kLimit,
+            "nor does the restore dialog's copy of the list");
+    for (const auto& entry : files) {
+        require(!catalogue::unkeepableReason(entry), "no user file the settings file cannot keep: " + entry);
+        require(platform::isDrivePath(machine, entry), "no user file off the machine's drives: " + entry);
+    }
+    require(state.windowsDirectory.empty() || platform::isDrivePath(machine, state.windowsDirectory),
+            "the Windows directory lies on a drive of the machine: " + state.windowsDirectory);
+}
+
 void requireDialogRules(const catalogue::RestoreSelection& dialog)
 {
     for (std::size_t i = 0; i < catalogue::kItemCount; ++i) {
@@ -115,6 +134,7 @@ void settingsFile(std::string_view input)
     Catalogue first(program.services(), today);
     first.state().windowsDirectory = "C:\\WINDOWS";
     first.LoadSettings();
+    requireConfinedSettings(program.services().machine, first.state());
     // Whatever the file held, what came of it can be written: the main
     // window writes it when it closes. A DosError here escapes.
     first.WriteSettings();
@@ -123,6 +143,7 @@ void settingsFile(std::string_view input)
 
     Catalogue second(program.services(), today);
     second.LoadSettings();
+    requireConfinedSettings(program.services().machine, second.state());
     requireSameSettings(first.state(), second.state());
 }
 
@@ -146,11 +167,18 @@ void manifest(std::string_view input)
     // settings file can be written.
     catalogue.WriteSettings();
 
-    if (result != catalogue::ManifestLoad::Loaded || !writable(state.slots[0].description)
-        || !writable(state.windowsDirectory))
+    if (result != catalogue::ManifestLoad::Loaded)
+        return;
+    // A manifest fills the dialog alone; the program's own values stay.
+    require(state.windowsDirectory == "C:\\WINDOWS", "the program's Windows directory stays");
+    require(state.slots[0].description == catalogue::initialState().slots[0].description,
+            "the slot's description stays");
+    if (!writable(state.restore.description) || !writable(state.restore.windowsDirectory))
         return;
     // Saved again with the items it holds, it loads the same.
     CatalogueState saved = state;
+    saved.slots[0].description = state.restore.description;
+    saved.windowsDirectory = state.restore.windowsDirectory;
     saved.saveItems = state.restore.values;
     saved.userFiles.clear();
     catalogue::WriteManifest(program.services(), saved);
@@ -158,8 +186,8 @@ void manifest(std::string_view input)
     reloaded.selectedSlot = 0;
     require(catalogue::LoadManifest(program.services(), reloaded) == catalogue::ManifestLoad::Loaded,
             "a written manifest loads");
-    require(reloaded.slots[0].description == state.slots[0].description, "the description reads back");
-    require(reloaded.windowsDirectory == state.windowsDirectory, "the Windows directory reads back");
+    require(reloaded.restore.description == state.restore.description, "the description reads back");
+    require(reloaded.restore.windowsDirectory == state.restore.windowsDirectory, "the Windows directory reads back");
     require(reloaded.restore.values == state.restore.values, "the item values read back");
 }
 

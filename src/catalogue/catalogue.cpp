@@ -1,10 +1,18 @@
 #include "catalogue/catalogue.h"
 
 #include "catalogue/field_syntax.h"
+#include "catalogue/keepable_names.h"
 #include "catalogue/manifest.h"
 #include "catalogue/staging_names.h"
+#include "platform/ansi_code_page.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "services/program_lock.h"
 #include "services/program_services.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace vantrel::catalogue {
 
@@ -28,6 +36,42 @@ void refuseClash(services::ProgramServices& services, const std::string& path, c
     services.boxes.show({"The file " + path + CR + "has the same name as " + other + "." + CR + CR
                              + "Only one file of a name can be saved.",
                          MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Warning"});
+}
+
+// Why a file cannot join the user file list: the settings file and the
+// manifest could not keep its name, or it lies outside the machine's drives.
+std::optional<std::string> refusalReason(const services::ProgramServices& services, const std::string& path)
+{
+    if (auto reason = unkeepableReason(path))
+        return reason;
+    if (!platform::isDrivePath(services.machine, path))
+        return std::string("it is not on a drive of this machine");
+    return std::nullopt;
+}
+
+void refuseName(services::ProgramServices& services, const std::string& path, const std::string& reason)
+{
+    services.boxes.show({"The file " + path + CR + "cannot be saved: " + reason + ".", MessageButtons::Ok,
+                         MessageIcon::Critical, DefaultButton::First, "Warning"});
+}
+
+// Lines 16 on stand one value to a line: a path may hold a comma.
+std::string trimmedLine(FieldReader& reader)
+{
+    std::string line = reader.readLine();
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+void readSlots(FieldReader& reader, SlotTable& slots)
+{
+    for (auto& slot : slots) {
+        slot.description = reader.read();
+        slot.dateText = reader.read();
+        slot.reserved = toInteger16(reader.read());
+    }
 }
 
 std::string archiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".vtz"; }
@@ -80,35 +124,70 @@ void Catalogue::LoadSettings()
             notify();
             return;
         }
+        readableSettingsFile();
         FieldReader reader(services_.files.readTextFile(kSettingsFile));
-        for (auto& slot : state_.slots) {
-            slot.description = reader.read();
-            slot.dateText = reader.read();
-            slot.reserved = toInteger16(reader.read());
-        }
-        state_.windowsDirectory = reader.read();
+        readSlots(reader, state_.slots);
+        fileSlots_ = state_.slots;
+
+        // The file is outside input: a Windows directory off the machine's
+        // drives is damage, never taken. Empty is a registry without one.
+        std::string windowsDirectory = trimmedLine(reader);
+        if (!windowsDirectory.empty() && !platform::isDrivePath(services_.machine, windowsDirectory))
+            throw DosError(platform::dos_errors::BadFileName, windowsDirectory);
+        state_.windowsDirectory = std::move(windowsDirectory);
+
         for (std::size_t i = 0; i < kItemCount; ++i) {
-            const int value = toCheckBoxValue(reader.read());
+            const int value = toCheckBoxValue(reader.readLine());
             if (state_.saveItems[i] != value)
                 state_.settingsClean = false; // as a click on the check box would
             state_.saveItems[i] = value;
             state_.restore.enabled[i] = value != 0;
         }
+
+        // Whole lines: a name is never split at a comma. One the file could
+        // not have kept, or off the drives, makes the file damaged. What
+        // lies past the 21st entry is not read.
         state_.userFiles.clear();
-        while (!reader.atEnd()) {
-            std::string entry = reader.read();
+        while (!reader.atEnd() && !state_.userFiles.isFull()) {
+            std::string entry = reader.readLine();
             if (entry.empty())
                 continue; // a file that was gone at the last write
+            if (refusalReason(services_, entry))
+                throw DosError(platform::dos_errors::BadFileName, entry);
             state_.restore.userFiles.push_back(entry);
             state_.restore.userFileSelected.push_back(false);
             state_.userFiles.add(std::move(entry));
         }
         state_.restorePending = false;
         RefreshSlotDisplay();
+    } catch (const ProgramFolderBusy&) {
+        // The first start met another copy writing: the file is its to make.
     } catch (const DosError&) {
         askToRebuild();
     }
     notify();
+}
+
+// Where the settings file lies on the host, when it may be read: a plain
+// file of a settings file's size that, on a drive, does not lead off it. A
+// FIFO would block the start, a folder or a device cannot be read, and a
+// link must not reach beyond the machine. Throws DosError 75 otherwise.
+std::filesystem::path Catalogue::readableSettingsFile()
+{
+    namespace fs = std::filesystem;
+    const std::string dosPath = services_.programDirectory + "\\" + std::string(kSettingsFile);
+    if (platform::isDrivePath(services_.machine, services_.programDirectory)
+        && !platform::staysOnItsDrive(services_.machine, dosPath))
+        throw DosError(platform::dos_errors::PathFileAccessError, "leads off its drive: " + dosPath);
+    const fs::path host = services_.files.hostPath(kSettingsFile);
+    std::error_code error;
+    const auto status = fs::status(host, error);
+    if (error || !fs::is_regular_file(status))
+        throw DosError(platform::dos_errors::PathFileAccessError, "not a plain file: " + host.string());
+    const auto size = fs::file_size(host, error);
+    if (error || size > kSettingsFileLimit)
+        throw DosError(platform::dos_errors::PathFileAccessError, "too large: " + host.string());
+    return host;
 }
 
 void Catalogue::firstStart()
@@ -135,6 +214,11 @@ void Catalogue::RebuildSettings()
     const auto report = [&](const DosError& e) {
         services::showProcedureError(services_.boxes, "RebuildSettings", e.number(), e.description());
     };
+    const services::ProgramLock lock(services_);
+    if (!lock.held()) {
+        notify();
+        return;
+    }
     try {
         services_.makeProgramDirectoryCurrent();
         try {
@@ -174,7 +258,11 @@ void Catalogue::RebuildSettings()
 void Catalogue::WriteSettings()
 {
     state_.settingsClean = true;
+    const services::ProgramLock lock(services_);
+    if (!lock.held())
+        throw ProgramFolderBusy();
     services_.makeProgramDirectoryCurrent();
+    takeSlotsSavedElsewhere();
     auto out = services_.files.openTextFile(kSettingsFile, platform::OpenMode::Output);
     for (const auto& slot : state_.slots) {
         out->writeLine(slot.description);
@@ -187,6 +275,7 @@ void Catalogue::WriteSettings()
     for (const auto& entry : state_.userFiles.entries())
         out->writeLine(services_.shortNames.GetShortNameFromLongName(entry));
     out->close();
+    fileSlots_ = state_.slots;
 
     if (state_.restorePending) {
         auto marker = services_.files.openTextFile(kRestoreMarker, platform::OpenMode::Output);
@@ -195,6 +284,39 @@ void Catalogue::WriteSettings()
     }
     RefreshSlotDisplay();
     notify();
+}
+
+// Another copy may have saved, deleted or rebuilt since this one last read
+// or wrote the file. Each slot this program has not changed since takes
+// what the file holds now; a slot it changed keeps its own value. A file
+// that cannot be read gives nothing to take.
+void Catalogue::takeSlotsSavedElsewhere()
+{
+    if (!fileSlots_)
+        return;
+    // Read on the host beside the program's own file operations: a look
+    // that may fail without harm, not a step of the write.
+    SlotTable onDisk;
+    try {
+        std::ifstream in(readableSettingsFile(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in && !in.eof())
+            return;
+        FieldReader reader(platform::ansiToUtf8(bytes));
+        readSlots(reader, onDisk);
+    } catch (const DosError&) {
+        return;
+    }
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (state_.slots[i] != (*fileSlots_)[i])
+            continue;
+        try {
+            slotLine(onDisk[i]); // one the slot lists cannot show is not taken
+        } catch (const DosError&) {
+            continue;
+        }
+        state_.slots[i] = onDisk[i];
+    }
 }
 
 void Catalogue::RefreshSlotDisplay()
@@ -245,6 +367,9 @@ void Catalogue::deleteConfiguration()
                                       "Confirmation"};
     if (services_.boxes.show(question) != MessageAnswer::Yes)
         return;
+    const services::ProgramLock lock(services_);
+    if (!lock.held())
+        return;
     // Each step goes on when the one before it failed.
     const auto step = [](const auto& action) {
         try {
@@ -281,10 +406,13 @@ void Catalogue::addUserFileWithDialog()
     request.flags = services::open_flags::ReadOnly | services::open_flags::PathMustExist
         | services::open_flags::FileMustExist | services::open_flags::Explorer;
     const std::string chosen = services_.fileDialog.showOpen(request);
-    const auto clash = chosen.empty() ? std::nullopt : stagingClash(state_, chosen);
+    const auto refused = chosen.empty() ? std::nullopt : refusalReason(services_, chosen);
+    if (refused)
+        refuseName(services_, chosen, *refused);
+    const auto clash = chosen.empty() || refused ? std::nullopt : stagingClash(state_, chosen);
     if (clash)
         refuseClash(services_, chosen, *clash);
-    if (!chosen.empty() && !clash) {
+    if (!chosen.empty() && !refused && !clash) {
         state_.userFiles.add(chosen);
         // The dialog leaves the chosen file's folder current.
         try {
@@ -321,6 +449,10 @@ void Catalogue::dropFiles(const std::vector<std::string>& names)
         }
         if (i >= names.size() || names[i].empty())
             break;
+        if (const auto reason = refusalReason(services_, names[i])) {
+            refuseName(services_, names[i], *reason);
+            continue;
+        }
         bool plainFile = false;
         try {
             plainFile = services_.search.findFirst(names[i], platform::SearchFilter::PlainFilesOnly) != nullptr;

@@ -3,9 +3,13 @@
 #include "catalogue/configuration_slot.h"
 #include "catalogue/item_table.h"
 #include "catalogue/user_file_list.h"
+#include "platform/dos_error.h"
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +23,36 @@ namespace vantrel::catalogue {
 inline constexpr std::string_view kSettingsFile = "vantrel.ini";
 inline constexpr std::string_view kRestoreMarker = "Restore.ini";
 inline constexpr std::string_view kUserListHint = "Click on a file name to se the hole text";
+// A settings file is a few kilobytes; a larger one is damaged, not read.
+inline constexpr std::uintmax_t kSettingsFileLimit = 4u << 20;
+
+// What WriteSettings throws when another copy of Vantrel holds the program
+// folder: the user has been told, and nothing was written (error 70,
+// permission denied).
+class ProgramFolderBusy : public platform::DosError {
+public:
+    ProgramFolderBusy()
+        : DosError(platform::dos_errors::PermissionDenied, "another Vantrel holds the program folder")
+    {
+    }
+};
 
 // The restore dialog's selection: one check box per item and its own user
-// file list, placed by position.
+// file list, each entry the full path it is restored to.
 struct RestoreSelection {
     std::array<int, kItemCount> values {};
     std::array<bool, kItemCount> enabled {};
     std::vector<std::string> userFiles;
     std::vector<bool> userFileSelected; // beside userFiles, position by position
+
+    // What the manifest last loaded says of its configuration, for the
+    // restore that it starts alone; the program's own values stay as they
+    // are. Unset while no manifest is loaded (a missing or damaged one).
+    bool fromManifest = false;
+    std::string description;
+    std::string windowsDirectory;
+    std::string favoritesFolder; // "None" when not saved, empty when unknown at the save
+    std::string bookmarkFile;    // likewise
 };
 
 // What the program keeps from run to run and shows of it: the slot table,
@@ -84,11 +110,16 @@ public:
 
     // Writes the settings file (and the restore marker while a restore is
     // pending), then refreshes the slot display. Throws DosError on any
-    // fault, with the settings-clean flag already set.
+    // fault, with the settings-clean flag already set, and
+    // ProgramFolderBusy when another copy holds the program folder. Under
+    // the lock, a slot this program left as it was loaded or last written
+    // first takes the value the file holds now, so a save of another copy
+    // since then stays.
     void WriteSettings();
 
     // Deletes the settings file and writes it again with every slot free
-    // but those whose manifest names their description.
+    // but those whose manifest names their description. Does nothing but
+    // say so while another copy holds the program folder.
     void RebuildSettings();
 
     // Shows the slot table in the slot lists and mirrors the item selection
@@ -101,31 +132,40 @@ public:
     // A click on a line of the Tools tab's slot list (List3).
     void clickDeleteList(int index);
     // The Tools tab's "Delete" (Command13): asks, then deletes the manifest
-    // and the configuration archive of the slot and frees it.
+    // and the configuration archive of the slot and frees it; changes
+    // nothing while another copy holds the program folder.
     void deleteConfiguration();
 
     // A click on an item check box of the Options tab.
     void setSaveItem(int number, int value);
 
-    // "Add...": one file through the file-open dialog.
+    // "Add...": one file through the file-open dialog. A name the settings
+    // file cannot keep or a file outside the machine's drives is refused
+    // with a box.
     void addUserFileWithDialog();
     // "Remove": the entry at `index`.
     void removeUserFile(std::size_t index);
     // A click on an entry of the user file list.
     void clickUserFile(std::size_t index);
     // Files dropped onto the user file list, in drop order. An empty name
-    // ends the list, as a name that cannot be read does.
+    // ends the list, as a name that cannot be read does. Names refused as
+    // by Add... get their box and the drop goes on with the next.
     void dropFiles(const std::vector<std::string>& names);
 
 private:
     void firstStart();
     void askToRebuild();
     void notify();
+    std::filesystem::path readableSettingsFile();
+    void takeSlotsSavedElsewhere();
 
     services::ProgramServices& services_;
     std::function<std::string()> today_;
     std::function<void()> changed_;
     CatalogueState state_;
+    // The slot table as the settings file held it when this program last
+    // loaded or wrote it; none before that.
+    std::optional<SlotTable> fileSlots_;
 };
 
 } // namespace vantrel::catalogue

@@ -19,6 +19,7 @@ struct ConfigurationSlot {
     std::int16_t reserved = 0;  // kept in the settings file, used nowhere
 
     bool isFree() const { return description == kFreeSlot; }
+    bool operator==(const ConfigurationSlot&) const = default;
 };
 
 using SlotTable = std::array<ConfigurationSlot, kSlotCount>;

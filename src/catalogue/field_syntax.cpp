@@ -85,6 +85,18 @@ std::string FieldReader::read()
     return field;
 }
 
+std::string FieldReader::readLine()
+{
+    if (atEnd())
+        throw DosError(dos_errors::InputPastEndOfFile);
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n')
+        ++pos_;
+    std::string line = text_.substr(start, pos_ - start);
+    skipLineEnd();
+    return line;
+}
+
 std::int16_t toInteger16(std::string_view field)
 {
     const double value = std::nearbyint(leadingNumber(field)); // rounds half to even, as Basic does

@@ -33,6 +33,11 @@ public:
     // characters are left.
     std::string read();
 
+    // The rest of the current line as it stands, commas, quotes and blanks
+    // included, for a value that may hold them (a path). The line end goes
+    // with it. Throws DosError 62 when no characters are left.
+    std::string readLine();
+
 private:
     void skipLineEnd();
 

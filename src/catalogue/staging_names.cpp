@@ -8,12 +8,24 @@ namespace vantrel::catalogue {
 
 namespace {
 
+// The same path written with either separator.
+std::string withBackslashes(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out) {
+        if (c == '/')
+            c = '\\';
+    }
+    return out;
+}
+
 // Two paths meet in the staging folder when their own names are equal but
 // they are not the same file.
 bool meet(std::string_view path, const std::string& name, std::string_view other)
 {
     const auto otherName = stagedName(other);
-    return otherName && platform::equalsIgnoreCase(*otherName, name) && !platform::equalsIgnoreCase(other, path);
+    return otherName && platform::equalsIgnoreCase(*otherName, name)
+        && !platform::equalsIgnoreCase(withBackslashes(other), withBackslashes(path));
 }
 
 // What else a user file at `index` of the list (or a new one, index -1)
@@ -46,10 +58,10 @@ std::optional<std::string> clashFor(const CatalogueState& state, std::string_vie
 
 std::optional<std::string> stagedName(std::string_view path)
 {
-    const auto sep = path.rfind('\\');
+    const auto sep = path.find_last_of("\\/");
     if (sep == std::string_view::npos)
         return std::nullopt;
-    return std::string(path.substr(sep));
+    return "\\" + std::string(path.substr(sep + 1));
 }
 
 std::optional<std::string> stagingClash(const CatalogueState& state, std::string_view path)

@@ -14,7 +14,8 @@ struct CatalogueState;
 // restore would put the wrong content back.
 
 // The part of a path from its last "\" on, that "\" included ("\notes.txt"
-// of "C:\Texte\notes.txt"); empty when the path holds no "\".
+// of "C:\Texte\notes.txt"); "/" separates as "\" does and is given as "\";
+// empty when the path holds neither.
 std::optional<std::string> stagedName(std::string_view path);
 
 // What a new user file's own name clashes with: another listed user file,

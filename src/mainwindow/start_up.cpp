@@ -33,7 +33,7 @@ bool CheckComponents(services::ProgramServices& services, catalogue::Catalogue& 
     if (!archiverPresent(services, "zip.exe") || !archiverPresent(services, "unzip.exe"))
         return false;
 
-    info = ReadSystemInfo(services.registry, services.shortNames);
+    info = ReadSystemInfo(services.machine, services.registry, services.shortNames);
     auto& state = catalogue.state();
     state.windowsDirectory = info.windowsDirectory;
     state.favoritesFolder = info.favoritesFolder;

@@ -1,7 +1,7 @@
 #include "mainwindow/system_info.h"
 
+#include "platform/confinement.h"
 #include "platform/registry.h"
-#include "platform/utf8.h"
 #include "services/registry_access.h"
 #include "services/short_names.h"
 
@@ -17,26 +17,25 @@ std::string labelText(platform::Registry& registry, platform::HKEY key, std::str
 {
     RegistryValue holder("");
     services::ReadRegistryValue(registry, key, name, holder);
-    std::string text = holder.toText();
-    if (holder.isText() && !text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
+    return holder.isText() ? services::textWithoutNul(holder) : holder.toText();
 }
 
-// A path value: the text without its last character (the NUL the registry
-// keeps); empty when it cannot be read.
-std::string pathText(platform::Registry& registry, platform::HKEY key, std::string_view name)
+// A path value: the text without its terminating NUL (a text stored without
+// one keeps its last letter). The registry is outside input: anything but a
+// full path on a drive of the machine counts as no value.
+std::string pathText(const platform::Machine& machine, platform::Registry& registry, platform::HKEY key,
+                     std::string_view name)
 {
     RegistryValue holder("");
     services::ReadRegistryValue(registry, key, name, holder);
-    if (!holder.isText() || holder.text().empty())
-        return {};
-    return std::string(platform::dropLastCharacter(holder.text()));
+    std::string text = services::textWithoutNul(holder);
+    return platform::isDrivePath(machine, text) ? text : std::string();
 }
 
 } // namespace
 
-SystemInfo ReadSystemInfo(platform::Registry& registry, services::ShortPathNames& shortNames)
+SystemInfo ReadSystemInfo(const platform::Machine& machine, platform::Registry& registry,
+                          services::ShortPathNames& shortNames)
 {
     SystemInfo info;
     platform::HKEY key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE,
@@ -45,7 +44,7 @@ SystemInfo ReadSystemInfo(platform::Registry& registry, services::ShortPathNames
     info.versionNumber = labelText(registry, key, "VersionNumber");
     info.subVersion = labelText(registry, key, "SubVersionNumber");
     // A SystemRoot that cannot be read leaves the Windows directory empty.
-    const std::string systemRoot = pathText(registry, key, "SystemRoot");
+    const std::string systemRoot = pathText(machine, registry, key, "SystemRoot");
     if (!systemRoot.empty())
         info.windowsDirectory = shortNames.GetShortNameFromLongName(systemRoot);
     registry.closeKey(key);
@@ -57,12 +56,12 @@ SystemInfo ReadSystemInfo(platform::Registry& registry, services::ShortPathNames
 
     key = services::OpenRegistryKey(registry, platform::HKEY_CURRENT_USER,
                                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    info.favoritesFolder = pathText(registry, key, "Favorites");
+    info.favoritesFolder = pathText(machine, registry, key, "Favorites");
     registry.closeKey(key);
 
     key = services::OpenRegistryKey(registry, platform::HKEY_CURRENT_USER,
                                     "Software\\Netscape\\Netscape Navigator\\Bookmark List");
-    info.bookmarkFile = pathText(registry, key, "File Location");
+    info.bookmarkFile = pathText(machine, registry, key, "File Location");
     registry.closeKey(key);
     return info;
 }

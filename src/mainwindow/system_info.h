@@ -3,6 +3,7 @@
 #include <string>
 
 namespace vantrel::platform {
+class Machine;
 class Registry;
 }
 namespace vantrel::services {
@@ -25,8 +26,11 @@ struct SystemInfo {
 };
 
 // ReadSystemInfo: each value read into a holder that is empty before the
-// read; texts lose their terminating NUL; the Windows directory is
-// converted to its short form.
-SystemInfo ReadSystemInfo(platform::Registry& registry, services::ShortPathNames& shortNames);
+// read; texts lose their terminating NUL where they have one; the Windows
+// directory is converted to its short form. SystemRoot, Favorites and the
+// bookmark file must be full paths on a drive of `machine`; any other text
+// counts as a missing value.
+SystemInfo ReadSystemInfo(const platform::Machine& machine, platform::Registry& registry,
+                          services::ShortPathNames& shortNames);
 
 } // namespace vantrel::mainwindow

@@ -123,4 +123,14 @@ LONG ReadRegistryValue(Registry& registry, HKEY key, std::string_view valueName,
     return -1;
 }
 
+std::string textWithoutNul(const RegistryValue& value)
+{
+    if (!value.isText())
+        return {};
+    std::string text = value.text();
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
 } // namespace vantrel::services

@@ -46,4 +46,9 @@ LONG WriteRegistryValue(platform::Registry& registry, HKEY key, std::string_view
 // text that cannot be read empties it; another type returns -1 and leaves it.
 LONG ReadRegistryValue(platform::Registry& registry, HKEY key, std::string_view valueName, RegistryValue& holder);
 
+// A text as the program keeps it: without its terminating NUL where it has
+// one; a text stored without one keeps its last character. "" for a holder
+// that holds no text.
+std::string textWithoutNul(const RegistryValue& value);
+
 } // namespace vantrel::services

@@ -67,16 +67,21 @@ std::string ShortPathNames::GetShortNameSection(std::string_view path) const
 std::string ShortPathNames::GetShortNameFromLongName(std::string_view path) const
 {
     return reportingFailures(boxes_, "GetShortNameFromLongName", [&]() -> std::string {
-        const auto firstSeparator = path.find('\\');
+        // "/" separates as "\" does; the result is written with "\" alone.
+        constexpr std::string_view separators = "\\/";
+        const auto firstSeparator = path.find_first_of(separators);
         if (firstSeparator == std::string_view::npos)
             return {};
         // The first segment (the drive) is kept as written and never looked
         // up; each later lookup goes through the names converted so far.
-        std::string prefix(path.substr(0, firstSeparator + 1));
+        std::string prefix(path.substr(0, firstSeparator));
+        prefix += '\\';
         std::size_t cursor = firstSeparator + 1;
         while (cursor < path.size()) {
-            const std::string component = GetFirstSection(path.substr(cursor), "\\");
-            const std::string name = GetShortNameSection(prefix + component);
+            const auto next = path.find_first_of(separators, cursor);
+            const std::string_view component =
+                path.substr(cursor, next == std::string_view::npos ? std::string_view::npos : next - cursor);
+            const std::string name = GetShortNameSection(prefix + std::string(component));
             if (name.empty())
                 return {};
             prefix += name + "\\";

@@ -20,8 +20,9 @@ public:
     ShortPathNames(platform::DirectorySearch& search, MessageBoxService& boxes);
 
     // Every component after the first "\" replaced by the entry's short
-    // name (its long name when it has no alias), without a trailing "\";
-    // "" when the path has no "\" or a component is not found.
+    // name (its long name when it has no alias), joined by "\", without a
+    // trailing "\"; "" when the path has no "\" or a component is not
+    // found. "/" separates as "\" does, as everywhere on the machine.
     std::string GetShortNameFromLongName(std::string_view path) const;
 
     // The short alias of the first entry the path finds, or its long name

@@ -3,8 +3,19 @@
 #include "support/error_number.h"
 #include "support/program_fixture.h"
 
+#include "services/program_lock.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vantrel::catalogue;
@@ -206,6 +217,41 @@ const DamageCase kDamages[] = {
                                      {"available", "09-08-1997"}, {"available", "09-08-1997"}, {"available", "09-08-1997"}}));
      }},
     {"Empty", [](const fs::path& f) { writeBytes(f, ""); }},
+    // A line holds one value: a name with a comma is not two names.
+    {"UserFileWithAComma",
+     [](const fs::path& f) {
+         writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT", "C:\\My Documents\\Smith, John.txt"}));
+     }},
+    {"UserFileInQuotes",
+     [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {"\"C:\\A.TXT\""})); }},
+    {"UserFileWithAWildcard",
+     [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {"C:\\*.TXT"})); }},
+    {"UserFileWithEdgeBlanks",
+     [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {" C:\\A.TXT "})); }},
+    {"UserFileOnTheHost",
+     [](const fs::path& f) {
+         writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {(f.parent_path().parent_path() / "host.txt").string()}));
+     }},
+    {"UserFileOnADriveTheMachineLacks",
+     [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {"Q:\\A.TXT"})); }},
+    {"RelativeUserFile",
+     [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {"WINDOWS\\A.TXT"})); }},
+    {"WindowsDirectoryOnTheHost",
+     [](const fs::path& f) {
+         std::string text = settingsFile(kFreeSlots);
+         text.replace(text.find("C:\\WINDOWS"), 10, f.parent_path().string());
+         writeBytes(f, text);
+     }},
+    {"WindowsDirectoryOnADriveTheMachineLacks",
+     [](const fs::path& f) {
+         std::string text = settingsFile(kFreeSlots);
+         text.replace(text.find("C:\\WINDOWS"), 10, "Q:\\WINDOWS");
+         writeBytes(f, text);
+     }},
+    // The item lines are whole lines too, so nothing after a comma there
+    // becomes a user file.
+    {"ItemLineWithAComma",
+     [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, itemsWith(12, " 1 ,C:\\A.TXT"))); }},
 };
 
 class DamagedSettings : public Settings, public ::testing::WithParamInterface<DamageCase> {
@@ -245,6 +291,117 @@ TEST_P(DamagedSettings, YesRebuildsFromTheManifests)
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedSettings, ::testing::ValuesIn(kDamages),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Settings, WhatLeadsOffTheDrivesIsNeverTaken)
+{
+    const std::string host = (fixture.machine().root().parent_path() / "host.txt").string();
+    std::string text = settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT", host, "C:\\B.TXT"});
+    putSettings(text);
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    catalogue.LoadSettings();
+    EXPECT_EQ(state.userFiles.entries(), std::vector<std::string> {"C:\\A.TXT"}) << "what came before the damage stays";
+
+    text.replace(text.find("C:\\WINDOWS"), 10, fixture.machine().root().parent_path().string());
+    putSettings(text);
+    Catalogue again(fixture.services(), [] { return std::string("09-08-1997"); });
+    again.state().windowsDirectory = "C:\\WINDOWS";
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    again.LoadSettings();
+    EXPECT_EQ(again.state().windowsDirectory, "C:\\WINDOWS") << "the one from the registry stays";
+    EXPECT_EQ(fixture.boxes().asked(), (std::vector<MessageBoxRequest> {kRebuildQuestion, kRebuildQuestion}));
+}
+
+TEST_F(Settings, AWindowsDirectoryWithACommaReadsBackWhole)
+{
+    fixture.machine().put("WIN,95/WIN.INI");
+    catalogue.LoadSettings();
+    state.windowsDirectory = "C:\\WIN,95";
+    catalogue.WriteSettings();
+    Catalogue again(fixture.services(), [] { return std::string(); });
+    again.LoadSettings();
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_EQ(again.state().windowsDirectory, "C:\\WIN,95");
+    EXPECT_EQ(again.state().saveItems, state.saveItems);
+}
+
+TEST_F(Settings, OnlyTheFirst21UserFilesAreReadAndWritten)
+{
+    std::vector<std::string> userFiles;
+    for (int i = 0; i < 3000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Docs/file%04d.txt", i);
+        if (i < 25)
+            fixture.machine().put(name);
+        userFiles.push_back("C:\\" + std::string(name).replace(4, 1, "\\"));
+    }
+    putSettings(settingsFile(kFreeSlots, kDefaultItems, userFiles));
+
+    const auto start = std::chrono::steady_clock::now();
+    catalogue.LoadSettings();
+    catalogue.WriteSettings();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    const std::vector<std::string> first21(userFiles.begin(), userFiles.begin() + 21);
+    EXPECT_EQ(state.userFiles.entries(), first21);
+    EXPECT_EQ(state.restore.userFiles, first21);
+    EXPECT_EQ(readBytes(settings()), settingsFile(kFreeSlots, kDefaultItems, first21));
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+// A settings file that is no plain file of the drive is damaged, and is
+// never opened: a FIFO would block the start, a link off the drive would
+// read a file of the host.
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const fs::path& settings, const fs::path& outside)> make;
+};
+
+class UnreadableSettings : public Settings, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableSettings, IsDamagedWithoutBlocking)
+{
+    vantrel::testing::TempDir outside;
+    GetParam().make(settings(), outside.path());
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+
+    auto load = std::async(std::launch::async, [&] { catalogue.LoadSettings(); });
+    if (load.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the load blocked";
+        // A writer that comes and goes lets a blocked reader see the end.
+        const int fd = ::open(settings().c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    load.get();
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {kRebuildQuestion});
+    EXPECT_TRUE(state.slotLines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableSettings,
+    ::testing::Values(UnreadableCase {"Fifo",
+                                      [](const fs::path& settings, const fs::path&) {
+                                          ASSERT_EQ(::mkfifo(settings.c_str(), 0644), 0);
+                                      }},
+                      UnreadableCase {"LinkToAFifo",
+                                      [](const fs::path& settings, const fs::path&) {
+                                          const fs::path fifo = settings.parent_path() / "pipe";
+                                          ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+                                          fs::create_symlink(fifo, settings);
+                                      }},
+                      UnreadableCase {"LinkOffTheDrive",
+                                      [](const fs::path& settings, const fs::path& outside) {
+                                          writeBytes(outside / "settings.ini", settingsFile(kFreeSlots));
+                                          fs::create_symlink(outside / "settings.ini", settings);
+                                      }},
+                      UnreadableCase {"FarTooLarge",
+                                      [](const fs::path& settings, const fs::path&) {
+                                          std::string text = settingsFile(kFreeSlots);
+                                          text.append(kSettingsFileLimit, '\n');
+                                          writeBytes(settings, text);
+                                      }}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Settings, AFaultInsideTheRebuildIsShownAndTheProgramGoesOn)
 {
@@ -371,6 +528,145 @@ TEST_F(Slots, DeleteGoesOnWhenTheFilesAreAlreadyGone)
     catalogue.deleteConfiguration();
     EXPECT_EQ(state.slots[3].description, "available");
     EXPECT_EQ(fixture.boxes().asked().size(), 1u);
+}
+
+// --- one writer at a time -----------------------------------------------
+
+// Another process that holds the program folder's lock until it goes.
+class OtherCopy {
+public:
+    explicit OtherCopy(const fs::path& lockFile)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only the parent may hold the write end, or the read below
+            // would never see it go.
+            ::close(release_[1]);
+            ::close(ready[0]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            (void)::write(ready[1], &ok, 1);
+            char byte;
+            (void)::read(release_[0], &byte, 1); // until the parent lets go or ends
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char ok = 0;
+        held_ = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        ::close(ready[0]);
+        ::close(release_[0]);
+    }
+    ~OtherCopy()
+    {
+        ::close(release_[1]);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    int release_[2] {-1, -1};
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+const MessageBoxRequest kBusy {std::string(vantrel::services::programBusyText()), MessageButtons::Ok,
+                               MessageIcon::Exclamation, DefaultButton::First, "Vantrel"};
+
+class TwoCopies : public Slots {
+protected:
+    fs::path lockFile() const { return fixture.programFolder() / std::string(vantrel::services::kLockFile); }
+};
+
+TEST_F(TwoCopies, WhileTheOtherHoldsTheFolderNothingIsWritten)
+{
+    const std::string before = readBytes(settings());
+    OtherCopy other(lockFile());
+    ASSERT_TRUE(other.held());
+
+    state.slots[2].description = "Mine";
+    state.restorePending = true;
+    EXPECT_EQ(errorOf([&] { catalogue.WriteSettings(); }), 70);
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {kBusy});
+    EXPECT_EQ(readBytes(settings()), before);
+    EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
+}
+
+TEST_F(TwoCopies, WhileTheOtherHoldsTheFolderTheDeleteChangesNothing)
+{
+    const std::string before = readBytes(settings());
+    OtherCopy other(lockFile());
+    ASSERT_TRUE(other.held());
+
+    catalogue.clickDeleteList(1);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    catalogue.deleteConfiguration();
+    ASSERT_EQ(fixture.boxes().asked().size(), 2u);
+    EXPECT_EQ(fixture.boxes().asked()[1], kBusy);
+    EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config2.ini"));
+    EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config2.vtz"));
+    EXPECT_EQ(state.slots[1].description, "Games");
+    EXPECT_EQ(readBytes(settings()), before);
+}
+
+TEST_F(TwoCopies, OnceTheOtherHasGoneTheWriteGoesThrough)
+{
+    {
+        OtherCopy other(lockFile());
+        ASSERT_TRUE(other.held());
+    }
+    state.slots[2].description = "Mine";
+    catalogue.WriteSettings();
+    EXPECT_TRUE(readBytes(settings()).find("Mine\r\n") != std::string::npos);
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+}
+
+TEST_F(TwoCopies, ASlotLeftAsLoadedTakesWhatTheOtherSaved)
+{
+    // Both copies loaded the same file (slots 2 and 4 used).
+    Catalogue second(fixture.services(), [] { return std::string("09-08-1997"); });
+    second.LoadSettings();
+
+    state.slots[0].description = "First";  // only this copy
+    state.slots[4].description = "Mine";   // both copies
+    catalogue.WriteSettings();
+
+    auto& other = second.state();
+    other.slots[2].description = "Second"; // only the second copy
+    other.slots[4].description = "Yours";
+    other.slots[1].description = "available"; // the second deleted Games
+    second.WriteSettings();
+
+    const std::vector<std::string> expected = {"First", "available", "Second", "Office", "Yours"};
+    const auto descriptions = [](const CatalogueState& s) {
+        std::vector<std::string> d;
+        for (const auto& slot : s.slots)
+            d.push_back(slot.description);
+        return d;
+    };
+    EXPECT_EQ(descriptions(other), expected) << "the first copy's save stays";
+
+    // The first copy writes again (its window closes): what it has not
+    // changed since its own write takes the second copy's values.
+    catalogue.WriteSettings();
+    EXPECT_EQ(descriptions(state), expected);
+    EXPECT_TRUE(readBytes(settings()).starts_with(
+        "First\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nSecond\r\n09-08-1997\r\n 0 \r\n"
+        "Office\r\n09-08-1997\r\n 0 \r\nYours\r\n"));
+    EXPECT_EQ(state.slotLines[2], "Second              09-08-1997") << "and shows it";
+}
+
+TEST_F(TwoCopies, AFileTheOtherLeftDamagedGivesNothingToTake)
+{
+    Catalogue second(fixture.services(), [] { return std::string("09-08-1997"); });
+    second.LoadSettings();
+    putSettings("damaged");
+    state.slots[0].description = "First";
+    catalogue.WriteSettings();
+    EXPECT_TRUE(readBytes(settings()).starts_with("First\r\n09-08-1997\r\n 0 \r\nGames\r\n"));
 }
 
 } // namespace

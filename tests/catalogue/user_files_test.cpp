@@ -1,7 +1,9 @@
 #include "catalogue/catalogue.h"
 #include "platform/file_attributes.h"
 #include "support/program_fixture.h"
+#include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -19,6 +21,14 @@ const MessageBoxRequest kLimit {"Max 21 Userfiles alowed", MessageButtons::Ok, M
                                 "Vantrel"};
 const MessageBoxRequest kDirectory {"You can't add a directory ! ", MessageButtons::Ok, MessageIcon::Critical,
                                     DefaultButton::First, "Warning"};
+
+MessageBoxRequest refusedBox(const std::string& path, const std::string& reason)
+{
+    return {"The file " + path + "\rcannot be saved: " + reason + ".", MessageButtons::Ok, MessageIcon::Critical,
+            DefaultButton::First, "Warning"};
+}
+
+constexpr const char* kOffTheDrives = "it is not on a drive of this machine";
 
 class UserFiles : public ::testing::Test {
 protected:
@@ -152,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase {"NoFileNamesOntoAFullList", 21, {}, {}, {kLimit}},
         DropCase {"AnEmptyNameEndsTheDrop", 0, {"C:\\Docs\\a.txt", "", "C:\\Docs\\b.txt"}, {"C:\\Docs\\a.txt"}, {}},
         DropCase {"TheSameFileTwice", 0, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {}},
-        DropCase {"AMissingDrive", 0, {"Q:\\a.txt"}, {}, {kDirectory}}),
+        DropCase {"AMissingDrive", 0, {"Q:\\a.txt"}, {}, {refusedBox("Q:\\a.txt", kOffTheDrives)}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
@@ -213,5 +223,123 @@ TEST_F(StagingClashes, ADropRefusesTheClashingNameAndTakesTheRest)
               std::vector<MessageBoxRequest> {clashBox("C:\\Briefe\\Notes.TXT", "C:\\Texte\\notes.txt")});
     EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Texte\\notes.txt"}));
 }
+
+} // namespace
+
+namespace {
+
+// Names the settings file and the manifest could not give back, and places
+// outside the machine's drives. Where the name is a file on drive C:, the
+// file is there, so only the name itself can be the reason.
+struct RefusedName {
+    const char* test;
+    std::string name; // "<outside>" stands for a host file beside the machine
+    const char* onDriveC; // the file to make below drive C:, or nullptr
+    const char* reason;
+};
+
+const RefusedName kRefusedNames[] = {
+    {"Comma", "C:\\My Documents\\Smith, John.txt", "My Documents/Smith, John.txt", "it holds a comma"},
+    {"Quote", "C:\\Docs\\say \"hi\".txt", "Docs/say \"hi\".txt", "it holds a quote"},
+    {"OutsideWindows1252", "C:\\WINDOWS\\\u03a9mega\\na\u00efve \u03a9file.txt",
+     "WINDOWS/\u03a9mega/na\u00efve \u03a9file.txt", "it holds characters that the Windows character set lacks"},
+    {"Wildcard", "C:\\Docs\\what?.txt", "Docs/what?.txt", "it holds a wildcard (* or ?)"},
+    {"ControlCharacter", "C:\\Docs\\tab\t.txt", "Docs/tab\t.txt", "it holds a control character"},
+    {"LeadingBlank", " C:\\Docs\\a.txt", nullptr, "it begins or ends with a blank"},
+    {"TrailingBlank", "C:\\Docs\\b.txt ", "Docs/b.txt ", "it begins or ends with a blank"},
+    {"HostRoot", "/", nullptr, kOffTheDrives},
+    {"HostFile", "<outside>", nullptr, kOffTheDrives},
+    {"RelativeName", "Docs\\c.txt", nullptr, kOffTheDrives},
+    {"DriveTheMachineLacks", "Q:\\Docs\\a.txt", nullptr, kOffTheDrives},
+    {"DriveWithoutSeparator", "C:Docs\\a.txt", nullptr, kOffTheDrives},
+};
+
+class RefusedNames : public UserFiles, public ::testing::WithParamInterface<RefusedName> {
+protected:
+    void SetUp() override
+    {
+        vantrel::testing::writeBytes(outside.path() / "hostname", "host");
+        if (GetParam().onDriveC)
+            fixture.machine().put(GetParam().onDriveC);
+        name = GetParam().name == "<outside>" ? (outside.path() / "hostname").string() : GetParam().name;
+    }
+
+    vantrel::testing::TempDir outside;
+    std::string name;
+};
+
+TEST_P(RefusedNames, ADropRefusesTheNameAndGoesOnWithTheNext)
+{
+    catalogue.dropFiles({name, "C:\\Docs\\a.txt"});
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {refusedBox(name, GetParam().reason)});
+    EXPECT_EQ(state.userFiles.entries(), std::vector<std::string> {"C:\\Docs\\a.txt"});
+    EXPECT_TRUE(state.settingsClean) << "a drop still leaves the flag alone";
+}
+
+TEST_P(RefusedNames, AddRefusesTheChosenNameAndStillClearsTheFlag)
+{
+    state.userListToolTip = "C:\\Docs\\a.txt";
+    fixture.fileDialog().setNextAnswer(name);
+    catalogue.addUserFileWithDialog();
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {refusedBox(name, GetParam().reason)});
+    EXPECT_TRUE(state.userFiles.entries().empty());
+    EXPECT_FALSE(state.settingsClean);
+    EXPECT_EQ(state.userListToolTip, kUserListHint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedNames, ::testing::ValuesIn(kRefusedNames),
+                         [](const auto& c) { return std::string(c.param.test); });
+
+TEST_F(UserFiles, EitherSeparatorNamesAFileOnTheDrive)
+{
+    fixture.fileDialog().setNextAnswer("C:/Docs/a.txt");
+    catalogue.addUserFileWithDialog();
+    catalogue.dropFiles({"c:\\docs/B.TXT"});
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:/Docs/a.txt", "c:\\docs/B.TXT"}));
+}
+
+// --- the order of the list ---------------------------------------------
+
+struct OrderCase {
+    const char* name;
+    std::vector<std::string> sorted;
+};
+
+class ListOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// Whatever order the entries come in, the list holds them in this order.
+TEST_P(ListOrder, IsTheListBoxsOrder)
+{
+    std::vector<std::string> arriving = GetParam().sorted;
+    for (int round = 0; round < 3; ++round) {
+        UserFileList list;
+        for (const auto& entry : arriving)
+            list.add(entry);
+        EXPECT_EQ(list.entries(), GetParam().sorted) << "round " << round;
+        std::reverse(arriving.begin(), arriving.end());
+        if (round == 1)
+            std::rotate(arriving.begin(), arriving.begin() + 1, arriving.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListOrder,
+    ::testing::Values(
+        OrderCase {"AccentsWithTheirLetter",
+                   {"C:\\Docs\\apfel.txt", "C:\\Docs\\\u00c4rger.txt", "C:\\Docs\\\u00e4rger.txt",
+                    "C:\\Docs\\Bar.txt", "C:\\Docs\\b\u00e4r.txt", "C:\\Docs\\zeta.txt"}},
+        OrderCase {"CaseAsideTiesByBytes",
+                   {"C:\\Docs\\ALPHA.txt", "C:\\Docs\\Alpha.txt", "c:\\docs\\alpha.txt", "C:\\Docs\\beta.txt"}},
+        OrderCase {"LigaturesAsTwoLetters",
+                   {"C:\\Docs\\Odin.txt", "C:\\Docs\\\u0152uvre.txt", "C:\\Docs\\Oz.txt",
+                    "C:\\Docs\\Strasse.txt", "C:\\Docs\\Stra\u00dfe.txt", "C:\\Docs\\Strat.txt"}},
+        OrderCase {"CaronAndStrokeLetters",
+                   {"C:\\Docs\\\u00d8l.txt", "C:\\Docs\\Pl.txt", "C:\\Docs\\\u0161koda.txt", "C:\\Docs\\Sz.txt",
+                    "C:\\Docs\\\u017dlin.txt"}},
+        OrderCase {"SignsThenDigitsThenLetters",
+                   {"C:\\Docs\\_notes.txt", "C:\\Docs\\~old.txt", "C:\\Docs\\1997.txt", "C:\\Docs\\a.txt",
+                    "C:\\Docs2\\a.txt"}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

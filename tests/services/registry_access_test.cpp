@@ -190,4 +190,27 @@ TEST_F(RegistryAccess, NothingIsReportedWhenTheRegistryCannotBeWritten)
     EXPECT_EQ(OpenRegistryKey(registry, HKEY_CURRENT_USER, "Software"), kNullKey);
 }
 
+struct NulCase {
+    const char* name;
+    const char* kept;
+};
+
+class TextsWithoutNul : public RegistryAccess, public ::testing::WithParamInterface<NulCase> {};
+
+// Only a terminating NUL goes: a text stored without one keeps its last
+// letter.
+TEST_P(TextsWithoutNul, LoseOnlyTheTerminatingNul)
+{
+    RegistryValue holder("");
+    ReadRegistryValue(registry, key, GetParam().name, holder);
+    EXPECT_EQ(textWithoutNul(holder), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextsWithoutNul,
+                         ::testing::Values(NulCase {"WithNul", "C:\\WINDOWS"}, NulCase {"NoNul", "abc"},
+                                           NulCase {"EmptyWithNul", ""}, NulCase {"SizeZero", ""},
+                                           NulCase {"Ansi", "M\u00fcller"}, NulCase {"Number", ""},
+                                           NulCase {"Missing", ""}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 } // namespace

@@ -72,7 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase {"C:\\Program Files\\Netscape\\bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
                       ConversionCase {"C:\\Program Files\\Missing\\bookmark.htm", ""},
                       ConversionCase {"C:\\WINDOWS\\*.ini", "C:\\WINDOWS\\SYSTEM.INI"},
-                      ConversionCase {"C:\\\\WINDOWS", ""}));
+                      ConversionCase {"C:\\\\WINDOWS", ""},
+                      // "/" separates as "\" does; the result has "\" alone.
+                      ConversionCase {"C:\\WINDOWS/WIN.INI", "C:\\WINDOWS\\WIN.INI"},
+                      ConversionCase {"C:/Program Files/Netscape/bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
+                      ConversionCase {"C:\\Program Files/Netscape\\bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
+                      ConversionCase {"C:/WINDOWS/", "C:\\WINDOWS"},
+                      ConversionCase {"C:/", "C:"},
+                      ConversionCase {"C:\\/WINDOWS", ""}));
+
+TEST_F(ShortNamesWithAliases, EitherSeparatorEndsAComponent)
+{
+    EXPECT_EQ(names.GetShortNameFromLongName("C:\\Program Files/Netscape"), "C:\\PROGRA~1\\Netscape");
+    EXPECT_EQ(search.queries(), (std::vector<std::string> {"C:\\Program Files", "C:\\PROGRA~1\\Netscape"}));
+}
 
 TEST_F(ShortNamesWithAliases, LooksUpEachComponentThroughTheShortNamesSoFar)
 {
@@ -163,9 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase {"C:\\Program Files\\Missing\\bookmark.htm", ""},
                       ConversionCase {"C:\\WINDOWS\\*.ini", "C:\\WINDOWS\\win.ini"},
                       ConversionCase {"C:\\\\WINDOWS", ""},
+                      // Never the file the drive's root holds under the last name.
+                      ConversionCase {"C:\\WINDOWS/WIN.INI", "C:\\WINDOWS\\win.ini"},
+                      ConversionCase {"c:/windows/win.ini", "c:\\WINDOWS\\win.ini"},
                       // A relative path: the first segment stays as written,
                       // the rest is searched from the current directory.
                       ConversionCase {"windows\\WIN.INI", "windows\\win.ini"},
+                      ConversionCase {"windows/WIN.INI", "windows\\win.ini"},
                       ConversionCase {"Q:\\WINDOWS", ""}));
 
 } // namespace
