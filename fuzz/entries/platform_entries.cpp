@@ -1,6 +1,7 @@
 #include "drive_check.h"
 #include "fuzz_entries.h"
 #include "platform/command_line.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "platform/machine.h"
 #include "platform/regedit4.h"
@@ -119,6 +120,16 @@ void dosPath(std::string_view input)
         }
         requireOnDrive(machine, driveOf(machine, ""), machine.currentHostDirectory());
     }
+    // Confinement: a host path is never a drive path; a path that stays on
+    // its drive is one; and on the scratch machine, which holds no link
+    // leading out, every drive path stays on its drive and resolves there.
+    const bool drivePath = platform::isDrivePath(machine, last);
+    const bool staysOnDrive = platform::staysOnItsDrive(machine, last);
+    require(!last.starts_with('/') || !drivePath, std::string(last) + " is a host path taken for a drive path");
+    require(!staysOnDrive || drivePath, std::string(last) + " stays on a drive without being a drive path");
+    require(drivePath == staysOnDrive, std::string(last) + " leaves its drive on a machine without links");
+    if (drivePath)
+        requireOnDrive(machine, driveOf(machine, last), machine.resolve(last));
     if (last.starts_with('/'))
         return;
 

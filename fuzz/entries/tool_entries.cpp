@@ -5,6 +5,7 @@
 #include "fuzz_entries.h"
 #include "platform/ansi_code_page.h"
 #include "platform/command_line.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "require.h"
 #include "scratch_machine.h"
@@ -27,12 +28,21 @@ bool trimmedText(std::string_view text)
         && text.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// A path of an entry, resolved as Wininit.exe resolves it before it moves
-// or deletes anything.
+// A path of an entry, as Wininit.exe takes it before it moves or deletes
+// anything: a host path, a relative one, or one that leaves its drive is
+// refused; what it lets through resolves inside its drive.
 void requireResolvesOnDrive(const platform::Machine& machine, const std::string& dosPath)
 {
-    if (dosPath.starts_with('/'))
-        return; // a host path is taken as it is
+    const auto refusal = tools::outsideTheMachine(machine, dosPath);
+    const bool driveForm = dosPath.size() >= 3 && dosPath[1] == ':' && (dosPath[2] == '\\' || dosPath[2] == '/')
+        && ((dosPath[0] >= 'a' && dosPath[0] <= 'z') || (dosPath[0] >= 'A' && dosPath[0] <= 'Z'));
+    require(driveForm || refusal.has_value(), "the entry path " + dosPath + " names no drive and is let through");
+    if (refusal) {
+        require(!refusal->empty(), "a refusal says why");
+        return;
+    }
+    require(!platform::isDrivePath(machine, dosPath) || platform::staysOnItsDrive(machine, dosPath),
+            "the entry path " + dosPath + " leaves its drive and is let through");
     try {
         requireOnDrive(machine, driveOf(machine, dosPath), machine.resolve(dosPath));
     } catch (const DosError& e) {

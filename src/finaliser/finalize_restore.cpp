@@ -1,5 +1,6 @@
 #include "finaliser/finalize_restore.h"
 
+#include "platform/confinement.h"
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
 
@@ -25,7 +26,8 @@ bool attempt(Step&& step)
 } // namespace
 
 Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch& search,
-                          std::string_view programDirectory, const std::function<void()>& showNotice)
+                          const platform::Machine& machine, std::string_view programDirectory,
+                          const std::function<void()>& showNotice, std::ostream& log)
 {
     // Without the program directory current, the search below would look in
     // whatever directory the program started in, and a marker there is not
@@ -45,6 +47,12 @@ Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch
     // does no harm; the cleanup goes on regardless.
     attempt([&] { files.deleteFiles(kRestoreMarker); });
     showNotice();
+    // Emptying a folder that lies elsewhere would delete files that are not
+    // the restore's; leave it, and what is in it, alone.
+    if (!platform::staysOnItsDrive(machine, kStagingDirectory)) {
+        log << "kestrun: " << kStagingDirectory << " leads outside drive C:; it is neither emptied nor removed\n";
+        return Finalized::NoticeShown;
+    }
     attempt([&] { files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
     attempt([&] { files.removeDirectory(kStagingDirectory); });
     return Finalized::NoticeShown;

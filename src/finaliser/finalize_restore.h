@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string_view>
 
 namespace vantrel::platform {
 class DirectorySearch;
 class FileSystem;
+class Machine;
 } // namespace vantrel::platform
 
 namespace vantrel::finaliser {
@@ -27,9 +29,14 @@ enum class Finalized {
 // there for a plain (neither hidden nor system) marker, deletes it, shows
 // the notice through `showNotice`, empties the staging folder (every file,
 // whatever its attributes; subfolders stay) and removes it. A failing step
-// is skipped and the next one runs; no failure is reported, since nobody is
-// there to read it at start-up.
+// is skipped and the next one runs, without a word, since nobody is there
+// to read it at start-up.
+//
+// A staging folder that leads out of drive C: on `machine` (a link, or a
+// parent that is one) is not the restore's: it is neither emptied nor
+// removed, and one line on `log` says so (the next start's log).
 Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch& search,
-                          std::string_view programDirectory, const std::function<void()>& showNotice);
+                          const platform::Machine& machine, std::string_view programDirectory,
+                          const std::function<void()>& showNotice, std::ostream& log);
 
 } // namespace vantrel::finaliser

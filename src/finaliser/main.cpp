@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 
 namespace {
 
@@ -32,6 +33,16 @@ int noticeMilliseconds()
 int main(int argc, char** argv)
 {
     using namespace vantrel;
+    // The cleanup must not hang on the notice: at the machine's start the
+    // display may be gone already (a virtual one ended with the program that
+    // asked for the restart), and without one Qt would abort before the
+    // marker and the staging folder are seen to. The notice then shows
+    // nowhere, and the cleanup still runs.
+    if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen == nullptr || chosen[0] == '\0') {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", wayland != nullptr && wayland[0] != '\0' ? "wayland;xcb;offscreen" : "xcb;offscreen",
+                 1);
+    }
     QApplication application(argc, argv);
     mainwindow::applyWindows95Look(application);
 
@@ -49,7 +60,8 @@ int main(int argc, char** argv)
     platform::HostedDirectorySearch search(machine);
 
     finaliser::Restore restore([] { QApplication::quit(); }, noticeMilliseconds());
-    if (restore.load(files, search, machine.toDosPath(programFile.parent_path())) == finaliser::Finalized::NoMarker)
+    if (restore.load(files, search, machine, machine.toDosPath(programFile.parent_path()), std::cerr)
+        == finaliser::Finalized::NoMarker)
         return 0;
     return QApplication::exec();
 }

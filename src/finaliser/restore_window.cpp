@@ -75,10 +75,10 @@ Restore::Restore(std::function<void()> quit, int noticeMilliseconds, QWidget* pa
 }
 
 Finalized Restore::load(platform::FileSystem& files, platform::DirectorySearch& search,
-                        std::string_view programDirectory)
+                        const platform::Machine& machine, std::string_view programDirectory, std::ostream& log)
 {
     centreOnScreen(this, QSize(px(kOuterWidth), px(kOuterHeight)));
-    const Finalized result = FinalizeRestore(files, search, programDirectory, [this] { show(); });
+    const Finalized result = FinalizeRestore(files, search, machine, programDirectory, [this] { show(); }, log);
     if (result == Finalized::NoticeShown)
         timer_->start();
     return result;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <string_view>
 
 class QLabel;
@@ -12,6 +13,7 @@ class QTimer;
 namespace vantrel::platform {
 class DirectorySearch;
 class FileSystem;
+class Machine;
 } // namespace vantrel::platform
 
 namespace vantrel::finaliser {
@@ -35,8 +37,10 @@ public:
                      QWidget* parent = nullptr);
 
     // Form_Load: centres the window and runs FinalizeRestore in the program
-    // directory; when that shows the notice, Timer1 starts.
-    Finalized load(platform::FileSystem& files, platform::DirectorySearch& search, std::string_view programDirectory);
+    // directory; when that shows the notice, Timer1 starts. What the cleanup
+    // refuses goes to `log`.
+    Finalized load(platform::FileSystem& files, platform::DirectorySearch& search, const platform::Machine& machine,
+                   std::string_view programDirectory, std::ostream& log);
 
 private:
     QLabel* picture_;

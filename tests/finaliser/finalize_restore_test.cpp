@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,9 @@ private:
 };
 
 enum class Marker { None, Plain, UpperCase, Hidden, System, ReadOnly };
-enum class Staging { Missing, Empty, FilesOfEveryKind, FilesAndSubfolder };
+// Where the staged files lie: in C:\temp\vantrel, or in a folder outside
+// the machine that the staging folder, or its parent C:\temp, links to.
+enum class Staging { Missing, Empty, FilesOfEveryKind, FilesAndSubfolder, LinkedOutside, ParentLinkedOutside };
 enum class Refused { Nothing, MarkerDelete, StagingDelete };
 
 struct FinalizeCase {
@@ -89,6 +92,8 @@ struct FinalizeCase {
     bool markerStays = false;
     // What is left below the staging folder; nullopt when the folder is gone.
     std::optional<std::set<std::string>> stagingLeft = std::nullopt;
+    // What the next start's log is told; "" for nothing.
+    const char* logged = "";
 };
 
 class FinalizeRestoreTable : public ::testing::TestWithParam<FinalizeCase> {
@@ -119,6 +124,15 @@ protected:
             m.stageFilesOfEveryKind();
             m.put("temp/vantrel/sub/inner.txt");
             break;
+        case Staging::LinkedOutside:
+            fs::create_directories(m.staging().parent_path());
+            fs::create_directory_symlink(outside.path(), m.staging());
+            stageOutside(outside.path());
+            break;
+        case Staging::ParentLinkedOutside:
+            fs::create_directory_symlink(outside.path(), m.staging().parent_path());
+            stageOutside(outside.path() / "vantrel");
+            break;
         }
         if (c.refused == Refused::MarkerDelete)
             files.refuseDeletesOf(marker, platform::dos_errors::PathFileAccessError);
@@ -127,7 +141,24 @@ protected:
         return marker;
     }
 
+    // The staged files of every kind, in a host folder of the test.
+    static void stageOutside(const fs::path& folder)
+    {
+        using namespace platform::attributes;
+        const std::pair<const char*, unsigned> files[] = {{"win.ini", Normal},
+                                                          {"user.dat", Hidden},
+                                                          {"system.dat", System},
+                                                          {"config.sys", ReadOnly},
+                                                          {"msdos.sys", ReadOnly | Hidden | System}};
+        for (const auto& [name, attributes] : files) {
+            testing::writeBytes(folder / name, "[Restore]\r\n");
+            if (attributes != Normal)
+                platform::writeHostAttributes(folder / name, attributes);
+        }
+    }
+
     FinaliserMachine m;
+    testing::TempDir outside;
     RefusingFileSystem files {m.machine().files()};
     platform::HostedDirectorySearch search {m.machine().machine()};
 };
@@ -146,7 +177,9 @@ TEST_P(FinalizeRestoreTable, CleansUpAfterARestoreOnly)
     }
 
     int notices = 0;
-    const Finalized outcome = FinalizeRestore(files, search, c.programDirectory, [&] { ++notices; });
+    std::ostringstream log;
+    const Finalized outcome =
+        FinalizeRestore(files, search, m.machine().machine(), c.programDirectory, [&] { ++notices; }, log);
 
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(notices, c.outcome == Finalized::NoticeShown ? 1 : 0);
@@ -161,6 +194,14 @@ TEST_P(FinalizeRestoreTable, CleansUpAfterARestoreOnly)
         EXPECT_EQ(contentsOf(m.staging()), *c.stagingLeft);
     } else {
         EXPECT_FALSE(fs::exists(m.staging()));
+    }
+    if (c.staging == Staging::LinkedOutside || c.staging == Staging::ParentLinkedOutside) {
+        const fs::path folder = c.staging == Staging::LinkedOutside ? outside.path() : outside.path() / "vantrel";
+        EXPECT_EQ(contentsOf(folder), kFilesOfEveryKind) << "a folder outside the machine keeps every file";
+    }
+    EXPECT_EQ(log.str().find(c.logged) != std::string::npos, true) << log.str();
+    if (std::string_view(c.logged).empty()) {
+        EXPECT_EQ(log.str(), "");
     }
 }
 
@@ -216,6 +257,19 @@ INSTANTIATE_TEST_SUITE_P(
                       .strayMarkerInStartDirectory = true,
                       .outcome = Finalized::NoMarker,
                       .stagingLeft = kFilesOfEveryKind},
+        FinalizeCase {.name = "StagingFolderLinkedOutsideTheMachineIsLeftAlone",
+                      .staging = Staging::LinkedOutside,
+                      .stagingLeft = kFilesOfEveryKind,
+                      .logged = "c:\\temp\\vantrel leads outside drive C:"},
+        FinalizeCase {.name = "StagingFolderBelowALinkOutsideTheMachineIsLeftAlone",
+                      .staging = Staging::ParentLinkedOutside,
+                      .stagingLeft = kFilesOfEveryKind,
+                      .logged = "c:\\temp\\vantrel leads outside drive C:"},
+        FinalizeCase {.name = "NoMarkerLeavesAStagingFolderOutsideTheMachineUnmentioned",
+                      .marker = Marker::None,
+                      .staging = Staging::LinkedOutside,
+                      .outcome = Finalized::NoMarker,
+                      .stagingLeft = kFilesOfEveryKind},
         FinalizeCase {.name = "ProgramDirectoryThatCannotBeEnteredCountsAsNoMarker",
                       .marker = Marker::None,
                       .startDirectory = "C:\\",
@@ -238,10 +292,11 @@ TEST_F(FinalizeRestoreTest, NoticeShowsOnceTheMarkerIsGoneAndBeforeTheStagingFol
 
     bool markerThere = true;
     std::set<std::string> stagedThen;
-    FinalizeRestore(m.machine().files(), search, FinaliserMachine::kProgramDirectory, [&] {
+    std::ostringstream log;
+    FinalizeRestore(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory, [&] {
         markerThere = fs::exists(m.marker());
         stagedThen = contentsOf(m.staging());
-    });
+    }, log);
 
     EXPECT_FALSE(markerThere);
     EXPECT_EQ(stagedThen, kFilesOfEveryKind);
@@ -256,8 +311,9 @@ TEST_F(FinalizeRestoreTest, SearchThatFailsCountsAsNoMarker)
     brokenSearch.failWith(platform::dos_errors::DeviceIoError);
 
     int notices = 0;
-    const Finalized outcome =
-        FinalizeRestore(m.machine().files(), brokenSearch, FinaliserMachine::kProgramDirectory, [&] { ++notices; });
+    std::ostringstream log;
+    const Finalized outcome = FinalizeRestore(m.machine().files(), brokenSearch, m.machine().machine(),
+                                              FinaliserMachine::kProgramDirectory, [&] { ++notices; }, log);
 
     EXPECT_EQ(outcome, Finalized::NoMarker);
     EXPECT_EQ(notices, 0);
@@ -272,7 +328,9 @@ TEST_F(FinalizeRestoreTest, LeavesTheProgramDirectoryCurrent)
     m.machine().files().changeDrive("D:");
 
     platform::HostedDirectorySearch search(m.machine().machine());
-    FinalizeRestore(m.machine().files(), search, FinaliserMachine::kProgramDirectory, [] {});
+    std::ostringstream log;
+    FinalizeRestore(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory, [] {},
+                    log);
 
     EXPECT_EQ(m.machine().files().currentDirectory(), FinaliserMachine::kProgramDirectory);
 }

@@ -92,6 +92,42 @@ TEST_F(KestrunProgram, AfterARestoreRemovesTheMarkerAndTheStagingFolder)
     EXPECT_TRUE(fs::is_directory(m.staging().parent_path())) << "C:\\temp itself is not kestrun's";
 }
 
+// At the start after a restart the display may be gone already (a virtual
+// one that ended with vantrel): the notice then shows nowhere, and the
+// restore is still finished.
+TEST_F(KestrunProgram, WithoutADisplayStillFinishesTheRestore)
+{
+    m.writeMarker();
+    m.stageFilesOfEveryKind();
+    ScopedEnv notice("KESTRUN_NOTICE_MS", "50");
+    ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    ScopedEnv display("DISPLAY", ":4711");
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+
+    const testing::ProgramResult result = runWithin(kestrun(), {});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(fs::exists(m.marker()));
+    EXPECT_FALSE(fs::exists(m.staging()));
+}
+
+TEST_F(KestrunProgram, SaysSoWhenTheStagingFolderLeadsOutOfTheMachine)
+{
+    TempDir outside;
+    testing::writeBytes(outside.path() / "keep.txt", "host file");
+    fs::create_directories(m.staging().parent_path());
+    fs::create_directory_symlink(outside.path(), m.staging());
+    m.writeMarker();
+    ScopedEnv notice("KESTRUN_NOTICE_MS", "50");
+
+    const testing::ProgramResult result = runWithin(kestrun(), {});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(fs::exists(m.marker()));
+    EXPECT_EQ(testing::readBytes(outside.path() / "keep.txt"), "host file");
+    EXPECT_NE(result.err.find("leads outside drive C:"), std::string::npos) << result.err;
+}
+
 TEST(KestrunWithoutMachine, EndsQuietlyWithAnErrorAndLeavesTheMarker)
 {
     TempDir folder;

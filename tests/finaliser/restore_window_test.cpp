@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -39,10 +40,15 @@ protected:
         return found;
     }
 
-    Finalized load() { return window.load(m.machine().files(), search, FinaliserMachine::kProgramDirectory); }
+    Finalized load()
+    {
+        return window.load(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory,
+                           log);
+    }
 
     FinaliserMachine m;
     platform::HostedDirectorySearch search {m.machine().machine()};
+    std::ostringstream log;
     int quits = 0;
     Restore window {[this] { ++quits; }};
 };
@@ -163,7 +169,7 @@ TEST_F(RestoreWindowTest, ProgramEndsWhenTheTimerFires)
     int ended = 0;
     Restore shortNotice([&] { ++ended; }, 20);
     m.writeMarker();
-    shortNotice.load(m.machine().files(), search, FinaliserMachine::kProgramDirectory);
+    shortNotice.load(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory, log);
     ASSERT_TRUE(shortNotice.isVisible());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 5000));

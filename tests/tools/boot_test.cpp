@@ -1,4 +1,5 @@
 #include "machine/boot.h"
+#include "named_process.h"
 #include "platform/machine_root.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -143,6 +145,28 @@ TEST_F(Boot, ReportsABrokenRegistryAndChangesNothing)
     EXPECT_EQ(readBytes(m.root() / "hklm.reg"), "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"x\"=dword:zz\r\n");
 }
 
+TEST_F(Boot, RemovesWhatKilledToolRunsLeftAndOnlyThat)
+{
+    const pid_t gone = vantrel::testing::endedProcessId();
+    vantrel::testing::NamedProcess unzipStillRunning("unzip.exe", "30");
+    const std::string dead = std::to_string(gone);
+    const fs::path unzipLeft = m.put(".unzip-" + dead + "-Ab12Cd/WINDOWS/Favorites/big.url").parent_path()
+                                   .parent_path().parent_path();
+    const fs::path unzipLive = m.put(".unzip-" + std::to_string(unzipStillRunning.pid()) + "-Ab12Cd/x").parent_path();
+    const fs::path wininitLeft = m.put("WINDOWS/.USER.DAT.vtmp-wininit-" + dead + "-Ab12Cd");
+    const fs::path otherScratch = m.put("WINDOWS/.USER.DAT.vtmp-Ab12Cd");
+
+    const Outcome out = boot();
+
+    EXPECT_EQ(out.code, 0) << out.err;
+    EXPECT_FALSE(fs::exists(unzipLeft));
+    EXPECT_FALSE(fs::exists(wininitLeft));
+    EXPECT_TRUE(fs::exists(unzipLive)) << "a run that still works keeps its folder";
+    EXPECT_TRUE(fs::exists(otherScratch)) << "another writer's scratch is not the tools'";
+    EXPECT_THAT(out.out, HasSubstr("Removed C:\\.unzip-" + dead + "-Ab12Cd, left by unzip.exe"));
+    EXPECT_THAT(out.out, HasSubstr("Removed C:\\WINDOWS\\.USER.DAT.vtmp-wininit-" + dead + "-Ab12Cd, left by Wininit.exe"));
+}
+
 // Waits until a file holds `text`; false after `limit`.
 bool waitForText(const fs::path& file, std::string_view text, std::chrono::seconds limit)
 {
@@ -164,11 +188,8 @@ TEST_F(Boot, ARestartRequestBootsTheMachineOnceTheProgramHasEnded)
     runOnce("Kestrun", appendWord("finalised"));
 
     // The program that asks for the restart: a child that lives a moment.
-    SpawnRequest request;
-    request.program = "/bin/sleep";
-    request.arguments = {"0.6"};
-    const ProcessHandle program = ProcessHandle::open(spawnProcess(request));
-    ASSERT_TRUE(arrangeRestart(m.root(), programFolder() / "vantrel-machine", static_cast<DWORD>(program.processId())));
+    vantrel::testing::NamedProcess program("vantrel", "0.6");
+    ASSERT_TRUE(arrangeRestart(m.root(), programFolder() / "vantrel-machine", static_cast<DWORD>(program.pid())));
 
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(readBytes(windows() / "SYSTEM.INI").find("restored"), std::string::npos)
@@ -184,6 +205,79 @@ TEST_F(Boot, ARestartRequestBootsTheMachineOnceTheProgramHasEnded)
     EXPECT_EQ(readBytes(windows() / "SYSTEM.INI"), "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
     EXPECT_EQ(readBytes(windows() / "order.txt"), "finalised\n");
     EXPECT_EQ(runOnceNames(), std::vector<std::string> {});
+}
+
+// The program a restart waits for: vantrel (or kestrun) of this user, and
+// only as long as the time allows. Anything else is refused at once, and
+// the machine does not start.
+struct AfterCase {
+    const char* name;
+    enum Requester { ForeignUser, NotVantrel, Init, RunsOn, EndsSoon } requester;
+    std::vector<std::string> options; // after --after PID
+    int code;
+    const char* message;
+    bool started;
+};
+
+class BootAfter : public Boot, public ::testing::WithParamInterface<AfterCase> {};
+
+TEST_P(BootAfter, WaitsOnlyForAVantrelProgramOfThisUserAndNotForever)
+{
+    const auto& c = GetParam();
+    if (c.requester == AfterCase::ForeignUser && ::geteuid() != 0)
+        GTEST_SKIP() << "a process of another user needs root to start";
+    runOnce("Kestrun", appendWord("finalised"));
+    std::optional<vantrel::testing::NamedProcess> program;
+    pid_t pid = 1;
+    switch (c.requester) {
+    case AfterCase::ForeignUser: program.emplace("vantrel", "30", 65534); break;
+    case AfterCase::NotVantrel: program.emplace("sleep", "30"); break;
+    case AfterCase::Init: break;
+    case AfterCase::RunsOn: program.emplace("vantrel", "30"); break;
+    case AfterCase::EndsSoon: program.emplace("kestrun", "0.5"); break;
+    }
+    if (program)
+        pid = program->pid();
+    std::vector<std::string> arguments {"--kill-after=5", "30", (programFolder() / "vantrel-machine").string(), "boot",
+                                        "--after", std::to_string(pid)};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = vantrel::testing::runProgram("/usr/bin/timeout", arguments);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exitCode, c.code) << result.out << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_LT(took, std::chrono::seconds(5)) << "no wait beyond what was allowed";
+    EXPECT_EQ(runOnceNames().empty(), c.started);
+    EXPECT_EQ(fs::exists(windows() / "order.txt"), c.started);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootAfter,
+    ::testing::Values(
+        AfterCase {"ProcessOfAnotherUser", AfterCase::ForeignUser, {}, 1, "belongs to another user", false},
+        AfterCase {"ProgramThatIsNotVantrel", AfterCase::NotVantrel, {}, 1, "is no Vantrel program (sleep)", false},
+        AfterCase {"TheInitProcess", AfterCase::Init, {}, 1, "the machine does not start", false},
+        AfterCase {"VantrelThatDoesNotEnd", AfterCase::RunsOn, {"--timeout", "1"}, 1, "has not ended after 1 s", false},
+        AfterCase {"KestrunThatEndsInTime", AfterCase::EndsSoon, {"--timeout", "3"}, 0, "", true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(BootCommand, TakesATimeOutOnlyWithAProcess)
+{
+    vantrel::testing::TempDir dir;
+    ScopedEnv machine(kMachineVariable, (dir.path() / "pc").string());
+    const fs::path tool = programFolder() / "vantrel-machine";
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {
+             {"boot", "--timeout", "5"},
+             {"boot", "--after", "7", "--timeout"},
+             {"boot", "--after", "7", "--timeout", "0"},
+             {"boot", "--after", "7", "--timeout", "-3"},
+             {"boot", "--after", "7", "--after", "8"}}) {
+        const auto result = vantrel::testing::runProgram(tool, bad);
+        EXPECT_EQ(result.exitCode, 2) << bad.back();
+        EXPECT_THAT(result.err, HasSubstr("usage: vantrel-machine boot"));
+    }
 }
 
 TEST(ExitWindows, ArrangesNothingWithoutAMachineOrForASwitchOff)

@@ -22,6 +22,9 @@ constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kRecordSize = 46;
 constexpr std::size_t kLongestComment = 0xFFFF;
 constexpr std::size_t kExternalAttributesAt = 38;
+constexpr std::size_t kFlagsAt = 8;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kLocalFlagsAt = 6;
 // In a 16 or 32-bit field: the real value is in a zip64 record.
 constexpr std::uint16_t kZip64Count = 0xFFFF;
 constexpr std::uint32_t kZip64Offset = 0xFFFFFFFF;
@@ -35,6 +38,16 @@ std::uint16_t le16(std::string_view bytes, std::size_t at)
 std::uint32_t le32(std::string_view bytes, std::size_t at)
 {
     return le16(bytes, at) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+void writeAt(int fd, std::string_view bytes, std::uint64_t offset, const fs::path& archive)
+{
+    ssize_t written;
+    do {
+        written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("cannot write " + archive.string() + ": " + std::strerror(errno));
 }
 
 [[noreturn]] void hostFailure(const std::string& what, const fs::path& archive)
@@ -150,6 +163,7 @@ private:
             record.externalAttributes = le32(directory, at + kExternalAttributesAt);
             record.localHeader = le32(directory, at + 42);
             record.position = offset + at;
+            record.flags = le16(directory, at + kFlagsAt);
             if (record.compressedSize == kZip64Offset || record.size == kZip64Offset
                 || record.localHeader == kZip64Offset)
                 throw ArchiveFormatError(where + " is a zip64 entry, which is not supported");
@@ -159,6 +173,7 @@ private:
         return records;
     }
 
+public:
     std::string readAt(std::uint64_t offset, std::size_t size) const
     {
         std::string bytes(size, '\0');
@@ -176,9 +191,33 @@ private:
         return bytes;
     }
 
+private:
     int fd_;
     const fs::path& archive_;
     std::uint64_t size_ = 0;
+};
+
+// Keeps a file's modification time across changes to a few of its bytes.
+class KeptTime {
+public:
+    KeptTime(int fd, const fs::path& archive)
+        : fd_(fd)
+    {
+        if (::fstat(fd_, &before_) != 0)
+            hostFailure("cannot read", archive);
+        archive_ = archive;
+    }
+    void restore() const
+    {
+        const struct timespec times[2] = {before_.st_atim, before_.st_mtim};
+        if (::futimens(fd_, times) != 0)
+            hostFailure("cannot keep the time of", archive_);
+    }
+
+private:
+    int fd_;
+    struct stat before_ {};
+    fs::path archive_;
 };
 
 } // namespace
@@ -187,6 +226,78 @@ std::vector<CentralRecord> readCentralDirectory(const fs::path& archive)
 {
     const Descriptor fd(archive, O_RDONLY);
     return Reader(fd.get(), archive).records();
+}
+
+bool needsUtf8Mark(std::string_view name)
+{
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        std::size_t length;
+        char32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (name.size() - i < length)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const char32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return beyondAscii;
+}
+
+std::size_t markUtf8Names(const fs::path& archive)
+{
+    const Descriptor fd(archive, O_RDWR);
+    Reader reader(fd.get(), archive);
+    const auto records = reader.records();
+    const KeptTime time(fd.get(), archive);
+
+    // Every local header is checked before a byte is written.
+    std::vector<std::pair<const CentralRecord*, std::uint16_t>> marked;
+    for (const auto& record : records) {
+        if ((record.flags & kUtf8NameFlag) != 0 || !needsUtf8Mark(record.name))
+            continue;
+        const std::string local = reader.readAt(record.localHeader, kLocalFlagsAt + 2);
+        if (le32(local, 0) != kLocalSignature)
+            throw ArchiveFormatError("the local header of " + record.name + " is not at offset "
+                                     + std::to_string(record.localHeader));
+        marked.emplace_back(&record, le16(local, kLocalFlagsAt));
+    }
+    const auto bytesOf = [](std::uint16_t value) {
+        return std::string {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    };
+    for (const auto& [record, localFlags] : marked) {
+        writeAt(fd.get(), bytesOf(static_cast<std::uint16_t>(localFlags | kUtf8NameFlag)), record->localHeader + kLocalFlagsAt,
+                archive);
+        writeAt(fd.get(), bytesOf(static_cast<std::uint16_t>(record->flags | kUtf8NameFlag)),
+                record->position + kFlagsAt, archive);
+    }
+    if (!marked.empty())
+        time.restore();
+    return marked.size();
 }
 
 std::size_t setDosAttributes(const fs::path& archive, const DosAttributesOf& attributesOf)

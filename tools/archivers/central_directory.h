@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::archivers {
@@ -30,6 +31,7 @@ struct CentralRecord {
     std::uint32_t externalAttributes = 0; // low byte: the MS-DOS attributes; high 16 bits: a Unix mode
     std::uint32_t localHeader = 0;        // where the entry's data begins
     std::uint64_t position = 0;           // where this record begins
+    std::uint16_t flags = 0;              // the general purpose bits; 11: the name is UTF-8
 
     std::uint8_t dosAttributes() const { return static_cast<std::uint8_t>(externalAttributes & 0xFF); }
     bool operator==(const CentralRecord&) const = default;
@@ -50,5 +52,21 @@ using DosAttributesOf = std::function<std::optional<std::uint8_t>(const CentralR
 // damaged archive is left as it was. The number of records changed; throws
 // as readCentralDirectory does.
 std::size_t setDosAttributes(const std::filesystem::path& archive, const DosAttributesOf& attributesOf);
+
+// The general purpose bit that says a name is UTF-8 (as Info-ZIP's -UN=UTF8
+// and the Windows archivers set it).
+inline constexpr std::uint16_t kUtf8NameFlag = 0x0800;
+
+// Whether a stored name needs the UTF-8 mark: it holds bytes beyond ASCII,
+// and they are well-formed UTF-8.
+bool needsUtf8Mark(std::string_view name);
+
+// Marks every record whose name needs it as UTF-8, in the central directory
+// and in the entry's local header, so that an unzip in any locale shows the
+// name as it is. Only those bits change (no checksum covers them), and the
+// archive keeps its modification time. The number of records marked; throws
+// as readCentralDirectory does, or ArchiveFormatError for a record whose
+// local header is not where it says.
+std::size_t markUtf8Names(const std::filesystem::path& archive);
 
 } // namespace vantrel::archivers

@@ -24,7 +24,8 @@ using ReplaceQuestion = std::function<ReplaceAnswer(const std::string& dosPath)>
 // takes the entries of "WINDOWS/Favorites" and no second folder differing
 // only in case appears. Files are renamed, so they keep their attributes.
 // Links and other special entries are skipped with a warning, never
-// followed.
+// followed. Each target folder is read once, however many entries go into
+// it: an archive of many small files takes time in proportion to them.
 class ExtractedPlacement {
 public:
     struct Rules {
@@ -46,10 +47,13 @@ public:
     const std::map<std::string, std::filesystem::path>& placed() const { return placed_; }
 
 private:
-    std::string targetName(std::string entry) const;
-    void placeFolder(const std::filesystem::path& folder, const std::string& relative);
-    bool placeFile(const std::filesystem::path& source, const std::filesystem::path& target);
-    bool mayReplace(const std::filesystem::path& target);
+    // A target folder as it is being filled: where it is, its DOS form, and
+    // its entries by exact and by folded name.
+    struct Folder;
+    void placeFolder(const std::filesystem::path& folder, const std::string& relative, Folder& target);
+    bool placeFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                   const std::string& targetDos);
+    bool mayReplace(const std::string& targetDos);
     void problem(int code, const std::string& message);
 
     const platform::Machine& machine_;

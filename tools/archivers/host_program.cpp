@@ -27,6 +27,10 @@ platform::SpawnRequest requestFor(const HostRun& run)
     request.arguments = run.arguments;
     request.workingDirectory = run.workingDirectory;
     request.input = run.input >= 0 ? run.input : platform::SpawnRequest::kNull;
+    // Names are UTF-8 on the drives. In another locale the host unzip turns
+    // the names an archive marks as UTF-8 into #Uxxxx escapes, and the host
+    // zip may add paths converted from what it takes for the local set.
+    request.environment = {"LC_ALL=C.UTF-8"};
     return request;
 }
 
@@ -34,6 +38,11 @@ platform::SpawnRequest requestFor(const HostRun& run)
 
 AnonymousFile::AnonymousFile()
 {
+    // Without a name from the start, so that a run killed at any moment
+    // leaves nothing behind; the name below is for file systems without it.
+    fd_ = ::open(fs::temp_directory_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        return;
     std::string pattern = (fs::temp_directory_path() / "vantrel-archiver-XXXXXX").string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0)

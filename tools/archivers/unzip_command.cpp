@@ -100,7 +100,10 @@ public:
 
         if (!command_.quiet)
             out_ << "Archive:  " << command_.archive << '\n';
-        const PrivateFolder scratch(scratchParent(machine_, exdir));
+        const fs::path parent = scratchParent(machine_, exdir);
+        // What killed runs left there is theirs to lose, not a copy's that still works.
+        removeScratchLeftovers(parent);
+        const PrivateFolder scratch(parent);
         std::vector<std::string> options {"-q"};
         if (command_.junkPaths)
             options.emplace_back("-j");

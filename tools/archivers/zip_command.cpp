@@ -98,6 +98,18 @@ void keepDosAttributes(const std::string& archiveName, const fs::path& archive,
     }
 }
 
+// The host zip stores the names as the drives hold them, in UTF-8, but on
+// Unix it does not say so; without the mark an unzip in another locale, or
+// on Windows, reads them in the DOS code page and shows them garbled.
+void markNames(const std::string& archiveName, const fs::path& archive, std::ostream& err)
+{
+    try {
+        markUtf8Names(archive);
+    } catch (const std::exception& e) {
+        err << "zip warning: the names in " << archiveName << " are not marked as UTF-8: " << e.what() << '\n';
+    }
+}
+
 int packDrive(const fs::path& zip, const ZipCommand& command, const fs::path& archive, const DriveNames& drive,
               bool grow, std::ostream& err)
 {
@@ -111,8 +123,10 @@ int packDrive(const fs::path& zip, const ZipCommand& command, const fs::path& ar
     options.emplace_back("-@");
     err.flush();
     const int code = runHost({zip, std::move(options), drive.root, list.descriptor()});
-    if (code == zip_exit::Ok || code == zip_exit::FileUnread)
+    if (code == zip_exit::Ok || code == zip_exit::FileUnread) {
         keepDosAttributes(command.archive, archive, storedNames(drive, command.junkPaths), kept, err);
+        markNames(command.archive, archive, err);
+    }
     return code;
 }
 

@@ -1,5 +1,8 @@
 #include "machine/boot.h"
 
+#include "archivers/private_folder.h"
+#include "wininit/wininit.h"
+
 #include "platform/ansi_code_page.h"
 #include "platform/dos_error.h"
 #include "platform/host_entry_lookup.h"
@@ -9,8 +12,12 @@
 #include "platform/registry.h"
 #include "platform/windows_directory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <csignal>
 #include <fstream>
 #include <poll.h>
@@ -28,18 +35,115 @@ namespace {
 
 constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
-// A process that has ended but was not yet reaped by its parent still
-// exists for kill(); its state in /proc tells.
-bool hasEnded(pid_t pid)
+// What /proc tells of a process; empty fields when it will not say.
+struct ProcessFacts {
+    bool there = false;
+    bool ended = false;            // a zombie: it has ended, its parent has not yet looked
+    std::optional<uid_t> realUser;
+    std::string program;           // the file name of its executable
+    unsigned long long started = 0; // clock ticks after the host's start
+};
+
+unsigned long long startTimeOf(const std::string& statLine)
 {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    return !stat || close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+    // The fields after the name in parentheses; the start time is field 22.
+    const auto close = statLine.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(statLine.substr(close + 2));
+    std::string field;
+    for (int number = 3; number <= 22 && (fields >> field); ++number) {
+        if (number == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return 0;
 }
+
+ProcessFacts factsOf(const std::string& proc)
+{
+    ProcessFacts facts;
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return facts;
+    facts.there = true;
+    const auto close = line.rfind(')');
+    facts.ended = close != std::string::npos && close + 2 < line.size()
+        && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+    facts.started = startTimeOf(line);
+    std::ifstream status(proc + "/status");
+    for (std::string field; std::getline(status, field);) {
+        if (field.starts_with("Uid:")) {
+            std::istringstream ids(field.substr(4));
+            unsigned long real = 0;
+            if (ids >> real)
+                facts.realUser = static_cast<uid_t>(real);
+        }
+    }
+    char target[4096];
+    const ssize_t size = ::readlink((proc + "/exe").c_str(), target, sizeof target);
+    if (size > 0) {
+        std::string exe(target, static_cast<std::size_t>(size));
+        // A program replaced on disk while it runs (a new build) is still itself.
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (exe.ends_with(kDeleted))
+            exe.resize(exe.size() - kDeleted.size());
+        facts.program = fs::path(exe).filename().string();
+    }
+    return facts;
+}
+
+// Why process `pid` is no program that may ask for a restart; nothing when
+// it is one.
+std::optional<std::string> notARequester(pid_t pid, const ProcessFacts& facts)
+{
+    const std::string who = "process " + std::to_string(pid);
+    if (!facts.realUser || *facts.realUser != ::getuid())
+        return who + " belongs to another user";
+    const auto& names = kRequestingPrograms;
+    if (std::find(std::begin(names), std::end(names), facts.program) == std::end(names))
+        return who + " is no Vantrel program (" + (facts.program.empty() ? "unknown" : facts.program) + ")";
+    return std::nullopt;
+}
+
+class PidDescriptor {
+public:
+    explicit PidDescriptor(pid_t pid)
+        : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)))
+        , error_(fd_ < 0 ? errno : 0)
+    {
+    }
+    ~PidDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PidDescriptor(const PidDescriptor&) = delete;
+    PidDescriptor& operator=(const PidDescriptor&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int error() const { return error_; }
+    // Whether the process has ended, waiting at most `limit`.
+    bool endedWithin(std::chrono::milliseconds limit) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd watch {fd_, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            if (ready > 0)
+                return true;
+            if (ready == 0)
+                return false;
+            if (errno != EINTR)
+                return false;
+        }
+    }
+
+private:
+    int fd_;
+    int error_;
+};
 
 int runWininitIfWaiting(const fs::path& root, const std::string& windows, const fs::path& windowsHost,
                         std::ostream& out, std::ostream& err)
@@ -124,20 +228,58 @@ int runOnceValues(Machine& machine, const std::string& windows, std::ostream& ou
 
 } // namespace
 
-void waitForProcessEnd(pid_t pid)
+RequestWaitResult waitForRequestingProgram(pid_t pid, std::chrono::milliseconds limit)
 {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        pollfd watch {fd, POLLIN, 0};
-        while (::poll(&watch, 1, -1) < 0 && errno == EINTR) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+    // The descriptor holds on to this very process: once it is open, an id
+    // taken again by another process cannot mislead the wait.
+    const PidDescriptor process(pid);
+    if (!process.valid() && process.error() == ESRCH)
+        return {};
+    if (process.valid() && process.endedWithin(std::chrono::milliseconds(0)))
+        return {};
+
+    const ProcessFacts facts = factsOf(proc);
+    if (!facts.there || facts.ended)
+        return {};
+    const ProcessFacts self = factsOf("/proc/self");
+    if (facts.started != 0 && self.started != 0 && facts.started > self.started)
+        return {}; // started after this wait: not the program that asked, which is gone
+    if (auto why = notARequester(pid, facts))
+        return {RequestWait::Refused, std::move(*why)};
+    // The facts were read from the process the descriptor holds only if it
+    // still runs now.
+    if (process.valid() && process.endedWithin(std::chrono::milliseconds(0)))
+        return {};
+
+    if (process.valid()) {
+        if (process.endedWithin(limit))
+            return {};
+    } else {
+        // No process descriptors on this host: look every 100 ms.
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const ProcessFacts now = factsOf(proc);
+            if (!now.there || now.ended || now.started != facts.started)
+                return {};
+            if (std::chrono::steady_clock::now() >= end)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ::close(fd);
-        return;
     }
-    if (errno == ESRCH)
-        return;
-    while (!hasEnded(pid))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return {RequestWait::TimedOut, "process " + std::to_string(pid) + " has not ended after " + seconds + " s"};
+}
+
+void removeLeftovers(const fs::path& root, std::ostream& out)
+{
+    Machine machine(root);
+    for (const char drive : machine.drives()) {
+        for (const auto& folder : archivers::removeScratchLeftovers(machine.driveFolder(drive)))
+            out << "Removed " << machine.toDosPath(folder) << ", left by unzip.exe when it was cut short\n";
+    }
+    for (const auto& file : removeWininitLeftovers(machine, windowsDirectory(root)))
+        out << "Removed " << machine.toDosPath(file) << ", left by Wininit.exe when it was cut short\n";
 }
 
 int bootMachine(const fs::path& root, std::ostream& out, std::ostream& err)
@@ -152,6 +294,7 @@ int bootMachine(const fs::path& root, std::ostream& out, std::ostream& err)
         return 1;
     }
     out << "Starting the machine at " << root.string() << '\n' << std::flush;
+    removeLeftovers(root, out);
     const int wininit = runWininitIfWaiting(root, windows, windowsHost, out, err);
     const int runOnce = runOnceValues(machine, windows, out, err);
     out << "The machine has started.\n";

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -65,15 +66,20 @@ as far as FOLDER holds them, to C:\progs\vantrel1_0 on the machine, and
 Wininit.exe to the Windows directory when the machine lacks it. FOLDER
 defaults to the folder of this tool.)";
 
-constexpr std::string_view kBootUsage = "vantrel-machine boot [--after PID]";
-constexpr std::string_view kBootHelp = R"(vantrel-machine boot [--after PID]
+constexpr std::string_view kBootUsage = "vantrel-machine boot [--after PID [--timeout SECONDS]]";
+constexpr std::string_view kBootHelp = R"(vantrel-machine boot [--after PID [--timeout SECONDS]]
 
 Starts the machine as Windows 95 starts after a restart: when WININIT.INI
 waits in the Windows directory, Wininit.exe from there carries it out; then
 each value under HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce
 is deleted and its command line run once, in stored order, each waited for.
-With --after, it first waits until process PID has ended (a restart asked
-for by a program waits for that program) and notes the time.)";
+First it removes the scratch files that killed runs of unzip.exe and
+Wininit.exe left. With --after, it first waits until process PID has ended
+(a restart asked for by a program waits for that program, so that nothing
+the program writes on its way out comes after the start) and notes the
+time. PID must be vantrel or kestrun, run by this user; any other process
+is refused at once. After SECONDS (60 unless given) of waiting the machine
+does not start, and what was to happen waits for the next start.)";
 
 constexpr std::string_view kProgramFolder = "C:\\progs\\vantrel1_0";
 constexpr std::array<std::string_view, 6> kProgramFiles = {
@@ -157,22 +163,49 @@ int installCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitOk;
 }
 
+// A whole positive number, or nothing.
+template <class Number>
+std::optional<Number> positiveNumber(const std::string& text)
+{
+    Number value {};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
 int bootCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const MachineOpener& openMachine)
 {
     pid_t after = 0;
-    if (!args.empty()) {
-        const std::string& pid = args.size() == 2 ? args[1] : std::string();
-        const auto [end, ec] = std::from_chars(pid.data(), pid.data() + pid.size(), after);
-        if (args.size() != 2 || args[0] != "--after" || ec != std::errc() || end != pid.data() + pid.size()
-            || after <= 0)
-            return usageError(err, kBootUsage, "boot takes nothing or --after and a process id");
+    std::chrono::seconds limit = kDefaultRequestWait;
+    bool limited = false;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
+        if (args[i] == "--after" && after == 0) {
+            const auto pid = positiveNumber<pid_t>(value);
+            if (!pid)
+                return usageError(err, kBootUsage, "--after takes a process id");
+            after = *pid;
+        } else if (args[i] == "--timeout" && !limited) {
+            const auto seconds = positiveNumber<long>(value);
+            if (!seconds || *seconds > 24L * 3600)
+                return usageError(err, kBootUsage, "--timeout takes a number of seconds, at most a day");
+            limit = std::chrono::seconds(*seconds);
+            limited = true;
+        } else {
+            return usageError(err, kBootUsage, "boot takes nothing, or --after and a process id");
+        }
     }
+    if (limited && after == 0)
+        return usageError(err, kBootUsage, "--timeout goes with --after");
     const auto root = openMachine();
     if (!root)
         return kExitError;
     if (after > 0) {
-        waitForProcessEnd(after);
+        const auto waited = waitForRequestingProgram(after, limit);
+        if (waited.outcome != RequestWait::Ended)
+            return fail(err, "boot: " + waited.why + "; the machine does not start");
         const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));

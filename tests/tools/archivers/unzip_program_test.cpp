@@ -1,7 +1,10 @@
 #include "archivers/exit_codes.h"
 #include "archiver_programs.h"
+#include "../named_process.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -256,5 +259,105 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUnzipLine {"MemberNames", "unzip.exe -o Config1.vtz win.ini"},
                       BadUnzipLine {"NoArchive", "unzip.exe -o"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace
+
+namespace {
+
+// What killed runs left at the root of the drive: scratch folders named with
+// their process id. A run removes those whose process is gone, and nothing
+// that is not named so, nor what a link leads to.
+struct ScratchCase {
+    const char* name;
+    enum Owner { Ended, LiveUnzip, LiveOtherProgram, NoOwner } owner;
+    const char* form; // {pid} stands for the owner's id
+    bool link;        // a link to a folder outside the machine instead of a folder
+    bool removed;
+};
+
+class UnzipScratch : public UnzipProgram, public ::testing::WithParamInterface<ScratchCase> {};
+
+TEST_P(UnzipScratch, LeftByKilledRunsIsRemovedByTheNextRun)
+{
+    const auto& c = GetParam();
+    std::optional<vantrel::testing::NamedProcess> live;
+    pid_t owner = 0;
+    switch (c.owner) {
+    case ScratchCase::Ended: owner = vantrel::testing::endedProcessId(); break;
+    case ScratchCase::LiveUnzip: live.emplace("unzip.exe", "30"); owner = live->pid(); break;
+    case ScratchCase::LiveOtherProgram: live.emplace("sleep", "30"); owner = live->pid(); break;
+    case ScratchCase::NoOwner: break;
+    }
+    std::string name = c.form;
+    if (const auto at = name.find("{pid}"); at != std::string::npos)
+        name.replace(at, 5, std::to_string(owner));
+    TempDir outside;
+    writeBytes(outside.path() / "keep.txt", "host file");
+    const fs::path scratch = m.driveC() / name;
+    if (c.link)
+        fs::create_directory_symlink(outside.path(), scratch);
+    else
+        writeBytes(scratch / "WINDOWS" / "Favorites" / "half.url", std::string(10000, 'h'));
+    pack("Config1.vtz", {{"temp/vantrel/win.ini", "win"}});
+
+    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::exists(fs::symlink_status(scratch)), !c.removed) << scratch;
+    EXPECT_EQ(readBytes(outside.path() / "keep.txt"), "host file");
+    EXPECT_EQ(readBytes(m.driveC() / "temp" / "vantrel" / "win.ini"), "win");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnzipScratch,
+    ::testing::Values(ScratchCase {"OfARunThatEnded", ScratchCase::Ended, ".unzip-{pid}-aB3dE6", false, true},
+                      ScratchCase {"OfARunThatStillWorks", ScratchCase::LiveUnzip, ".unzip-{pid}-aB3dE6", false, false},
+                      ScratchCase {"WhoseIdAnotherProgramTook", ScratchCase::LiveOtherProgram, ".unzip-{pid}-aB3dE6",
+                                   false, true},
+                      ScratchCase {"WithoutAnId", ScratchCase::NoOwner, ".unzip-aB3dE6", false, false},
+                      ScratchCase {"NamedAlmostSo", ScratchCase::Ended, "unzip-{pid}-aB3dE6", false, false},
+                      ScratchCase {"ThatIsALinkOut", ScratchCase::Ended, ".unzip-{pid}-aB3dE6", true, false}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// Many entries into one folder: each target folder is read once, so the
+// time grows with the entries, not with their square. The bound is a few
+// times what the host's unzip alone takes.
+TEST_F(UnzipProgram, ManyEntriesTakeTimeInProportionToThem)
+{
+    constexpr int kEntries = 20000;
+    TempDir source;
+    const fs::path links = source.path() / "WINDOWS" / "Favorites" / "Links";
+    fs::create_directories(links);
+    for (int i = 0; i < kEntries; ++i)
+        writeBytes(links / ("Site " + std::to_string(i) + ".url"), "[InternetShortcut]");
+    ASSERT_EQ(vantrel::testing::runProgram(findOnPath("zip").value(),
+                                           {"-q", "-r", "-0", (programs / "Config1f.vtz").string(), "WINDOWS"},
+                                           source.path())
+                  .exitCode,
+              0);
+    m.put("windows/favorites/links/old.url", "old");
+
+    TempDir bare;
+    const auto bareStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(vantrel::testing::runProgram(findOnPath("unzip").value(),
+                                           {"-qo", (programs / "Config1f.vtz").string(), "-d", bare.path().string()})
+                  .exitCode,
+              0);
+    const auto bareTime = std::chrono::steady_clock::now() - bareStart;
+
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult r = run(R"(unzip.exe -qo Config1f.vtz -dC:\)");
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto bound = std::max<std::chrono::steady_clock::duration>(5 * bareTime, std::chrono::seconds(3));
+    EXPECT_LT(took, bound) << "unzip.exe took "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, the host's unzip "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(bareTime).count() << " ms";
+    const fs::path placed = m.driveC() / "windows" / "favorites" / "links";
+    EXPECT_EQ(std::distance(fs::directory_iterator(placed), fs::directory_iterator()), kEntries + 1)
+        << "every entry went into the existing folder of other case";
+    EXPECT_EQ(scratchLeft(), Names {});
+}
 
 } // namespace

@@ -1,9 +1,11 @@
+#include "archivers/central_directory.h"
 #include "archivers/exit_codes.h"
 #include "archiver_programs.h"
 #include "platform/file_attributes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace vantrel::platform;
@@ -161,5 +163,67 @@ INSTANTIATE_TEST_SUITE_P(
                       BadZipLine {"NameListFromInput", R"(zip.exe -@ Config1.vtz)"},
                       BadZipLine {"NoArchive", "zip.exe -gqouS"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+} // namespace
+
+namespace {
+
+// Names beyond ASCII: zip.exe marks them as UTF-8 (general purpose bit 11,
+// in the central directory and the local header), ASCII names stay as they
+// were; and an unzip in another locale then shows them as they are.
+TEST_F(ZipProgram, MarksNamesBeyondAsciiAsUtf8)
+{
+    vantrel::testing::ScopedEnv locale("LC_ALL", "C");
+    m.put("temp/vantrel/B\xC3\xBC" "cher.txt", "books");
+    m.put("temp/vantrel/plain.txt", "plain");
+
+    expectSilentSuccess(run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)"));
+
+    const fs::path archive = programs / "Config1.vtz";
+    std::map<std::string, std::uint16_t> flags;
+    for (const auto& record : vantrel::archivers::readCentralDirectory(archive))
+        flags[record.name] = record.flags;
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags.at("temp/vantrel/B\xC3\xBC" "cher.txt") & 0x0800, 0x0800);
+    EXPECT_EQ(flags.at("temp/vantrel/plain.txt") & 0x0800, 0);
+    // Each local header says the same as its record.
+    const std::string bytes = vantrel::testing::readBytes(archive);
+    for (const auto& record : vantrel::archivers::readCentralDirectory(archive)) {
+        const auto at = record.localHeader;
+        const unsigned local = static_cast<unsigned char>(bytes[at + 6]) | static_cast<unsigned char>(bytes[at + 7]) << 8;
+        EXPECT_EQ(local & 0x0800, record.flags & 0x0800) << record.name;
+    }
+    EXPECT_EQ(vantrel::testing::runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()}).exitCode, 0)
+        << "the archive is still whole";
+    const auto listed = vantrel::testing::runProgram(findOnPath("unzip").value(), {"-Z1", archive.string()});
+    EXPECT_THAT(listed.out, HasSubstr("B#U00fccher.txt")) << "an unzip in the C locale knows the name's letters";
+}
+
+// unzip.exe reads marked names and the unmarked ones of older archives
+// alike, whatever the locale it is started in.
+class UnzipNames : public ArchiverPrograms, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnzipNames, BeyondAsciiComeOutAsTheyWereStored)
+{
+    const bool marked = GetParam();
+    vantrel::testing::TempDir source;
+    writeBytes(source.path() / "B\xC3\xBC" "cher.txt", "books");
+    const fs::path archive = programs / "Config1.vtz";
+    ASSERT_EQ(vantrel::testing::runProgram(findOnPath("zip").value(), {"-q", archive.string(), "B\xC3\xBC" "cher.txt"},
+                                           source.path())
+                  .exitCode,
+              0);
+    if (marked)
+        EXPECT_EQ(vantrel::archivers::markUtf8Names(archive), 1u);
+    vantrel::testing::ScopedEnv locale("LC_ALL", "C");
+
+    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(treeOf(m.driveC() / "temp" / "vantrel"), Names {"B\xC3\xBC" "cher.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UnzipNames, ::testing::Values(true, false),
+                         [](const auto& c) { return std::string(c.param ? "Marked" : "Unmarked"); });
 
 } // namespace
