@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     platform::HostedDirectorySearch search(machine);
     platform::Registry registry(root);
     mainwindow::QtMessageBoxService boxes;
-    mainwindow::QtFileDialogService fileDialog(machine);
+    mainwindow::QtFileDialogService fileDialog(machine, boxes);
     services::ShortPathNames shortNames(search, boxes);
     services::ProgramServices services {machine,
                                         files,

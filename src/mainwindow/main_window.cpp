@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QValidator>
+#include <concepts>
 
 // The pictures live in this static library: they are linked in when named
 // (outside any namespace, as the resource functions are).
@@ -58,6 +59,19 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 Qt::CheckState checkStateOf(int value)
 {
     return value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+int valueOf(Qt::CheckState state) { return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0; }
+
+// Whether the restore process itself says that it asked Windows to restart;
+// a process that cannot say so leaves it to the window's own hook.
+template <typename Process>
+bool processAskedForRestart(const Process& process)
+{
+    if constexpr (requires { { process.restartRequested() } -> std::convertible_to<bool>; })
+        return process.restartRequested();
+    else
+        return false;
 }
 
 } // namespace
@@ -144,7 +158,11 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     // The restore dialog exists, hidden, from the start: the settings load
     // writes into it.
     restoreDialog_ = new RestoreDialog(catalogue_.state().restore, help_, this);
-    connect(restoreDialog_, &RestoreDialog::okClicked, this, [this] { restore_.StartRestore(); });
+    connect(restoreDialog_, &RestoreDialog::okClicked, this, [this] {
+        if (save_.running() || restartRequested())
+            return;
+        runOperation(restoreBusy_, [this] { restore_.StartRestore(); });
+    });
     catalogue_.setChangeListener([this] { showCatalogue(); });
 }
 
@@ -189,7 +207,7 @@ void MainWindow::connectControls()
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::tabChanged);
 
     for (QPushButton* exit : {saveTab_->command2, restoreTab_->command5, infoTab_->command7, toolsTab_->command17})
-        connect(exit, &QPushButton::clicked, this, &MainWindow::TermProg);
+        connect(exit, &QPushButton::clicked, this, &MainWindow::exitClicked);
     for (QPushButton* helpButton : {saveTab_->command3, restoreTab_->command6, optionsTab_->command15,
                                     toolsTab_->command16, infoTab_->command10})
         connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
@@ -209,42 +227,50 @@ void MainWindow::connectControls()
 
     // Save tab.
     connect(saveTab_->command1, &QPushButton::clicked, this, &MainWindow::saveClicked);
-    for (int k = 1; k <= 5; ++k)
-        connect(saveTab_->options[static_cast<std::size_t>(k - 1)], &QRadioButton::clicked, this,
-                [this, k] { chooseSlot(k); });
+    for (int k = 1; k <= 5; ++k) {
+        QRadioButton* option = saveTab_->options[static_cast<std::size_t>(k - 1)];
+        // Chosen however it happens (a screen reader toggles it), and a click
+        // on the button already chosen counts as well.
+        connect(option, &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on && !showing_)
+                chooseSlot(k);
+        });
+        connect(option, &QRadioButton::clicked, this, [this, k] { chooseSlot(k); });
+    }
     descriptionLimit_ = new DescriptionLimit(saveTab_->text1, 15);
     saveTab_->text1->setValidator(descriptionLimit_);
     saveTab_->text1->setMaxLength(32767);
     connect(saveTab_->text1, &QLineEdit::textChanged, this, &MainWindow::descriptionChanged);
 
-    // Restore and Tools tabs: the slot lists.
-    connect(restoreTab_->list2, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!showing_ && restoreTab_->list2->currentRow() >= 0)
-            catalogue_.clickRestoreList(restoreTab_->list2->currentRow());
-    });
-    connect(toolsTab_->list3, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!showing_ && toolsTab_->list3->currentRow() >= 0)
-            catalogue_.clickDeleteList(toolsTab_->list3->currentRow());
-    });
+    // Restore and Tools tabs: the slot lists. A line taken by the keyboard
+    // counts as clicked, and so does a click on the line already
+    // highlighted: its text may have changed since it was taken.
+    connect(restoreTab_->list2, &QListWidget::currentRowChanged, this, &MainWindow::restoreLineClicked);
+    connect(restoreTab_->list2, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { restoreLineClicked(index.row()); });
+    connect(toolsTab_->list3, &QListWidget::currentRowChanged, this, &MainWindow::deleteLineClicked);
+    connect(toolsTab_->list3, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { deleteLineClicked(index.row()); });
     connect(toolsTab_->command13, &QPushButton::clicked, this, [this] { catalogue_.deleteConfiguration(); });
     connect(restoreTab_->command4, &QPushButton::clicked, this, &MainWindow::restoreClicked);
 
     // Options tab.
+    // The item boxes by their state, so that a change through a screen
+    // reader reaches the selection as a click does.
     for (int n = 1; n <= static_cast<int>(catalogue::kItemCount); ++n)
-        connect(optionsTab_->items[static_cast<std::size_t>(n - 1)], &QCheckBox::clicked, this,
-                [this, n] { itemClicked(n); });
-    connect(optionsTab_->list1, &QListWidget::itemSelectionChanged, this, &MainWindow::userFileClicked);
+        connect(optionsTab_->items[static_cast<std::size_t>(n - 1)], &QCheckBox::stateChanged, this,
+                [this, n] { itemChanged(n); });
+    connect(optionsTab_->list1, &QListWidget::itemSelectionChanged, this, &MainWindow::userSelectionChanged);
+    connect(optionsTab_->list1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!showing_ && optionsTab_->list1->item(index.row())->isSelected())
+            catalogue_.clickUserFile(static_cast<std::size_t>(index.row()));
+    });
     // Qt hands a drop to the nearest widget that takes drops: the list's
     // viewport, which does so here.
     optionsTab_->list1->viewport()->setAcceptDrops(true);
     optionsTab_->list1->viewport()->installEventFilter(this);
     connect(optionsTab_->command11, &QPushButton::clicked, this, [this] { catalogue_.addUserFileWithDialog(); });
-    connect(optionsTab_->command12, &QPushButton::clicked, this, [this] {
-        const int row = optionsTab_->list1->currentRow();
-        if (row >= 0)
-            catalogue_.removeUserFile(static_cast<std::size_t>(row));
-        optionsTab_->command12->setEnabled(false);
-    });
+    connect(optionsTab_->command12, &QPushButton::clicked, this, &MainWindow::removeClicked);
     connect(optionsTab_->command14, &QPushButton::clicked, this, &MainWindow::saveSettingsClicked);
 
     // Info tab.
@@ -292,6 +318,8 @@ void MainWindow::showCatalogue()
     saveTab_->label2->setText(qt(state.descriptionsLabel));
     for (std::size_t i = 0; i < catalogue::kItemCount; ++i) {
         QCheckBox* box = optionsTab_->items[i];
+        // Grey only as the program shows it; the user's change makes it on or off.
+        box->setTristate(state.saveItems[i] == 2);
         box->setCheckState(checkStateOf(state.saveItems[i]));
         box->setEnabled(state.saveItemEnabled[i]);
     }
@@ -304,17 +332,18 @@ void MainWindow::showCatalogue()
     for (int row = 0; row < list->count(); ++row)
         shown << list->item(row)->text();
     if (entries != shown) {
-        // Keep the chosen entry chosen where it still is, as a list box does.
-        const QString chosen = list->currentRow() >= 0 ? list->currentItem()->text() : QString();
+        // Keep the chosen entry chosen where it still is, as a list box does;
+        // after a Remove nothing is chosen, not even a twin of the entry.
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        const QString chosen = removing_ || selected.isEmpty() ? QString() : selected.front()->text();
         list->clear();
         list->addItems(entries);
         const int row = chosen.isEmpty() ? -1 : static_cast<int>(entries.indexOf(chosen));
         list->setCurrentRow(row);
-        if (row < 0)
-            optionsTab_->command12->setEnabled(false);
     }
+    optionsTab_->command12->setEnabled(!list->selectedItems().isEmpty());
     list->setToolTip(qt(state.userListToolTip));
-    toolsTab_->command13->setEnabled(state.deleteEnabled);
+    toolsTab_->command13->setEnabled(state.deleteEnabled && !operationRunning() && !restartRequested());
     restoreDialog_->showSelection();
     showing_ = false;
 }
@@ -333,8 +362,20 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (ended_) {
+        event->accept();
+        return;
+    }
+    // Ending in the middle of a save or a restore would leave it half done:
+    // the window closes once the operation is over.
+    if (operationRunning()) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     writeSettingsShowingFailure();
     event->accept();
+    ended_ = true;
     if (hooks_.closed)
         hooks_.closed();
 }
@@ -353,6 +394,8 @@ void MainWindow::checkDeactivation()
     // Readme window or the restore dialog.
     const QWidget* active = QApplication::activeWindow();
     if (active == nullptr || active == this || isCompanionWindow(active))
+        return;
+    if (operationRunning())
         return;
     if (saveTab_->command2->isEnabled() && restoreTab_->command5->isEnabled())
         TermProg();
@@ -439,7 +482,7 @@ void MainWindow::chooseSlot(int k)
 
 void MainWindow::descriptionChanged(const QString& text)
 {
-    saveTab_->command1->setEnabled(!text.isEmpty());
+    saveTab_->command1->setEnabled(!text.isEmpty() && !operationRunning() && !restartRequested());
     saveIsDefault_ = true;
     saveTab_->command1->setDefault(true);
 }
@@ -455,22 +498,57 @@ void MainWindow::pressDefaultButton()
         saveTab_->command1->click();
 }
 
-void MainWindow::itemClicked(int number)
+void MainWindow::itemChanged(int number)
 {
-    // A click turns a checked box off and any other on; a grey one off.
-    const int old = catalogue_.state().saveItems[static_cast<std::size_t>(number - 1)];
-    catalogue_.setSaveItem(number, old == 0 ? 1 : 0);
-}
-
-void MainWindow::userFileClicked()
-{
+    // The window's own refresh is no change of the user's.
     if (showing_)
         return;
-    const int row = optionsTab_->list1->currentRow();
-    if (row < 0 || !optionsTab_->list1->currentItem()->isSelected())
+    QCheckBox* box = optionsTab_->items[static_cast<std::size_t>(number - 1)];
+    box->setTristate(false);
+    catalogue_.setSaveItem(number, valueOf(box->checkState()));
+}
+
+void MainWindow::userSelectionChanged()
+{
+    // Remove is there exactly while an entry is chosen.
+    const QList<QListWidgetItem*> selected = optionsTab_->list1->selectedItems();
+    optionsTab_->command12->setEnabled(!selected.isEmpty());
+    if (showing_ || selected.isEmpty())
         return;
-    optionsTab_->command12->setEnabled(true);
-    catalogue_.clickUserFile(static_cast<std::size_t>(row));
+    catalogue_.clickUserFile(static_cast<std::size_t>(optionsTab_->list1->row(selected.front())));
+}
+
+void MainWindow::removeClicked()
+{
+    QListWidget* list = optionsTab_->list1;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        optionsTab_->command12->setEnabled(false);
+        return;
+    }
+    removing_ = true;
+    catalogue_.removeUserFile(static_cast<std::size_t>(list->row(selected.front())));
+    removing_ = false;
+    list->clearSelection();
+    optionsTab_->command12->setEnabled(false);
+}
+
+void MainWindow::restoreLineClicked(int row)
+{
+    if (!showing_ && row >= 0)
+        catalogue_.clickRestoreList(row);
+}
+
+void MainWindow::deleteLineClicked(int row)
+{
+    if (!showing_ && row >= 0)
+        catalogue_.clickDeleteList(row);
+}
+
+void MainWindow::exitClicked()
+{
+    if (!exitsHeld())
+        TermProg();
 }
 
 bool MainWindow::writeSettingsShowingFailure()
@@ -510,6 +588,9 @@ restore::RestoreHooks MainWindow::restoreHooks()
     restore::RestoreHooks hooks;
     hooks.hideDialog = [this] { restoreDialog_->hide(); };
     hooks.showDialogModally = [this] {
+        // Beside the Reboot window the dialog would offer a second restore.
+        if (restartRequested())
+            return;
         showCatalogue(); // the manifest just loaded into the dialog's selection
         restoreDialog_->exec();
     };
@@ -520,8 +601,10 @@ restore::RestoreHooks MainWindow::restoreHooks()
     };
     hooks.exitWindows = [this](unsigned flags, unsigned reserved) {
         const bool restarting = hooks_.exitWindows ? hooks_.exitWindows(flags, reserved) : false;
-        if (restarting)
+        if (restarting) {
+            restartSeen_ = true;
             QTimer::singleShot(hooks_.shutdownDelay, this, &MainWindow::closeForShutdown);
+        }
         return restarting;
     };
     return hooks;
@@ -529,15 +612,15 @@ restore::RestoreHooks MainWindow::restoreHooks()
 
 void MainWindow::restoreClicked()
 {
-    if (save_.running() || restore_.running())
+    if (operationRunning() || restartRequested())
         return;
-    setOperationRunning(true);
-    restore_.RestoreRequest();
-    setOperationRunning(false);
+    runOperation(restoreBusy_, [this] { restore_.RestoreRequest(); });
 }
 
 void MainWindow::closeForShutdown()
 {
+    if (ended_)
+        return;
     if (restoreDialog_->isVisible())
         restoreDialog_->done(QDialog::Rejected);
     if (rebootWindow_)
@@ -547,28 +630,66 @@ void MainWindow::closeForShutdown()
 
 void MainWindow::saveClicked()
 {
-    if (save_.running() || restore_.running())
+    if (operationRunning() || restartRequested())
         return;
-    setOperationRunning(true);
-    save_.run(saveTab_->text1->text().toStdString());
-    setOperationRunning(false);
+    runOperation(saveBusy_, [this] { save_.run(saveTab_->text1->text().toStdString()); });
 }
 
-void MainWindow::setOperationRunning(bool running)
+void MainWindow::runOperation(bool& flag, const std::function<void()>& work)
 {
+    const bool outermost = !flag;
+    flag = true;
+    applyControlLocks();
+    work();
+    if (!outermost)
+        return;
+    flag = false;
+    applyControlLocks();
+    if (closePending_ && !operationRunning()) {
+        closePending_ = false;
+        close();
+    }
+}
+
+bool MainWindow::operationRunning() const
+{
+    return saveBusy_ || restoreBusy_ || save_.running() || restore_.running();
+}
+
+bool MainWindow::restartRequested() const { return restartSeen_ || processAskedForRestart(restore_); }
+
+bool MainWindow::exitsHeld() const { return restoreBusy_ || restore_.running(); }
+
+void MainWindow::applyControlLocks()
+{
+    const bool locked = operationRunning() || restartRequested();
     for (QWidget* control : std::initializer_list<QWidget*> {restoreTab_->list2, restoreTab_->command4, toolsTab_->list3})
-        control->setEnabled(!running);
+        control->setEnabled(!locked);
     for (QRadioButton* option : saveTab_->options)
-        option->setEnabled(!running);
-    saveTab_->command1->setEnabled(!running && !saveTab_->text1->text().isEmpty());
-    toolsTab_->command13->setEnabled(!running && catalogue_.state().deleteEnabled);
+        option->setEnabled(!locked);
+    saveTab_->command1->setEnabled(!locked && !saveTab_->text1->text().isEmpty());
+    toolsTab_->command13->setEnabled(!locked && catalogue_.state().deleteEnabled);
+
+    const bool held = exitsHeld();
+    saveTab_->command2->setEnabled(saveExitWanted_ && !held);
+    restoreTab_->command5->setEnabled(restoreExitWanted_ && !held);
+    infoTab_->command7->setEnabled(!held);
+    toolsTab_->command17->setEnabled(!held);
 }
 
 void MainWindow::setStatusText(const std::string& text) { setStatusText(qt(text)); }
 
-void MainWindow::setSaveExitEnabled(bool enabled) { saveTab_->command2->setEnabled(enabled); }
+void MainWindow::setSaveExitEnabled(bool enabled)
+{
+    saveExitWanted_ = enabled;
+    saveTab_->command2->setEnabled(enabled && !exitsHeld());
+}
 
-void MainWindow::setRestoreExitEnabled(bool enabled) { restoreTab_->command5->setEnabled(enabled); }
+void MainWindow::setRestoreExitEnabled(bool enabled)
+{
+    restoreExitWanted_ = enabled;
+    restoreTab_->command5->setEnabled(enabled && !exitsHeld());
+}
 
 void MainWindow::setHourglass(bool on)
 {

@@ -117,8 +117,15 @@ private:
     void showTabHelpAndStatus(int index);
     void chooseSlot(int k);
     void descriptionChanged(const QString& text);
-    void itemClicked(int number);
-    void userFileClicked();
+    void itemChanged(int number);
+    // The user file list's selection changed, by the user or by a refresh.
+    void userSelectionChanged();
+    void removeClicked();
+    // A click on a line of the Restore tab's or the Tools tab's slot list,
+    // by mouse (also on the line already highlighted) or keyboard.
+    void restoreLineClicked(int row);
+    void deleteLineClicked(int row);
+    void exitClicked();
     void saveSettingsClicked();
     void readmeClicked();
     void supportClicked();
@@ -135,9 +142,20 @@ private:
     // Windows closes every window of the program as it shuts down: the main
     // window's close writes the settings (and the restore marker) again.
     void closeForShutdown();
-    // While a save or a restore runs, the controls that would start another
-    // one, delete a configuration or change the slot take no clicks.
-    void setOperationRunning(bool running);
+    // Runs a save or a restore request with the controls held as they must
+    // be meanwhile; a close asked for during it happens once it is over.
+    void runOperation(bool& flag, const std::function<void()>& work);
+    // A save or a restore is under way (its dialog included).
+    bool operationRunning() const;
+    // Windows has been asked to restart after a restore: no second restore
+    // or save may start beside the Reboot window.
+    bool restartRequested() const;
+    // While a restore runs the program must not end half-way.
+    bool exitsHeld() const;
+    // The controls that start an operation, delete a configuration, choose a
+    // slot or end the program, as the running operation and the restart
+    // allow; the Exit buttons otherwise as the save and the restore left them.
+    void applyControlLocks();
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
@@ -166,6 +184,17 @@ private:
     int helpTopic_ = 0;
     bool saveIsDefault_ = false;
     bool showing_ = false; // the window itself is changing its controls
+    bool removing_ = false; // Remove: the removed entry's twin is not chosen instead
+
+    bool saveBusy_ = false;
+    bool restoreBusy_ = false;
+    bool closePending_ = false; // the close box was used during an operation
+    bool ended_ = false;        // closed, the settings written
+    bool restartSeen_ = false;  // Windows accepted the restart
+    // The Exit buttons of the Save and Restore tabs as the save and the
+    // restore set them; shown disabled as well while a restore runs.
+    bool saveExitWanted_ = true;
+    bool restoreExitWanted_ = true;
 };
 
 } // namespace vantrel::mainwindow

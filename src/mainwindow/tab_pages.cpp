@@ -65,8 +65,9 @@ SaveTab::SaveTab(QWidget* parent)
     label2 = makeLabel(frame1, "Label2", {}, {1800, 960, 1815, 1215});
     label2->setFrameShape(QFrame::Box);
     label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A screen reader reads the label's text, the five descriptions, as its
+    // name; the tool tip is its description.
     label2->setToolTip(QStringLiteral("Descriptions"));
-    label2->setAccessibleName(QStringLiteral("Descriptions"));
     useFixedPitch(label2);
     check1 = makeCheckBox(frame1, "Check1", QStringLiteral("Update Bootdisk"), QStringLiteral("Create a Bootdisk"),
                           {240, 2460, 2415, 255});

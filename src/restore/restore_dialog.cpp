@@ -147,7 +147,8 @@ void RestoreDialog::buildControls()
         box->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
         // The form leaves the system files to the selection shown later.
         box->setEnabled(number >= catalogue::kBookmarkItem);
-        connect(box, &QCheckBox::clicked, this, [this, number] { checkBoxClicked(number); });
+        // By its state: a screen reader toggles a box without a click.
+        connect(box, &QCheckBox::stateChanged, this, [this, number] { checkBoxChanged(number); });
     }
 
     QPushButton* cancel = button("Command2", "Cancel", this, 2565, 4485, 975, 375);
@@ -158,6 +159,7 @@ void RestoreDialog::buildControls()
 
 void RestoreDialog::showSelection()
 {
+    filling_ = true;
     for (std::size_t i = 0; i < checks_.size(); ++i) {
         const int value = selection_.values[i];
         // Only the program sets grey; a click of the user toggles on and off.
@@ -166,7 +168,6 @@ void RestoreDialog::showSelection()
         checks_[i]->setEnabled(selection_.enabled[i]);
     }
 
-    filling_ = true;
     list_->clear();
     for (std::size_t i = 0; i < selection_.userFiles.size(); ++i) {
         auto* entry = new QListWidgetItem(QString::fromStdString(selection_.userFiles[i]), list_);
@@ -186,9 +187,12 @@ void RestoreDialog::activated()
         list_->selectAll();
 }
 
-void RestoreDialog::checkBoxClicked(int number)
+void RestoreDialog::checkBoxChanged(int number)
 {
+    if (filling_)
+        return;
     QCheckBox* box = checks_[static_cast<std::size_t>(number - 1)];
+    // Grey is the program's: once the user changed a box it is on or off.
     box->setTristate(false);
     selection_.values[static_cast<std::size_t>(number - 1)] = valueOf(box->checkState());
 }

@@ -50,7 +50,7 @@ protected:
 
 private:
     void buildControls();
-    void checkBoxClicked(int number);
+    void checkBoxChanged(int number);
     void listSelectionChanged();
     void selectAllFiles();
     void selectNoFiles();
@@ -58,7 +58,7 @@ private:
     catalogue::RestoreSelection& selection_;
     services::HelpService& help_;
     int helpTopic_ = 0; // what F1 shows: the contents until the first activation
-    bool filling_ = false; // while showSelection fills the list
+    bool filling_ = false; // while showSelection shows the selection
 
     std::array<QCheckBox*, catalogue::kItemCount> checks_ {};
     QListWidget* list_ = nullptr;

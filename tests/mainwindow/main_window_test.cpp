@@ -9,6 +9,7 @@
 #include "support/run_program.h"
 #include "services/help_service.h"
 #include "support/program_fixture.h"
+#include "main_window_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -35,6 +36,8 @@ using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
+using vantrel::testing::MainWindowTest;
+using vantrel::testing::okBox;
 using vantrel::testing::ProgramFixture;
 using vantrel::testing::readBytes;
 using vantrel::testing::TestMachine;
@@ -42,67 +45,11 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-class RecordingHelp final : public services::HelpService {
-public:
-    void showTopic(int topic) override { topics.push_back(topic); }
-    std::vector<int> topics;
-};
-
-MessageBoxRequest okBox(std::string text, std::string title = "Vantrel")
-{
-    return {std::move(text), MessageButtons::Ok, MessageIcon::None, DefaultButton::First, std::move(title)};
-}
-
 const MessageBoxRequest kComponentsMissing {"Program components missing ! \rPlease reinstall Vantrel ",
                                             MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First,
                                             "Warning ! "};
 const MessageBoxRequest kSaveSettingsQuestion {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
                                                DefaultButton::First, "Confirmation"};
-
-// A template machine with the program and its archivers installed, and the
-// main window over it. The end of the program and the close are recorded.
-class MainWindowTest : public ::testing::Test {
-protected:
-    MainWindowTest()
-    {
-        writeBytes(fixture.programFolder() / "zip.exe", "zip");
-        writeBytes(fixture.programFolder() / "unzip.exe", "unzip");
-    }
-
-    // Builds the window and loads it; shows it when it loaded.
-    bool open()
-    {
-        MainWindowHooks hooks;
-        hooks.programFolder = fixture.programFolder();
-        hooks.dosPathOf = [this](const fs::path& host) { return fixture.machine().machine().toDosPath(host); };
-        hooks.terminate = [this] { ++terminated; };
-        hooks.closed = [this] { ++closed; };
-        window = std::make_unique<MainWindow>(fixture.services(), catalogue, help, hooks);
-        const bool loaded = window->load();
-        if (loaded) {
-            window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        }
-        return loaded;
-    }
-
-    const std::vector<MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
-    fs::path settings() const { return fixture.programFolder() / "vantrel.ini"; }
-    catalogue::CatalogueState& state() { return catalogue.state(); }
-
-    void clickTab(int index)
-    {
-        QTabBar* bar = window->tabs()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    }
-
-    ProgramFixture fixture {TestMachine::Content::Template};
-    catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
-    RecordingHelp help;
-    std::unique_ptr<MainWindow> window;
-    int terminated = 0;
-    int closed = 0;
-};
 
 // --- start-up ----------------------------------------------------------
 
