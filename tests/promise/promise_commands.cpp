@@ -1,0 +1,974 @@
+#include "promise/promise_commands.h"
+
+#include "backup/save_process.h"
+#include "catalogue/manifest.h"
+#include "platform/dos_error.h"
+#include "restore/restore_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace vantrel::promise {
+
+using services::MessageAnswer;
+
+namespace {
+
+constexpr int kFavorites = 11;
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+std::string shownBoxes(const std::vector<services::MessageBoxRequest>& boxes)
+{
+    std::vector<std::string> lines;
+    for (const auto& box : boxes) {
+        std::string text = box.text;
+        std::replace(text.begin(), text.end(), '\r', '|');
+        lines.push_back("box \"" + text + "\"");
+    }
+    return join(lines);
+}
+
+bool contains(std::string_view text, std::string_view part) { return keyOf(text).find(keyOf(part)) != std::string::npos; }
+
+// Fails the running command with what went wrong and the boxes it showed.
+void failOn(const std::vector<std::string>& problems, const std::vector<services::MessageBoxRequest>& boxes = {})
+{
+    if (problems.empty())
+        return;
+    throw rc::detail::CaseResult(rc::detail::CaseResult::Type::Failure,
+                                 join(problems) + (boxes.empty() ? "" : "\n  the boxes shown:" + shownBoxes(boxes)));
+}
+
+// After every command: the drive is as the model says, and nothing of a
+// restore waits for a next start.
+void expectSteady(const Model& expected, SafeUnderTest& sut)
+{
+    std::vector<std::string> problems = driveDifferences(sut.drive(), expected.drive);
+    for (const auto& left : sut.handOffLeft())
+        problems.push_back("left behind: " + left);
+    failOn(problems);
+}
+
+// The user sets the list and the check boxes again as they were: after a
+// program end that wrote no settings, the program may have lost them.
+void takeUpUserChoices(const Model& m, SafeUnderTest& sut)
+{
+    auto& state = sut.program().state();
+    state.userFiles.clear();
+    for (const int file : m.listed)
+        state.userFiles.add(kUserFiles[static_cast<std::size_t>(file)].dosPath);
+    state.saveItems = m.saveItems;
+}
+
+std::set<std::string> listedKeys(const std::vector<std::string>& entries)
+{
+    std::set<std::string> keys;
+    for (const auto& entry : entries)
+        keys.insert(keyOf(entry));
+    return keys;
+}
+
+std::set<std::string> userFileKeys(const std::map<int, FileState>& files)
+{
+    std::set<std::string> keys;
+    for (const auto& [file, state] : files)
+        keys.insert(keyOf(kUserFiles[static_cast<std::size_t>(file)].dosPath));
+    return keys;
+}
+
+std::string shownKeys(const std::set<std::string>& keys)
+{
+    std::string text;
+    for (const auto& key : keys)
+        text += (text.empty() ? "" : ", ") + key;
+    return "[" + text + "]";
+}
+
+std::string shownItems(const std::set<int>& items)
+{
+    std::string text;
+    for (const int item : items)
+        text += (text.empty() ? "" : ",") + std::to_string(item);
+    return "{" + text + "}";
+}
+
+std::set<int> itemsOf(const SlotModel& slot)
+{
+    std::set<int> items;
+    for (const auto& [number, files] : slot.items)
+        items.insert(number);
+    return items;
+}
+
+std::set<int> enabledItems(const catalogue::RestoreSelection& dialog)
+{
+    std::set<int> items;
+    for (std::size_t i = 0; i < catalogue::kItemCount; ++i) {
+        if (dialog.enabled[i])
+            items.insert(static_cast<int>(i) + 1);
+    }
+    return items;
+}
+
+// What the files of the drive standing for an item are now.
+DriveFiles itemFiles(const Model& m, int number)
+{
+    DriveFiles files;
+    if (number == kFavorites) {
+        for (const auto& [key, state] : m.drive) {
+            if (key.starts_with(kFavoritesFolder))
+                files[key] = state;
+        }
+        return files;
+    }
+    const std::string key = keyOf(kItemFiles[static_cast<std::size_t>(number - 1)]);
+    if (const auto it = m.drive.find(key); it != m.drive.end())
+        files[key] = it->second;
+    return files;
+}
+
+std::vector<std::string> changeCandidates()
+{
+    std::vector<std::string> paths;
+    for (const char* item : kItemFiles) {
+        if (*item != '\0')
+            paths.emplace_back(item);
+    }
+    for (const char* favorite : kFavoriteFiles)
+        paths.emplace_back(favorite);
+    for (const auto& file : kUserFiles)
+        paths.emplace_back(file.hostPath);
+    return paths;
+}
+
+std::optional<fs::path> programFile(SafeUnderTest& sut, const std::string& name)
+{
+    for (const auto& entry : fs::directory_iterator(sut.fixture().programFolder())) {
+        if (keyOf(entry.path().filename().string()) == keyOf(name))
+            return entry.path();
+    }
+    return std::nullopt;
+}
+
+std::string slotFile(int slot, const char* suffix) { return "Config" + std::to_string(slot + 1) + suffix; }
+
+} // namespace
+
+const Model& initialModel()
+{
+    static const Model model = [] {
+        SafeUnderTest sut;
+        Model m;
+        m.drive = sut.drive();
+        m.saveItems = sut.program().state().saveItems;
+        m.listed.insert(kFirstListed.begin(), kFirstListed.end());
+        return m;
+    }();
+    return model;
+}
+
+namespace {
+
+std::string versionText(const std::string& path, int version)
+{
+    return fs::path(path).filename().string() + " version " + std::to_string(version) + "\r\n";
+}
+
+// The files ChangeAllFiles changes: those of changeCandidates() there now.
+std::vector<std::string> presentCandidates(const Model& m)
+{
+    std::vector<std::string> present;
+    for (const auto& path : changeCandidates()) {
+        if (m.drive.contains(keyOf(path)))
+            present.push_back(path);
+    }
+    return present;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ChangeFiles
+
+ChangeFiles::ChangeFiles(const Model&)
+{
+    static const std::vector<std::string> candidates = changeCandidates();
+    const int count = *rc::gen::inRange(1, 7);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = *rc::gen::elementOf(candidates);
+        const int version = *rc::gen::inRange(1, 1000);
+        changes.emplace_back(path, versionText(path, version));
+    }
+}
+
+ChangeFiles::ChangeFiles(std::vector<std::pair<std::string, std::string>> c)
+    : changes(std::move(c))
+{
+}
+
+void ChangeFiles::checkPreconditions(const Model&) const { RC_PRE(!changes.empty()); }
+
+void ChangeFiles::apply(Model& m) const
+{
+    for (const auto& [path, bytes] : changes) {
+        auto& file = m.drive[keyOf(path)]; // a new file has no attributes
+        file.bytes = bytes;
+    }
+}
+
+void ChangeFiles::run(const Model& m, SafeUnderTest& sut) const
+{
+    for (const auto& [path, bytes] : changes)
+        sut.writeFile(path, bytes);
+    expectSteady(nextState(m), sut);
+}
+
+void ChangeFiles::show(std::ostream& os) const
+{
+    os << "ChangeFiles {";
+    for (const auto& [path, bytes] : changes)
+        os << " \"" << path << "\" = \"" << bytes.substr(0, bytes.find('\r')) << "\";";
+    os << " }";
+}
+
+// ------------------------------------------------------------- ChangeAllFiles
+
+
+ChangeAllFiles::ChangeAllFiles(const Model&)
+    : version(*rc::gen::inRange(1000, 10000))
+{
+}
+
+ChangeAllFiles::ChangeAllFiles(int v)
+    : version(v)
+{
+}
+
+void ChangeAllFiles::apply(Model& m) const
+{
+    for (const auto& path : presentCandidates(m))
+        m.drive[keyOf(path)].bytes = versionText(path, version);
+}
+
+void ChangeAllFiles::run(const Model& m, SafeUnderTest& sut) const
+{
+    for (const auto& path : presentCandidates(m))
+        sut.writeFile(path, versionText(path, version));
+    expectSteady(nextState(m), sut);
+}
+
+void ChangeAllFiles::show(std::ostream& os) const { os << "ChangeAllFiles {" << version << "}"; }
+
+// ----------------------------------------------------------------- DeleteFile
+
+DeleteFile::DeleteFile(const Model& m)
+{
+    std::vector<std::string> present;
+    for (const auto& file : kUserFiles) {
+        if (m.drive.contains(keyOf(file.hostPath)))
+            present.emplace_back(file.hostPath);
+    }
+    for (const char* favorite : kFavoriteFiles) {
+        if (m.drive.contains(keyOf(favorite)))
+            present.emplace_back(favorite);
+    }
+    RC_PRE(!present.empty());
+    path = *rc::gen::elementOf(present);
+}
+
+DeleteFile::DeleteFile(std::string p)
+    : path(std::move(p))
+{
+}
+
+void DeleteFile::checkPreconditions(const Model& m) const { RC_PRE(m.drive.contains(keyOf(path))); }
+
+void DeleteFile::apply(Model& m) const { m.drive.erase(keyOf(path)); }
+
+void DeleteFile::run(const Model& m, SafeUnderTest& sut) const
+{
+    sut.deleteFile(path);
+    expectSteady(nextState(m), sut);
+}
+
+void DeleteFile::show(std::ostream& os) const { os << "DeleteFile {\"" << path << "\"}"; }
+
+// ---------------------------------------------------------------- AddUserFile
+
+AddUserFile::AddUserFile(const Model& m)
+{
+    std::vector<int> candidates;
+    for (int i = 0; i < static_cast<int>(kUserFiles.size()); ++i) {
+        if (!m.listed.contains(i) && m.drive.contains(keyOf(kUserFiles[static_cast<std::size_t>(i)].hostPath)))
+            candidates.push_back(i);
+    }
+    RC_PRE(!candidates.empty());
+    file = *rc::gen::elementOf(candidates);
+}
+
+AddUserFile::AddUserFile(int f)
+    : file(f)
+{
+}
+
+void AddUserFile::checkPreconditions(const Model& m) const
+{
+    RC_PRE(!m.listed.contains(file));
+    RC_PRE(m.drive.contains(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath)));
+}
+
+void AddUserFile::apply(Model& m) const { m.listed.insert(file); }
+
+void AddUserFile::run(const Model& m, SafeUnderTest& sut) const
+{
+    sut.program().state().userFiles.add(kUserFiles[static_cast<std::size_t>(file)].dosPath);
+    expectSteady(nextState(m), sut);
+}
+
+void AddUserFile::show(std::ostream& os) const
+{
+    os << "AddUserFile {" << file << "} (" << kUserFiles[static_cast<std::size_t>(file)].dosPath << ")";
+}
+
+// ------------------------------------------------------------- RemoveUserFile
+
+RemoveUserFile::RemoveUserFile(const Model& m)
+{
+    RC_PRE(!m.listed.empty());
+    file = *rc::gen::elementOf(std::vector<int>(m.listed.begin(), m.listed.end()));
+}
+
+RemoveUserFile::RemoveUserFile(int f)
+    : file(f)
+{
+}
+
+void RemoveUserFile::checkPreconditions(const Model& m) const { RC_PRE(m.listed.contains(file)); }
+
+void RemoveUserFile::apply(Model& m) const { m.listed.erase(file); }
+
+void RemoveUserFile::run(const Model& m, SafeUnderTest& sut) const
+{
+    auto& list = sut.program().state().userFiles;
+    const auto& entries = list.entries();
+    const std::string key = keyOf(kUserFiles[static_cast<std::size_t>(file)].dosPath);
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return keyOf(e) == key; });
+    RC_ASSERT(it != entries.end());
+    list.removeAt(static_cast<std::size_t>(it - entries.begin()));
+    expectSteady(nextState(m), sut);
+}
+
+void RemoveUserFile::show(std::ostream& os) const
+{
+    os << "RemoveUserFile {" << file << "} (" << kUserFiles[static_cast<std::size_t>(file)].dosPath << ")";
+}
+
+// ----------------------------------------------------------------- ToggleItem
+
+ToggleItem::ToggleItem(const Model&)
+    : number(*rc::gen::inRange(1, 14))
+{
+}
+
+ToggleItem::ToggleItem(int n)
+    : number(n)
+{
+}
+
+void ToggleItem::apply(Model& m) const
+{
+    auto& value = m.saveItems[static_cast<std::size_t>(number - 1)];
+    value = value != 0 ? 0 : 1;
+}
+
+void ToggleItem::run(const Model& m, SafeUnderTest& sut) const
+{
+    sut.program().state().saveItems = nextState(m).saveItems;
+    expectSteady(nextState(m), sut);
+}
+
+void ToggleItem::show(std::ostream& os) const
+{
+    os << "ToggleItem {" << number << "} (" << catalogue::item(number).caption << ")";
+}
+
+// --------------------------------------------------------------- SaveSettings
+
+void SaveSettings::run(const Model& m, SafeUnderTest& sut) const
+{
+    try {
+        sut.program().WriteSettings();
+    } catch (const platform::DosError& e) {
+        RC_FAIL(std::string("the settings file cannot be written: ") + e.what());
+    }
+    expectSteady(m, sut);
+}
+
+// ----------------------------------------------------------------------- Save
+
+namespace {
+
+std::vector<int> listedButMissing(const Model& m)
+{
+    std::vector<int> missing;
+    for (const int file : m.listed) {
+        if (!m.drive.contains(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath)))
+            missing.push_back(file);
+    }
+    return missing;
+}
+
+bool isCopyPromptFor(const services::MessageBoxRequest& box, const std::vector<int>& missing)
+{
+    if (!box.text.starts_with("File ") || box.text.find("not found") == std::string::npos)
+        return false;
+    return std::any_of(missing.begin(), missing.end(), [&](int file) {
+        return contains(box.text, kUserFiles[static_cast<std::size_t>(file)].dosPath);
+    });
+}
+
+// A new run of the program takes the settings file, and the slot's
+// manifest loads with what the save put into it.
+std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const SlotModel& expected)
+{
+    std::vector<std::string> problems;
+    AnsweringBoxes quiet;
+    const auto& base = sut.services();
+    services::ProgramServices services {base.machine, base.files,      base.search,           base.registry,
+                                        quiet,        base.fileDialog, base.shortNames,       base.programDirectory,
+                                        base.programFolder};
+    catalogue::Catalogue fresh(services, [] { return std::string("09-08-1997"); });
+    auto& state = fresh.state();
+    state.windowsDirectory = "C:\\WINDOWS";
+    state.favoritesFolder = "C:\\WINDOWS\\Favorites";
+    state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
+    fresh.LoadSettings();
+    if (!quiet.asked.empty())
+        problems.push_back("the settings file does not load:" + shownBoxes(quiet.asked));
+    if (state.slots[static_cast<std::size_t>(slot)].description != expected.description)
+        problems.push_back("the settings file names slot " + std::to_string(slot + 1) + " \""
+                           + state.slots[static_cast<std::size_t>(slot)].description + "\"");
+    quiet.reset();
+    state.selectedSlot = slot;
+    const auto loaded = catalogue::LoadManifest(services, state);
+    if (loaded != catalogue::ManifestLoad::Loaded) {
+        problems.push_back("the manifest does not load:" + shownBoxes(quiet.asked));
+        return problems;
+    }
+    if (enabledItems(state.restore) != itemsOf(expected))
+        problems.push_back("the manifest holds the items " + shownItems(enabledItems(state.restore)) + ", saved were "
+                           + shownItems(itemsOf(expected)));
+    if (listedKeys(state.restore.userFiles) != userFileKeys(expected.userFiles))
+        problems.push_back("the manifest holds the user files " + shownKeys(listedKeys(state.restore.userFiles))
+                           + ", saved were " + shownKeys(userFileKeys(expected.userFiles)));
+    return problems;
+}
+
+} // namespace
+
+Save::Save(const Model& m)
+    : slot(*rc::gen::inRange(0, 5))
+    , description("Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
+    , stopAtPrompt(!listedButMissing(m).empty() && *rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
+{
+}
+
+Save::Save(int s, std::string d, bool stop)
+    : slot(s)
+    , description(std::move(d))
+    , stopAtPrompt(stop)
+{
+}
+
+void Save::checkPreconditions(const Model& m) const
+{
+    RC_PRE(slot >= 0 && slot < 5);
+    RC_PRE(!stopAtPrompt || !listedButMissing(m).empty());
+}
+
+void Save::apply(Model& m) const
+{
+    auto& s = m.slots[static_cast<std::size_t>(slot)];
+    if (stopAtPrompt) {
+        // A save cut short keeps what the slot held; a free slot holds nothing.
+        if (s.kind == SlotModel::Kind::Free)
+            s.kind = SlotModel::Kind::Unusable;
+        return;
+    }
+    SlotModel saved;
+    saved.kind = SlotModel::Kind::Saved;
+    saved.description = description;
+    for (int number = 1; number <= 13; ++number) {
+        if (m.saveItems[static_cast<std::size_t>(number - 1)] != 0)
+            saved.items[number] = itemFiles(m, number);
+    }
+    for (const int file : m.listed) {
+        const auto it = m.drive.find(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath));
+        if (it != m.drive.end())
+            saved.userFiles[file] = it->second;
+    }
+    saved.favoritesArchive = saved.items.contains(kFavorites) || s.favoritesArchive;
+    s = std::move(saved);
+}
+
+void Save::run(const Model& m, SafeUnderTest& sut) const
+{
+    auto& boxes = sut.boxes();
+    boxes.reset();
+    const std::vector<int> missing = listedButMissing(m);
+    if (stopAtPrompt)
+        boxes.answer(MessageAnswer::No);
+    sut.program().state().selectedSlot = slot;
+    WaitingDisplay display(sut.services());
+    backup::SaveProcess save(sut.services(), sut.program(), display);
+    save.setPause([](std::chrono::microseconds) {});
+    save.run(description);
+
+    std::vector<std::string> problems;
+    const auto& asked = boxes.asked;
+    if (stopAtPrompt) {
+        if (asked.size() != 1 || !isCopyPromptFor(asked.front(), missing) || display.inner.terminated != 1)
+            problems.push_back("No at the prompt for a missing user file did not end the save there");
+        failOn(problems, asked);
+        // The user starts the program again.
+        sut.startProgram();
+        takeUpUserChoices(m, sut);
+        expectSteady(nextState(m), sut);
+        return;
+    }
+    std::size_t prompts = 0;
+    while (prompts < asked.size() && isCopyPromptFor(asked[prompts], missing))
+        ++prompts;
+    if (prompts != missing.size() || asked.size() != prompts + 1 || asked.back().text != "Configuration saved successfull "
+        || display.inner.terminated != 0)
+        problems.push_back("the save did not ask once for each missing user file and report success");
+    if (sut.stagingFolderExists())
+        problems.push_back("the staging folder stayed after the save");
+    failOn(problems, asked);
+    failOn(savedSlotLoads(sut, slot, nextState(m).slots[static_cast<std::size_t>(slot)]));
+    expectSteady(nextState(m), sut);
+}
+
+void Save::show(std::ostream& os) const
+{
+    os << "Save {" << slot << ", \"" << description << "\"" << (stopAtPrompt ? ", stopAtPrompt" : "") << "}";
+}
+
+// -------------------------------------------------------------------- Restore
+
+namespace {
+
+// Whether the restore dialog shows what the slot holds.
+std::string dialogDiffers(const catalogue::RestoreSelection& dialog, const SlotModel& slot)
+{
+    std::string text;
+    if (enabledItems(dialog) != itemsOf(slot))
+        text += "the dialog offers the items " + shownItems(enabledItems(dialog)) + ", the slot holds "
+            + shownItems(itemsOf(slot)) + "; ";
+    if (listedKeys(dialog.userFiles) != userFileKeys(slot.userFiles))
+        text += "the dialog lists the user files " + shownKeys(listedKeys(dialog.userFiles)) + ", the slot holds "
+            + shownKeys(userFileKeys(slot.userFiles));
+    return text;
+}
+
+// The user's choice in the dialog: the items left checked, the user files
+// left selected.
+void choose(catalogue::RestoreSelection& dialog, const Restore::Choice& choice)
+{
+    for (std::size_t i = 0; i < catalogue::kItemCount; ++i) {
+        if (dialog.enabled[i])
+            dialog.values[i] = choice.items.contains(static_cast<int>(i) + 1) ? 1 : 0;
+    }
+    dialog.userFileSelected.assign(dialog.userFiles.size(), false);
+    for (std::size_t j = 0; j < dialog.userFiles.size(); ++j) {
+        for (const int file : choice.userFiles) {
+            if (keyOf(dialog.userFiles[j]) == keyOf(kUserFiles[static_cast<std::size_t>(file)].dosPath))
+                dialog.userFileSelected[j] = true;
+        }
+    }
+}
+
+struct Attempt {
+    bool restartRequested = false;
+    bool ended = false;
+    std::string dialogProblem;
+    std::vector<services::MessageBoxRequest> boxes;
+};
+
+Attempt attemptRestore(SafeUnderTest& sut, const Restore::Choice& choice, const SlotModel& slot, bool mayExit)
+{
+    auto& boxes = sut.boxes();
+    boxes.reset();
+    if (slot.manifestGone)
+        boxes.answer(choice.goOnWithoutManifest ? MessageAnswer::Yes : MessageAnswer::No);
+    switch (choice.answers) {
+    case Restore::Answers::Yes:
+        boxes.answer(MessageAnswer::Yes);
+        boxes.answer(MessageAnswer::Yes);
+        break;
+    case Restore::Answers::NoToFirst:
+        boxes.answer(MessageAnswer::No);
+        break;
+    case Restore::Answers::NoToSecond:
+        boxes.answer(MessageAnswer::Yes);
+        boxes.answer(MessageAnswer::No);
+        break;
+    }
+
+    auto& program = sut.program();
+    program.clickRestoreList(choice.slot);
+    WaitingDisplay display(sut.services());
+    Attempt attempt;
+    // Without a manifest the restore starts at once; the dialog shown
+    // afterwards is only cancelled.
+    bool dialogUsed = slot.manifestGone;
+    std::unique_ptr<restore::RestoreProcess> process;
+    restore::RestoreHooks hooks;
+    hooks.hideDialog = [] {};
+    hooks.showRebootWindow = [] {};
+    hooks.pause = [](std::chrono::microseconds) {};
+    hooks.exitWindows = [&](unsigned, unsigned) {
+        attempt.restartRequested = true;
+        return true;
+    };
+    hooks.showDialogModally = [&] {
+        if (dialogUsed || attempt.restartRequested)
+            return; // Cancel
+        dialogUsed = true;
+        attempt.dialogProblem = dialogDiffers(program.state().restore, slot);
+        choose(program.state().restore, choice);
+        process->StartRestore(); // OK
+    };
+    display.duringWait = [&] {
+        if (choice.saveSettingsDuringWait) {
+            try {
+                program.WriteSettings();
+            } catch (const platform::DosError&) {
+            }
+        }
+        if (mayExit && choice.exitDuringWait && display.inner.saveExitEnabled)
+            throw ProgramEnded {};
+    };
+    process = std::make_unique<restore::RestoreProcess>(sut.services(), program, display, hooks);
+    try {
+        process->RestoreRequest();
+    } catch (const ProgramEnded&) {
+        attempt.ended = true;
+    }
+    attempt.boxes = boxes.asked;
+    return attempt;
+}
+
+// Without a manifest the restore cannot tell where a user file belongs, nor
+// whether a favorites archive is this save's or an earlier one's: going on
+// is only drawn where that makes no difference (each of the slot's user
+// files holds its saved content, and no earlier favorites archive lies
+// there).
+bool mayGoOnWithoutManifest(const Model& m, const SlotModel& slot)
+{
+    if (!slot.manifestGone || (!slot.items.contains(kFavorites) && slot.favoritesArchive))
+        return false;
+    for (const auto& [file, state] : slot.userFiles) {
+        const auto it = m.drive.find(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath));
+        if (it == m.drive.end() || !(it->second == state))
+            return false;
+    }
+    return true;
+}
+
+bool expectedBox(const services::MessageBoxRequest& box, bool favoritesLost)
+{
+    return box.text.starts_with("Are you sure to restore") || box.text.starts_with("Your system will be restarted")
+        || box.text.starts_with("File not found !") || (favoritesLost && box.text.starts_with("Favorites not restored"));
+}
+
+} // namespace
+
+Restore::Restore(const Model& m)
+{
+    std::vector<int> saved;
+    for (int i = 0; i < 5; ++i) {
+        if (m.slots[static_cast<std::size_t>(i)].kind == SlotModel::Kind::Saved)
+            saved.push_back(i);
+    }
+    choice.slot = !saved.empty() && *rc::gen::weightedElement<bool>({{6, true}, {1, false}})
+        ? *rc::gen::elementOf(saved)
+        : *rc::gen::inRange(0, 5);
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    for (const auto& [number, files] : slot.items) {
+        if (*rc::gen::weightedElement<bool>({{1, false}, {2, true}}))
+            choice.items.insert(number);
+    }
+    for (const auto& [file, state] : slot.userFiles) {
+        if (*rc::gen::weightedElement<bool>({{1, false}, {2, true}}))
+            choice.userFiles.insert(file);
+    }
+    choice.answers = *rc::gen::weightedElement<Answers>({{8, Answers::Yes}, {1, Answers::NoToFirst}, {1, Answers::NoToSecond}});
+    choice.goOnWithoutManifest = slot.manifestGone && *rc::gen::arbitrary<bool>() && mayGoOnWithoutManifest(m, slot);
+    choice.saveSettingsDuringWait = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
+    choice.exitDuringWait = *rc::gen::weightedElement<bool>({{5, false}, {1, true}});
+    checkPreconditions(m);
+}
+
+Restore::Restore(Choice c)
+    : choice(std::move(c))
+{
+}
+
+void Restore::checkPreconditions(const Model& m) const
+{
+    RC_PRE(choice.slot >= 0 && choice.slot < 5);
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    for (const int number : choice.items)
+        RC_PRE(slot.items.contains(number));
+    for (const int file : choice.userFiles)
+        RC_PRE(slot.userFiles.contains(file));
+    RC_PRE(!choice.goOnWithoutManifest || mayGoOnWithoutManifest(m, slot));
+}
+
+bool Restore::restarts(const Model& m) const
+{
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    return slot.kind == SlotModel::Kind::Saved && (!slot.manifestGone || choice.goOnWithoutManifest)
+        && choice.answers == Answers::Yes && !slot.archiveDamaged && !slot.empty();
+}
+
+void Restore::apply(Model& m) const
+{
+    if (!restarts(m))
+        return;
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    // A restore without its manifest puts back all the archive holds.
+    for (const auto& [number, files] : slot.items) {
+        if (!slot.manifestGone && !choice.items.contains(number))
+            continue;
+        if (number == kFavorites && slot.favoritesDamaged)
+            continue;
+        for (const auto& [key, state] : files)
+            m.drive[key] = state;
+    }
+    for (const auto& [file, state] : slot.userFiles) {
+        if (slot.manifestGone || choice.userFiles.contains(file))
+            m.drive[keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath)] = state;
+    }
+}
+
+void Restore::run(const Model& m, SafeUnderTest& sut) const
+{
+    const Model next = nextState(m);
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    std::vector<std::string> problems;
+
+    Attempt attempt = attemptRestore(sut, choice, slot, true);
+    if (attempt.ended) {
+        // The program ended in the middle of the restore: what it did must
+        // not be half done, neither now nor after the next start.
+        for (const auto& left : sut.handOffLeft())
+            problems.push_back("after the program ended during the restore, left behind: " + left);
+        for (const auto& diff : driveDifferences(sut.drive(), m.drive))
+            problems.push_back("after the program ended during the restore: " + diff);
+        for (const auto& problem : sut.nextStart())
+            problems.push_back("at the next start: " + problem);
+        for (const auto& diff : driveDifferences(sut.drive(), m.drive))
+            problems.push_back("after the program ended during the restore and the next start: " + diff);
+        failOn(problems, attempt.boxes);
+        // The user starts it again and restores as before.
+        sut.startProgram();
+        takeUpUserChoices(m, sut);
+        attempt = attemptRestore(sut, choice, slot, false);
+    }
+    if (!attempt.dialogProblem.empty())
+        problems.push_back(attempt.dialogProblem);
+
+    const bool expected = restarts(m);
+    if (attempt.restartRequested) {
+        // Windows closes the main window, which writes the settings, and
+        // starts again.
+        try {
+            sut.program().WriteSettings();
+        } catch (const platform::DosError&) {
+        }
+        for (const auto& problem : sut.nextStart())
+            problems.push_back("at the next start: " + problem);
+        if (sut.stagingFolderExists())
+            problems.push_back("the staging folder stayed after the next start");
+        sut.startProgram();
+        const auto& state = sut.program().state();
+        // A listed file that is gone is dropped from the settings file.
+        std::set<std::string> listed;
+        for (const int file : m.listed) {
+            if (next.drive.contains(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath)))
+                listed.insert(keyOf(kUserFiles[static_cast<std::size_t>(file)].dosPath));
+        }
+        if (listedKeys(state.userFiles.entries()) != listed || state.saveItems != m.saveItems)
+            problems.push_back("after the restart the program's user files or item check boxes are not the user's");
+        takeUpUserChoices(m, sut);
+    }
+    if (attempt.restartRequested != expected)
+        problems.push_back(expected ? "the restore did not ask for the restart" : "the restore asked for a restart");
+    if (expected) {
+        const bool favoritesLost = slot.favoritesDamaged && (choice.items.contains(kFavorites) || slot.manifestGone);
+        for (const auto& box : attempt.boxes) {
+            if (!expectedBox(box, favoritesLost))
+                problems.push_back("the restore showed an unexpected box");
+        }
+    }
+    for (const auto& diff : driveDifferences(sut.drive(), next.drive))
+        problems.push_back(diff);
+    for (const auto& left : sut.handOffLeft())
+        problems.push_back("left behind: " + left);
+    failOn(problems, attempt.boxes);
+}
+
+void Restore::show(std::ostream& os) const
+{
+    os << "Restore {slot " << choice.slot << ", items " << shownItems(choice.items) << ", userFiles "
+       << shownItems(choice.userFiles) << ", "
+       << (choice.answers == Answers::Yes         ? "Yes"
+               : choice.answers == Answers::NoToFirst ? "NoToFirst"
+                                                     : "NoToSecond");
+    if (choice.goOnWithoutManifest)
+        os << ", goOnWithoutManifest";
+    if (choice.saveSettingsDuringWait)
+        os << ", saveSettingsDuringWait";
+    if (choice.exitDuringWait)
+        os << ", exitDuringWait";
+    os << "}";
+}
+
+// ------------------------------------------------------------- RemoveManifest
+
+RemoveManifest::RemoveManifest(const Model& m)
+    : slot(*rc::gen::inRange(0, 5))
+{
+    checkPreconditions(m);
+}
+
+RemoveManifest::RemoveManifest(int s)
+    : slot(s)
+{
+}
+
+void RemoveManifest::checkPreconditions(const Model& m) const
+{
+    RC_PRE(slot >= 0 && slot < 5);
+    const auto& s = m.slots[static_cast<std::size_t>(slot)];
+    RC_PRE(s.kind == SlotModel::Kind::Saved && !s.manifestGone);
+}
+
+void RemoveManifest::apply(Model& m) const { m.slots[static_cast<std::size_t>(slot)].manifestGone = true; }
+
+void RemoveManifest::run(const Model& m, SafeUnderTest& sut) const
+{
+    const auto manifest = programFile(sut, slotFile(slot, ".ini"));
+    if (!manifest)
+        RC_FAIL("the manifest " + slotFile(slot, ".ini") + " of a saved slot is missing");
+    fs::remove(*manifest);
+    expectSteady(nextState(m), sut);
+}
+
+void RemoveManifest::show(std::ostream& os) const { os << "RemoveManifest {" << slot << "}"; }
+
+// -------------------------------------------------------------- DamageArchive
+
+DamageArchive::DamageArchive(const Model& m)
+    : slot(*rc::gen::inRange(0, 5))
+    , favorites(*rc::gen::arbitrary<bool>())
+{
+    checkPreconditions(m);
+}
+
+DamageArchive::DamageArchive(int s, bool f)
+    : slot(s)
+    , favorites(f)
+{
+}
+
+void DamageArchive::checkPreconditions(const Model& m) const
+{
+    RC_PRE(slot >= 0 && slot < 5);
+    const auto& s = m.slots[static_cast<std::size_t>(slot)];
+    RC_PRE(s.kind == SlotModel::Kind::Saved);
+    if (favorites)
+        RC_PRE(s.items.contains(kFavorites) && !s.favoritesDamaged);
+    else
+        RC_PRE(s.holdsFiles() && !s.archiveDamaged);
+}
+
+void DamageArchive::apply(Model& m) const
+{
+    auto& s = m.slots[static_cast<std::size_t>(slot)];
+    (favorites ? s.favoritesDamaged : s.archiveDamaged) = true;
+}
+
+void DamageArchive::run(const Model& m, SafeUnderTest& sut) const
+{
+    const std::string name = slotFile(slot, favorites ? "f.vtz" : ".vtz");
+    const auto archive = programFile(sut, name);
+    if (!archive)
+        RC_FAIL("the archive " + name + " of a saved slot is missing");
+    fs::resize_file(*archive, fs::file_size(*archive) / 2);
+    expectSteady(nextState(m), sut);
+}
+
+void DamageArchive::show(std::ostream& os) const
+{
+    os << "DamageArchive {" << slot << (favorites ? ", favorites" : "") << "}";
+}
+
+// ---------------------------------------------------------------------------
+
+rc::Gen<CommandPtr> anyCommand(const Model& m)
+{
+    const auto of = [&m]<class C>(std::size_t weight, C*) {
+        return std::pair<std::size_t, rc::Gen<CommandPtr>> {weight, rc::gen::exec([m] { return make<C>(m); })};
+    };
+    return rc::gen::weightedOneOf<CommandPtr>({
+        of(3, static_cast<ChangeFiles*>(nullptr)),
+        of(2, static_cast<ChangeAllFiles*>(nullptr)),
+        of(1, static_cast<DeleteFile*>(nullptr)),
+        of(2, static_cast<AddUserFile*>(nullptr)),
+        of(2, static_cast<RemoveUserFile*>(nullptr)),
+        of(2, static_cast<ToggleItem*>(nullptr)),
+        of(1, static_cast<SaveSettings*>(nullptr)),
+        of(4, static_cast<Save*>(nullptr)),
+        of(6, static_cast<Restore*>(nullptr)),
+        of(1, static_cast<RemoveManifest*>(nullptr)),
+        of(1, static_cast<DamageArchive*>(nullptr)),
+    });
+}
+
+void replay(const std::vector<CommandPtr>& commands)
+{
+    SafeUnderTest sut;
+    Model model = initialModel();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const auto& command = *commands[i];
+        std::ostringstream shown;
+        command.show(shown);
+        try {
+            command.checkPreconditions(model);
+        } catch (const rc::detail::CaseResult& result) {
+            FAIL() << "command " << i + 1 << ", " << shown.str() << ", does not fit the model: " << result.description;
+        }
+        try {
+            command.run(model, sut);
+        } catch (const rc::detail::CaseResult& result) {
+            FAIL() << "command " << i + 1 << ", " << shown.str() << ":" << result.description;
+        }
+        command.apply(model);
+    }
+}
+
+} // namespace vantrel::promise

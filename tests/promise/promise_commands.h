@@ -1,0 +1,213 @@
+#pragma once
+
+#include "promise/safe_under_test.h"
+
+#include <rapidcheck.h>
+#include <rapidcheck/state.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel::promise {
+
+// What one slot holds as far as the user can tell.
+struct SlotModel {
+    enum class Kind {
+        Free,
+        Saved,
+        // A first save into it was cut short: it must not restore anything.
+        Unusable,
+    };
+    Kind kind = Kind::Free;
+    std::string description;
+    // Item number -> the files it stood for at the save.
+    std::map<int, DriveFiles> items;
+    // User file (index into kUserFiles) -> its file at the save.
+    std::map<int, FileState> userFiles;
+    bool manifestGone = false;
+    bool archiveDamaged = false;
+    bool favoritesDamaged = false;
+    bool favoritesArchive = false; // ConfigNf.vtz lies there, maybe from an earlier save
+
+    // Whether a save left a configuration archive (a save of nothing but the
+    // favorites has nothing to put into it).
+    bool holdsFiles() const
+    {
+        for (const auto& [number, files] : items) {
+            if (number != 11)
+                return true;
+        }
+        return !userFiles.empty();
+    }
+    bool empty() const { return items.empty() && userFiles.empty(); }
+};
+
+struct Model {
+    DriveFiles drive;
+    std::array<int, 13> saveItems {};
+    std::set<int> listed; // indices into kUserFiles
+    std::array<SlotModel, 5> slots;
+};
+
+using Command = rc::state::Command<Model, SafeUnderTest>;
+using CommandPtr = std::shared_ptr<const Command>;
+
+// The model of a machine just set up, taken from one such machine.
+const Model& initialModel();
+
+// The commands, each with a constructor that draws its arguments for a
+// model (for the property) and one that takes them (for fixed cases).
+
+// Gives files of the drive new contents (creating user files and favorites
+// that were deleted).
+struct ChangeFiles : Command {
+    explicit ChangeFiles(const Model& m);
+    explicit ChangeFiles(std::vector<std::pair<std::string, std::string>> changes);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    std::vector<std::pair<std::string, std::string>> changes; // path below C:, new bytes
+};
+
+// Gives every file a configuration may hold that is there a new content,
+// as installing a program might.
+struct ChangeAllFiles : Command {
+    explicit ChangeAllFiles(const Model& m);
+    explicit ChangeAllFiles(int version);
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int version;
+};
+
+// Deletes a user file or a favorite from the drive.
+struct DeleteFile : Command {
+    explicit DeleteFile(const Model& m);
+    explicit DeleteFile(std::string path);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    std::string path;
+};
+
+// Adds a user file to the main window's list.
+struct AddUserFile : Command {
+    explicit AddUserFile(const Model& m);
+    explicit AddUserFile(int file);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int file;
+};
+
+// Removes one from it.
+struct RemoveUserFile : Command {
+    explicit RemoveUserFile(const Model& m);
+    explicit RemoveUserFile(int file);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int file;
+};
+
+// A click on an item check box of the Options tab.
+struct ToggleItem : Command {
+    explicit ToggleItem(const Model& m);
+    explicit ToggleItem(int number);
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int number;
+};
+
+// The "Save settings" button.
+struct SaveSettings : Command {
+    SaveSettings() = default;
+    explicit SaveSettings(const Model&) {}
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override { os << "SaveSettings"; }
+};
+
+// A save into a slot; with `stopAtPrompt` the user answers No when a
+// listed file cannot be copied, which ends the program.
+struct Save : Command {
+    explicit Save(const Model& m);
+    Save(int slot, std::string description, bool stopAtPrompt = false);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int slot;
+    std::string description;
+    bool stopAtPrompt;
+};
+
+// A restore of a slot with what the user chooses in the dialog and how
+// the user answers.
+struct Restore : Command {
+    enum class Answers { Yes, NoToFirst, NoToSecond };
+    struct Choice {
+        int slot = 0;
+        std::set<int> items;     // item numbers left checked
+        std::set<int> userFiles; // indices into kUserFiles left selected
+        Answers answers = Answers::Yes;
+        bool goOnWithoutManifest = false; // the answer to a missing manifest
+        bool saveSettingsDuringWait = false; // "Save settings ?" answered Yes
+        bool exitDuringWait = false;         // the Save tab's Exit, when it is enabled
+    };
+    explicit Restore(const Model& m);
+    explicit Restore(Choice choice);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    bool restarts(const Model& m) const;
+    Choice choice;
+};
+
+// Deletes a saved slot's manifest ConfigN.ini.
+struct RemoveManifest : Command {
+    explicit RemoveManifest(const Model& m);
+    explicit RemoveManifest(int slot);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int slot;
+};
+
+// Cuts a slot's archive (ConfigN.vtz, or ConfigNf.vtz) to half its size.
+struct DamageArchive : Command {
+    explicit DamageArchive(const Model& m);
+    DamageArchive(int slot, bool favorites);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int slot;
+    bool favorites;
+};
+
+// A random next command for the model.
+rc::Gen<CommandPtr> anyCommand(const Model& m);
+
+// Runs fixed commands on a new machine, each checked as the property checks
+// it; the first that breaks the promise fails the running test.
+void replay(const std::vector<CommandPtr>& commands);
+
+template <class C, class... Args>
+CommandPtr make(Args&&... args)
+{
+    return std::make_shared<const C>(std::forward<Args>(args)...);
+}
+
+} // namespace vantrel::promise
