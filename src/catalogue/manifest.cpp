@@ -1,8 +1,16 @@
 #include "catalogue/manifest.h"
 
 #include "catalogue/field_syntax.h"
+#include "catalogue/keepable_names.h"
+#include "catalogue/staging_names.h"
+#include "platform/ansi_code_page.h"
+#include "platform/case_fold.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "services/program_services.h"
+
+#include <map>
+#include <vector>
 
 namespace vantrel::catalogue {
 
@@ -77,14 +85,112 @@ std::string failureReason(const DosError& error, int field)
     return numbered;
 }
 
+// A manifest that reads but says something no saved configuration can:
+// the reason, in a few words for the user.
+struct Damage {
+    std::string reason;
+};
+
+constexpr std::size_t kMostUserFiles = 21;
+
+// The lines as Line Input reads them: CR LF, LF or CR ends a line, and a
+// last line without an end is a line all the same.
+std::vector<std::string> textLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+// Line `field` (counted from 0) as one field: a line that holds a second
+// one would have been written by no save.
+std::string fieldOn(const std::vector<std::string>& lines, int field)
+{
+    if (static_cast<std::size_t>(field) >= lines.size())
+        throw DosError(dos_errors::InputPastEndOfFile);
+    FieldReader reader(lines[static_cast<std::size_t>(field)]);
+    if (reader.atEnd())
+        return {};
+    std::string value = reader.read();
+    if (!reader.atEnd())
+        throw Damage {"The " + fieldName(field) + " holds more than one value"};
+    return value;
+}
+
+// Lines 16 and 17: "None" (not saved), empty (saved without a path), or a
+// path of this machine.
+std::string browserPath(const services::ProgramServices& services, const std::vector<std::string>& lines, int field)
+{
+    std::string path = fieldOn(lines, field);
+    if (!path.empty() && path != kNotSaved && !platform::isDrivePath(services.machine, path))
+        throw Damage {"The " + fieldName(field) + " is no path on this machine"};
+    return path;
+}
+
+// Lines 18 and on, each a whole line: the full path a user file goes back to.
+std::vector<std::string> userFileLines(const services::ProgramServices& services, const std::vector<std::string>& lines,
+                                       std::size_t first)
+{
+    std::vector<std::string> files;
+    std::map<std::string, std::size_t> lineOfName;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty())
+            continue; // a file that was gone at the save
+        const std::string where = "The user file on line " + std::to_string(i + 1);
+        if (const auto reason = unkeepableReason(line))
+            throw Damage {where + " cannot be restored: " + *reason};
+        const auto name = stagedName(line);
+        if (!platform::isDrivePath(services.machine, line) || !name || name->size() < 2)
+            throw Damage {where + " is no file on this machine"};
+        // Both would be taken from the one staged copy.
+        const auto [other, added] = lineOfName.emplace(platform::foldedKey(*name), i + 1);
+        if (!added)
+            throw Damage {where + " has the same name as the one on line " + std::to_string(other->second)};
+        if (files.size() == kMostUserFiles)
+            throw Damage {"The file names more than " + std::to_string(kMostUserFiles) + " user files"};
+        files.push_back(line);
+    }
+    return files;
+}
+
+// Line 16 or 17 as it is written: in quotes where a plain field would not
+// read back whole. A path no field can give back is refused.
+std::string pathField(const std::string& path)
+{
+    if (path.find('"') != std::string::npos || !platform::isAnsiRepresentable(path))
+        throw DosError(dos_errors::BadFileName, path);
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            throw DosError(dos_errors::BadFileName, path);
+    }
+    if (path.find(',') != std::string::npos || (!path.empty() && (path.front() == ' ' || path.back() == ' ')))
+        return '"' + path + '"';
+    return path;
+}
+
+std::string damagedPrompt(const std::string& heading, const std::string& reason)
+{
+    return heading + CR + reason + CR + "If you continue, the items shown may not match the archive" + CR + CR
+        + "Continue ?";
+}
+
 std::string failurePrompt(const std::string& name, const DosError& error, int field)
 {
     if (error.number() == dos_errors::FileNotFound)
         return "File not found !   (" + name + ")" + CR + "If you continue, you can't select files to restore" + CR
             + "All files in the archive where restored" + CR + CR + "Contniue ?";
     const std::string heading = field < 0 ? "Can't read file !   (" : "File damaged !   (";
-    return heading + name + ")" + CR + failureReason(error, field) + CR
-        + "If you continue, the items shown may not match the archive" + CR + CR + "Continue ?";
+    return damagedPrompt(heading + name + ")", failureReason(error, field));
 }
 
 } // namespace
@@ -94,6 +200,22 @@ std::string manifestFileName(int slot) { return "Config" + std::to_string(slot +
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state)
 {
     const auto slot = static_cast<std::size_t>(state.selectedSlot);
+    // Everything is made ready first: a value that could not be read back
+    // leaves the old manifest as it was.
+    const std::string favorites
+        = state.saveItems[index(kFavoritesItem)] != 0 ? pathField(state.favoritesFolder) : std::string(kNotSaved);
+    const std::string bookmark
+        = state.saveItems[index(kBookmarkItem)] != 0 ? pathField(state.bookmarkFile) : std::string(kNotSaved);
+    std::vector<std::string> userFiles;
+    // A file that is gone has no short form and gives an empty line, which
+    // the load skips.
+    for (const auto& entry : state.userFiles.entries()) {
+        std::string shortName = services.shortNames.GetShortNameFromLongName(entry);
+        if (unkeepableReason(shortName))
+            throw DosError(dos_errors::BadFileName, shortName);
+        userFiles.push_back(std::move(shortName));
+    }
+
     services.makeProgramDirectoryCurrent();
     auto out = services.files.openTextFile(manifestFileName(state.selectedSlot), platform::OpenMode::Output);
     out->writeLine(state.slots.at(slot).description);
@@ -101,12 +223,10 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
     for (const int value : state.saveItems)
         out->writeLine(numberField(value));
     // Written even while the item's check box is disabled: the value decides.
-    out->writeLine(state.saveItems[index(kFavoritesItem)] != 0 ? state.favoritesFolder : kNotSaved);
-    out->writeLine(state.saveItems[index(kBookmarkItem)] != 0 ? state.bookmarkFile : kNotSaved);
-    // A file that is gone has no short form and gives an empty line, which
-    // the load skips.
-    for (const auto& entry : state.userFiles.entries())
-        out->writeLine(services.shortNames.GetShortNameFromLongName(entry));
+    out->writeLine(favorites);
+    out->writeLine(bookmark);
+    for (const auto& line : userFiles)
+        out->writeLine(line);
     out->close();
 }
 
@@ -114,59 +234,65 @@ ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& s
 {
     const std::string name = manifestFileName(state.selectedSlot);
     RestoreSelection& dialog = state.restore;
+    dialog.fromManifest = false;
     int field = -1;
+    std::string reason;
     try {
         services.makeProgramDirectoryCurrent();
-        FieldReader reader(services.files.readTextFile(name));
+        const std::vector<std::string> lines = textLines(services.files.readTextFile(name));
 
         field = kDescriptionField;
         ConfigurationSlot slot = state.slots.at(static_cast<std::size_t>(state.selectedSlot));
-        slot.description = reader.read();
-        slotLine(slot); // the slot lists must be able to show it, or every later WriteSettings fails
-        state.slots[static_cast<std::size_t>(state.selectedSlot)] = slot;
+        slot.description = fieldOn(lines, field);
+        slotLine(slot); // the first question shows it as the slot lists would
 
         field = kWindowsDirectoryField;
-        state.windowsDirectory = reader.read();
+        const std::string windowsDirectory = fieldOn(lines, field);
+        if (!platform::isDrivePath(services.machine, windowsDirectory))
+            throw Damage {"The Windows directory is no folder on this machine"};
         for (std::size_t i = 0; i < kItemCount; ++i) {
             field = kFirstItemField + static_cast<int>(i);
-            dialog.values[i] = toCheckBoxValue(reader.read());
+            dialog.values[i] = toCheckBoxValue(fieldOn(lines, field));
         }
         field = kFavoritesField;
-        state.favoritesFolder = reader.read();
+        const std::string favoritesFolder = browserPath(services, lines, field);
         field = kBookmarkField;
-        state.bookmarkFile = reader.read();
+        const std::string bookmarkFile = browserPath(services, lines, field);
+        std::vector<std::string> userFiles = userFileLines(services, lines, static_cast<std::size_t>(kBookmarkField) + 1);
 
-        // "None" is a path like any other here: its item was written " 0 ".
-        if (state.favoritesFolder.empty()) {
+        // "None" is no path to tell about: its item was written " 0 ".
+        if (favoritesFolder.empty()) {
             okBox(services, "Microsoft Favorites not found !");
             dialog.values[index(kFavoritesItem)] = 0;
             dialog.enabled[index(kFavoritesItem)] = false;
         }
-        if (state.bookmarkFile.empty()) {
+        if (bookmarkFile.empty()) {
             okBox(services, "Netscape Bookmark not found !");
             dialog.values[index(kBookmarkItem)] = 0;
             dialog.enabled[index(kBookmarkItem)] = false;
         }
 
-        // By position and unsorted: the restore pairs each position with the
-        // same position of the main window's list.
-        dialog.userFiles.clear();
-        while (!reader.atEnd()) {
-            std::string entry = reader.read();
-            if (!entry.empty())
-                dialog.userFiles.push_back(std::move(entry));
-        }
+        // In the manifest's order; each entry names the file it goes back to.
+        dialog.userFiles = std::move(userFiles);
         dialog.userFileSelected.assign(dialog.userFiles.size(), false);
         enableSavedItems(dialog);
+        dialog.description = slot.description;
+        dialog.windowsDirectory = windowsDirectory;
+        dialog.favoritesFolder = favoritesFolder;
+        dialog.bookmarkFile = bookmarkFile;
+        dialog.fromManifest = true;
         return ManifestLoad::Loaded;
     } catch (const DosError& error) {
-        const MessageBoxRequest question {failurePrompt(name, error, field), MessageButtons::YesNo,
-                                          MessageIcon::Critical, DefaultButton::Second, "Warning"};
-        if (services.boxes.show(question) != MessageAnswer::Yes)
-            return ManifestLoad::MissingDeclined;
-        enableSavedItems(dialog);
-        return ManifestLoad::Continued;
+        reason = failurePrompt(name, error, field);
+    } catch (const Damage& damage) {
+        reason = damagedPrompt("File damaged !   (" + name + ")", damage.reason);
     }
+    const MessageBoxRequest question {reason, MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second,
+                                      "Warning"};
+    if (services.boxes.show(question) != MessageAnswer::Yes)
+        return ManifestLoad::MissingDeclined;
+    enableSavedItems(dialog);
+    return ManifestLoad::Continued;
 }
 
 } // namespace vantrel::catalogue

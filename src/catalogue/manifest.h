@@ -20,8 +20,12 @@ std::string manifestFileName(int slot);
 
 // Writes the selected slot's manifest from the slot table, the Windows
 // directory, the Options tab's items, the two browser paths and the user
-// file list. Handles no error: a DosError reaches the caller (the save),
-// and the old manifest stays whole.
+// file list. A browser path holding a comma is written in quotes. Handles
+// no error: a DosError reaches the caller (the save), and the old manifest
+// stays whole; a path that could not be read back as it is written (a
+// quote, a control character, a character the code page lacks; for a user
+// file also a comma or blanks at its ends) is refused with DosError 64
+// before anything is written.
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state);
 
 enum class ManifestLoad {
@@ -30,12 +34,14 @@ enum class ManifestLoad {
     Continued = 2,       // could not be loaded and the user went on
 };
 
-// Reads the selected slot's manifest into the restore dialog (item values,
-// their enabled states, the user file list) and replaces the slot's
-// description, the Windows directory, the favorites folder and the bookmark
-// file with the values saved with the configuration. A missing or damaged
-// manifest is asked about with a "Warning" box; what was read before the
-// damage stays replaced.
+// Reads the selected slot's manifest into the restore dialog's selection
+// alone: item values and their enabled states, the user files (whole lines,
+// each the path it goes back to), and the configuration's description,
+// Windows directory, favorites folder and bookmark file. The program's own
+// values stay as they are. A manifest that is missing, cannot be read, or
+// names a path that is no path on the machine's drives (or a user file that
+// could not have been saved) is asked about with a "Warning" box; its
+// values are then not taken.
 ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state);
 
 } // namespace vantrel::catalogue

@@ -2,6 +2,8 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/command_line.h"
+#include "platform/confinement.h"
+#include "platform/dos_error.h"
 #include "platform/directory_search.h"
 #include "platform/file_attributes.h"
 #include "platform/file_system.h"
@@ -9,6 +11,7 @@
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,51 +76,66 @@ bool namesRenameSection(std::string_view line)
     return lower.find(kRenameSection) != std::string::npos;
 }
 
-void writeEntries(platform::TextFileWriter& out, const catalogue::CatalogueState& state)
+void writeEntries(platform::TextFileWriter& out, std::string_view windowsDirectory, const std::vector<int>& items)
 {
     for (const int number : catalogue::wininitOrder()) {
-        // Selected means not 0, as everywhere: a grey box is selected too.
-        if (state.restore.values[static_cast<std::size_t>(number - 1)] != 0)
-            out.writeLine(state.windowsDirectory + std::string(catalogue::item(number).wininitEntry));
+        if (std::find(items.begin(), items.end(), number) != items.end())
+            out.writeLine(std::string(windowsDirectory) + std::string(catalogue::item(number).wininitEntry));
     }
 }
 
 } // namespace
 
-bool WriteWininit(services::ProgramServices& services, const catalogue::CatalogueState& state,
+bool CheckWininit(services::ProgramServices& services, std::string_view windowsDirectory,
                   const std::function<void()>& termProg)
 {
-    if (!wininitPresent(services.search, state.windowsDirectory)) {
-        services.boxes.show({"File 'Wininit.exe' not found\r\rIgnore ?", MessageButtons::Ok, MessageIcon::Critical,
-                             DefaultButton::First, "Warning"});
-        termProg();
-        return false;
-    }
+    bool present = false;
+    // Only a folder of the machine is looked in: a path read from a file
+    // that names none, or leads off its drive, has no Wininit.exe.
+    if (platform::staysOnItsDrive(services.machine, windowsDirectory))
+        platform::passOverDosError([&] { present = wininitPresent(services.search, windowsDirectory); });
+    if (present)
+        return true;
+    services.boxes.show({"File 'Wininit.exe' not found\r\rIgnore ?", MessageButtons::Ok, MessageIcon::Critical,
+                         DefaultButton::First, "Warning"});
+    termProg();
+    return false;
+}
 
+void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory,
+                  const std::vector<int>& items)
+{
     platform::FileSystem& files = services.files;
-    const std::string wininit = inFolder(state.windowsDirectory, kWininitFile);
+    const std::string wininit = inFolder(windowsDirectory, kWininitFile);
 
     if (!files.exists(wininit)) {
         auto out = files.openTextFile(wininit, platform::OpenMode::Output);
         out->writeLine(kRenameSection);
-        writeEntries(*out, state);
+        writeEntries(*out, windowsDirectory, items);
         out->close();
-        return true;
+        return;
     }
 
-    const std::string workFile = inFolder(state.windowsDirectory, kWininitWorkFile);
+    const std::string workFile = inFolder(windowsDirectory, kWininitWorkFile);
     const std::vector<std::string> lines = textLines(files.readTextFile(wininit));
     // Appended to, so that what an earlier run left there comes first.
     auto out = files.openTextFile(workFile, platform::OpenMode::Append);
+    bool section = false;
     for (const std::string& line : lines) {
         out->writeLine(line);
-        if (namesRenameSection(line))
-            writeEntries(*out, state);
+        if (namesRenameSection(line)) {
+            writeEntries(*out, windowsDirectory, items);
+            section = true;
+        }
+    }
+    // Without the section Wininit.exe would replace nothing.
+    if (!section) {
+        out->writeLine(kRenameSection);
+        writeEntries(*out, windowsDirectory, items);
     }
     out->close();
     files.deleteFiles(wininit);
     files.rename(workFile, wininit);
-    return true;
 }
 
 void WriteRunOnce(services::ProgramServices& services)

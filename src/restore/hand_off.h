@@ -4,10 +4,7 @@
 
 #include <functional>
 #include <string_view>
-
-namespace vantrel::catalogue {
-struct CatalogueState;
-}
+#include <vector>
 
 namespace vantrel::services {
 struct ProgramServices;
@@ -30,18 +27,22 @@ inline constexpr std::string_view kFinaliserProgram = "kestrun";
 
 inline constexpr unsigned kRestartFlags = platform::exit_windows::Shutdown | platform::exit_windows::Reboot;
 
-// Writes one entry per checked Windows-directory item of the restore
-// selection into the [rename] section of WININIT.INI in the Windows
-// directory held in `state`, after every line naming that section of an
-// existing file (through WININIT.IN1, which then takes its place), or into
-// a new file.
-//
-// Without Wininit.exe beside it nothing would ever carry the entries out:
-// the user is told, `termProg` ends the program, nothing is written and the
-// result is false. The first failing file step throws its DosError and
-// leaves the files as far as it got.
-bool WriteWininit(services::ProgramServices& services, const catalogue::CatalogueState& state,
+// Whether Wininit.exe lies in the Windows directory `windowsDirectory`, a
+// drive path of the machine. Without it nothing would ever carry the
+// entries out: the user is told, `termProg` ends the program and the result
+// is false. Changes nothing.
+bool CheckWininit(services::ProgramServices& services, std::string_view windowsDirectory,
                   const std::function<void()>& termProg);
+
+// Writes one entry for each of `items` (numbers of Windows-directory items,
+// taken in the table's order) into the [rename] section of WININIT.INI in
+// `windowsDirectory`: after every line naming that section of an existing
+// file (through WININIT.IN1, which then takes its place), at the end of a
+// file that has no such section (behind a "[rename]" line), or into a new
+// file. The first failing file step throws its DosError and leaves the
+// files as far as it got; the waiting file is never cut.
+void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory,
+                  const std::vector<int>& items);
 
 // Makes the program directory current, then has Windows run kestrun from
 // it once at the next start. The registry steps report nothing.

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "catalogue/item_table.h"
 #include "restore/hand_off.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vantrel::catalogue {
 class Catalogue;
@@ -25,12 +29,29 @@ struct RestoreHooks {
     std::function<void(std::chrono::microseconds)> pause;
 };
 
+// What one restore puts back, taken once when it starts: nothing that
+// happens while it runs (a settings write that refreshes the dialog, a
+// change of the main window's lists) changes it.
+struct RestoreJob {
+    int slotNumber = 1;
+    std::string description;
+    std::string windowsDirectory;
+    std::string favoritesFolder; // "None" or empty: the favorites do not come back
+    std::string bookmarkFile;    // likewise
+    std::array<int, catalogue::kItemCount> values {};
+    // The chosen user files, each the full path it goes back to.
+    std::vector<std::string> userFiles;
+    // Without a manifest: every item and listed user file the archive
+    // holds, rather than a list the archive must hold whole.
+    bool wholeArchive = false;
+};
+
 // The Restore tab's "&Restore" and the restore dialog's OK: puts a saved
 // configuration back and hands the rest over to the next start of Windows.
 class RestoreProcess {
 public:
-    // The pause after the WININIT.INI entries, and the one before each of
-    // the 50 steps of the progress after the unpacking.
+    // The pause after Wininit.exe was found, and the one before each of the
+    // 50 steps of the progress after the unpacking.
     static constexpr std::chrono::milliseconds kFirstPause {5};
     static constexpr std::chrono::milliseconds kProgressStepPause {20};
 
@@ -38,31 +59,47 @@ public:
                    RestoreHooks hooks);
 
     // The Click of Command4: checks the chosen slot line, loads the slot's
-    // manifest into the restore dialog and shows it.
+    // manifest into the restore dialog and shows it. A manifest that cannot
+    // be loaded, answered Yes, restores everything the archive holds.
     void RestoreRequest();
 
-    // Asks twice, writes the WININIT.INI entries, unpacks the archives,
-    // copies the files Windows does not hold open back, and asks Windows to
-    // restart. From the archive test on, every step that fails is passed
-    // over silently, but for an archive that cannot be unpacked.
+    // The dialog's OK: restores what the dialog holds. Asks twice; refuses,
+    // with nothing changed, an archive that lacks what is chosen, a staging
+    // folder that leads off drive C: or another copy at work in the
+    // program folder; unpacks, copies the files Windows does not hold open
+    // back, then leaves the WININIT.INI entries, the restore marker and the
+    // RunOnce value for the next start and asks Windows to restart.
     void StartRestore();
 
+    // From the first question to the restart request or the stop.
     bool running() const { return running_; }
+    // Windows was asked to restart: no further restore starts.
+    bool restartRequested() const { return restartRequested_; }
 
 private:
-    bool confirmed();
-    bool unpack(int slotNumber);
-    void copyBack();
+    RestoreJob chosenJob() const;
+    RestoreJob wholeArchiveJob() const;
+    void run(RestoreJob job);
+    bool confirmed(const RestoreJob& job);
+    bool archiveFound(const RestoreJob& job);
+    void stop(const std::string& text);
+    bool configurationArchiveHolds(RestoreJob& job);
+    bool favoritesMayBeUnpacked(const RestoreJob& job);
+    bool unpack(const RestoreJob& job);
+    void unpackFavorites(const RestoreJob& job);
+    void copyBack(const RestoreJob& job);
     void copyBootFile(int number);
     void copyMsdosSys();
-    void copyUserFiles();
-    void handOver();
+    void copyToTarget(const std::string& staged, const std::string& target);
+    void handOver(const RestoreJob& job);
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
     services::BusyDisplay& display_;
     RestoreHooks hooks_;
     bool running_ = false;
+    bool restartRequested_ = false;
+    std::vector<std::string> notPutBack_; // of the restore that runs
 };
 
 } // namespace vantrel::restore

@@ -5,6 +5,7 @@
 #include "support/error_number.h"
 #include "support/fake_directory_search.h"
 #include "support/program_fixture.h"
+#include "support/temp_dir.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -285,28 +286,38 @@ TEST_F(Manifest, LoadsTheSelectedSlotsManifest)
     fixture.machine().files().changeDirectory("C:\\");
     writeBytes(fixture.machine().driveC() / "Config5.ini", manifest("Wrong", kDefaultItems, "None", "None"));
     EXPECT_EQ(LoadManifest(fixture.services(), state), ManifestLoad::Loaded);
-    EXPECT_EQ(state.slots[4].description, "Five");
-    EXPECT_EQ(state.slots[0].description, "Games");
+    EXPECT_EQ(state.restore.description, "Five");
     EXPECT_EQ(state.restore.userFiles, std::vector<std::string> {"C:\\FIVE.TXT"});
 }
 
-TEST_F(Manifest, LoadReplacesTheSavedValuesAndFillsTheDialog)
+// The configuration's own values go to the dialog's selection, for the
+// restore it starts; the program keeps its own, which the settings file and
+// every later save use.
+TEST_F(Manifest, LoadFillsTheDialogAndKeepsTheProgramsOwnValues)
 {
     const auto items = itemsWith({{1, " 0 "}, {4, "2"}, {10, " 1 "}, {11, " 1 "}});
     putManifest(2, manifest("Office", items, "C:\\WIN95\\Favoriten", "C:\\NETSCAPE\\bookmark.htm",
                             {"C:\\Z.TXT", "", "C:\\A.TXT", "C:\\M.TXT"}));
     state.selectedSlot = 1;
+    state.slots[1].description = "Mine";
     state.restore.userFiles = {"C:\\OLD.TXT"};
     state.restore.userFileSelected = {true};
     state.restore.enabled.fill(true);
     state.windowsDirectory = "C:\\OLDWIN";
+    state.favoritesFolder = "C:\\OLDWIN\\Favorites";
+    state.bookmarkFile = "C:\\old\\bookmark.htm";
     EXPECT_EQ(LoadManifest(fixture.services(), state), ManifestLoad::Loaded);
     EXPECT_TRUE(fixture.boxes().asked().empty());
-    EXPECT_EQ(state.slots[1].description, "Office");
+    EXPECT_TRUE(state.restore.fromManifest);
+    EXPECT_EQ(state.restore.description, "Office");
+    EXPECT_EQ(state.restore.windowsDirectory, kWindows);
+    EXPECT_EQ(state.restore.favoritesFolder, "C:\\WIN95\\Favoriten");
+    EXPECT_EQ(state.restore.bookmarkFile, "C:\\NETSCAPE\\bookmark.htm");
+    EXPECT_EQ(state.slots[1].description, "Mine");
     EXPECT_EQ(state.slots[1].dateText, "09-08-1997");
-    EXPECT_EQ(state.windowsDirectory, kWindows);
-    EXPECT_EQ(state.favoritesFolder, "C:\\WIN95\\Favoriten");
-    EXPECT_EQ(state.bookmarkFile, "C:\\NETSCAPE\\bookmark.htm");
+    EXPECT_EQ(state.windowsDirectory, "C:\\OLDWIN");
+    EXPECT_EQ(state.favoritesFolder, "C:\\OLDWIN\\Favorites");
+    EXPECT_EQ(state.bookmarkFile, "C:\\old\\bookmark.htm");
     EXPECT_EQ(state.restore.values, valuesFrom(items));
     EXPECT_EQ(state.restore.enabled, enabledFor(valuesFrom(items)));
     EXPECT_EQ(state.restore.userFiles, (std::vector<std::string> {"C:\\Z.TXT", "C:\\A.TXT", "C:\\M.TXT"}));
@@ -344,8 +355,9 @@ TEST_P(ManifestLoads, AsSaved)
     EXPECT_EQ(fixture.boxes().asked(), boxes);
     EXPECT_EQ(state.restore.values, c.values);
     EXPECT_EQ(state.restore.enabled, enabledFor(c.values));
-    EXPECT_EQ(state.favoritesFolder, c.line16);
-    EXPECT_EQ(state.bookmarkFile, c.line17);
+    EXPECT_EQ(state.restore.favoritesFolder, c.line16);
+    EXPECT_EQ(state.restore.bookmarkFile, c.line17);
+    EXPECT_TRUE(state.favoritesFolder.empty()) << "the program's own stays";
     EXPECT_EQ(state.restore.userFiles, c.list);
     EXPECT_EQ(state.restore.userFileSelected, std::vector<bool>(c.list.size(), false));
 }
@@ -389,7 +401,7 @@ TEST_F(Manifest, SeventeenLinesWithoutTheLastLineEndLoad)
     putManifest(1, text);
     state.restore.userFiles = {"C:\\BEFORE.TXT"};
     EXPECT_EQ(LoadManifest(fixture.services(), state), ManifestLoad::Loaded);
-    EXPECT_EQ(state.bookmarkFile, "C:\\bookmark.htm");
+    EXPECT_EQ(state.restore.bookmarkFile, "C:\\bookmark.htm");
     EXPECT_TRUE(state.restore.userFiles.empty());
 }
 
@@ -414,6 +426,9 @@ protected:
 
     void expectListAndPathsKept() const
     {
+        EXPECT_FALSE(state.restore.fromManifest) << "no value of the manifest is used";
+        EXPECT_EQ(state.slots[1].description, "Before");
+        EXPECT_EQ(state.windowsDirectory, "C:\\OLDWIN");
         EXPECT_EQ(state.favoritesFolder, "C:\\OLDWIN\\Favorites");
         EXPECT_EQ(state.bookmarkFile, "C:\\old\\bookmark.htm");
         EXPECT_EQ(state.restore.userFiles, (std::vector<std::string> {"C:\\B.TXT", "C:\\A.TXT"}));
@@ -533,16 +548,12 @@ protected:
         return values;
     }
 
+    // The item values read before the damage show in the dialog; the
+    // program's own values and the dialog's list stay as they were.
     void expectReadValuesReplaced() const
     {
-        const int stored = GetParam().fieldsStored;
-        EXPECT_EQ(state.slots[1].description, stored >= 1 ? "Games" : "Before");
-        EXPECT_EQ(state.windowsDirectory, stored >= 2 ? "C:\\WIN95" : "C:\\OLDWIN");
-        EXPECT_EQ(state.favoritesFolder, stored >= 16 ? "C:\\WIN95\\Favorites" : "C:\\OLDWIN\\Favorites");
-        EXPECT_EQ(state.bookmarkFile, "C:\\old\\bookmark.htm");
         EXPECT_EQ(state.restore.values, expectedValues());
-        EXPECT_EQ(state.restore.userFiles, (std::vector<std::string> {"C:\\B.TXT", "C:\\A.TXT"}));
-        EXPECT_EQ(state.restore.userFileSelected, (std::vector<bool> {true, false}));
+        expectListAndPathsKept();
     }
 };
 
@@ -578,9 +589,168 @@ TEST_F(UnloadableManifest, AManifestThatCannotBeReadNamesTheError)
     EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {warning(
                                            damagedText("Can't read file !", "Error: 75, Path/File access error"))});
     EXPECT_EQ(state.restore.enabled, enabledFor(kBefore));
-    EXPECT_EQ(state.slots[1].description, "Before");
     expectListAndPathsKept();
 }
+
+// --- paths that are no paths of the machine ------------------------------
+
+struct HostileCase {
+    const char* name;
+    // The manifest, given a folder of the host outside the machine.
+    std::function<std::string(const fs::path& outside)> text;
+    std::string reason;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+std::string withWindows(const std::string& windows)
+{
+    std::vector<std::string> fields {"Games", windows};
+    fields.insert(fields.end(), kDefaultItems.begin(), kDefaultItems.end());
+    fields.push_back("None");
+    fields.push_back("None");
+    return lines(fields);
+}
+
+std::string withUserFiles(const std::vector<std::string>& files)
+{
+    return manifest("Games", kDefaultItems, "None", "None", files);
+}
+
+std::vector<std::string> manyUserFiles(int count)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back("C:\\DOCS\\FILE" + std::to_string(i) + ".TXT");
+    return files;
+}
+
+const std::string kNoWindowsFolder = "The Windows directory is no folder on this machine";
+const std::string kNoFavoritesPath = "The favorites folder is no path on this machine";
+const std::string kNoBookmarkPath = "The bookmark file is no path on this machine";
+const std::string kNoUserFile = "The user file on line 18 is no file on this machine";
+
+const HostileCase kHostileCases[] = {
+    {"WindowsDirectoryIsAHostFolder", [](const fs::path& o) { return withWindows(o.string()); }, kNoWindowsFolder},
+    {"WindowsDirectoryIsTheHostRoot", [](const fs::path&) { return withWindows("/"); }, kNoWindowsFolder},
+    {"WindowsDirectoryOnADriveTheMachineLacks", [](const fs::path&) { return withWindows("Q:\\WINDOWS"); },
+     kNoWindowsFolder},
+    {"WindowsDirectoryWithoutItsDrive", [](const fs::path&) { return withWindows("\\WINDOWS"); }, kNoWindowsFolder},
+    {"FavoritesFolderIsAHostFolder",
+     [](const fs::path& o) { return manifest("Games", itemsWith({{11, " 1 "}}), o.string(), "None"); },
+     kNoFavoritesPath},
+    {"FavoritesFolderIsTheHostRoot",
+     [](const fs::path&) { return manifest("Games", itemsWith({{11, " 1 "}}), "/", "None"); }, kNoFavoritesPath},
+    {"FavoritesFolderOnADriveTheMachineLacks",
+     [](const fs::path&) { return manifest("Games", itemsWith({{11, " 1 "}}), "Q:\\Favorites", "None"); },
+     kNoFavoritesPath},
+    {"BookmarkFileIsAHostFile",
+     [](const fs::path& o) {
+         return manifest("Games", itemsWith({{10, " 1 "}}), "None", (o / "bookmark.htm").string());
+     },
+     kNoBookmarkPath},
+    {"UserFileIsAHostFile", [](const fs::path& o) { return withUserFiles({(o / "x.txt").string()}); }, kNoUserFile},
+    {"UserFileOnADriveTheMachineLacks", [](const fs::path&) { return withUserFiles({"Q:\\A.TXT"}); }, kNoUserFile},
+    {"UserFileIsADriveRoot", [](const fs::path&) { return withUserFiles({"C:\\"}); }, kNoUserFile},
+    // Read whole, a line with a comma is no list of two files.
+    {"UserFileLineHoldsAComma", [](const fs::path&) { return withUserFiles({"C:\\A.TXT,C:\\B.TXT"}); },
+     "The user file on line 18 cannot be restored: it holds a comma"},
+    {"UserFileLineEndsInABlank", [](const fs::path&) { return withUserFiles({"C:\\A.TXT "}); },
+     "The user file on line 18 cannot be restored: it begins or ends with a blank"},
+    {"TwoUserFilesOfOneName", [](const fs::path&) { return withUserFiles({"C:\\A\\X.TXT", "C:\\B\\x.txt"}); },
+     "The user file on line 19 has the same name as the one on line 18"},
+    {"MoreThan21UserFiles", [](const fs::path&) { return withUserFiles(manyUserFiles(22)); },
+     "The file names more than 21 user files"},
+    {"DescriptionHoldsTwoValues",
+     [](const fs::path&) { return manifest("Games,C:\\WINDOWS", kDefaultItems, "None", "None"); },
+     "The description holds more than one value"},
+};
+
+class HostileManifest : public UnloadableManifest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileManifest, IsDamagedAndNoneOfItsValuesIsTaken)
+{
+    const vantrel::testing::TempDir outside;
+    putManifest(2, GetParam().text(outside.path()));
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    EXPECT_EQ(LoadManifest(fixture.services(), state), ManifestLoad::Continued);
+    EXPECT_EQ(fixture.boxes().asked(),
+              std::vector<MessageBoxRequest> {warning(damagedText(kDamagedHeading, GetParam().reason))});
+    expectListAndPathsKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileManifest, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Manifest, UserFileLinesAreReadWhole)
+{
+    putManifest(1, manifest("Games", kDefaultItems, "None", "None",
+                            {"C:\\My Documents\\Brief an M\xfcller 'neu'.doc", "C:\\A B\\C;D.TXT"}));
+    EXPECT_EQ(LoadManifest(fixture.services(), state), ManifestLoad::Loaded);
+    EXPECT_EQ(state.restore.userFiles, (std::vector<std::string> {"C:\\My Documents\\Brief an M\u00fcller 'neu'.doc",
+                                                                  "C:\\A B\\C;D.TXT"}));
+}
+
+TEST_F(Manifest, ABrowserPathWithACommaIsWrittenInQuotesAndReadBackWhole)
+{
+    state.saveItems[kFavorites] = 1;
+    state.saveItems[kBookmark] = 1;
+    state.favoritesFolder = "C:\\Favorites, mine";
+    state.bookmarkFile = "C:\\Netscape, Inc\\bookmark.htm";
+    WriteManifest(fixture.services(), state);
+    EXPECT_EQ(readBytes(manifestPath(1)),
+              manifest("available", itemsWith({{10, " 1 "}, {11, " 1 "}}), "\"C:\\Favorites, mine\"",
+                       "\"C:\\Netscape, Inc\\bookmark.htm\""));
+
+    CatalogueState loaded = initialState();
+    EXPECT_EQ(LoadManifest(fixture.services(), loaded), ManifestLoad::Loaded);
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_EQ(loaded.restore.favoritesFolder, "C:\\Favorites, mine");
+    EXPECT_EQ(loaded.restore.bookmarkFile, "C:\\Netscape, Inc\\bookmark.htm");
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::function<void(CatalogueState&, ProgramFixture&)> prepare;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableManifest : public Manifest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+// A value that would not read back as it went in is refused before the old
+// manifest is touched.
+TEST_P(UnwritableManifest, IsRefusedAndTheOldOneStays)
+{
+    writeBytes(manifestPath(1), "Old\r\n");
+    GetParam().prepare(state, fixture);
+    EXPECT_EQ(errorOf([&] { WriteManifest(fixture.services(), state); }), 64);
+    EXPECT_EQ(readBytes(manifestPath(1)), "Old\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableManifest,
+    ::testing::Values(UnwritableCase {"FavoritesFolderWithAQuote",
+                                      [](CatalogueState& st, ProgramFixture&) {
+                                          st.saveItems[kFavorites] = 1;
+                                          st.favoritesFolder = "C:\\\"Favorites\"";
+                                      }},
+                      UnwritableCase {"BookmarkFileWithALineBreak",
+                                      [](CatalogueState& st, ProgramFixture&) {
+                                          st.saveItems[kBookmark] = 1;
+                                          st.bookmarkFile = "C:\\book\r\nmark.htm";
+                                      }},
+                      UnwritableCase {"BookmarkFileOutsideTheCodePage",
+                                      [](CatalogueState& st, ProgramFixture&) {
+                                          st.saveItems[kBookmark] = 1;
+                                          st.bookmarkFile = "C:\\\u0428\\bookmark.htm";
+                                      }},
+                      UnwritableCase {"UserFileWithAComma",
+                                      [](CatalogueState& st, ProgramFixture& f) {
+                                          f.machine().put("Docs/a,b.txt");
+                                          st.userFiles.add("C:\\Docs\\a,b.txt");
+                                      }}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // --- round trip --------------------------------------------------------
 
@@ -604,10 +774,10 @@ TEST_F(Manifest, LoadGivesBackWhatWasWritten)
     loaded.selectedSlot = 3;
     EXPECT_EQ(LoadManifest(fixture.services(), loaded), ManifestLoad::Loaded);
     EXPECT_TRUE(fixture.boxes().asked().empty());
-    EXPECT_EQ(loaded.slots[3].description, "Office 97");
-    EXPECT_EQ(loaded.windowsDirectory, "C:\\WIN");
-    EXPECT_EQ(loaded.favoritesFolder, state.favoritesFolder);
-    EXPECT_EQ(loaded.bookmarkFile, state.bookmarkFile);
+    EXPECT_EQ(loaded.restore.description, "Office 97");
+    EXPECT_EQ(loaded.restore.windowsDirectory, "C:\\WIN");
+    EXPECT_EQ(loaded.restore.favoritesFolder, state.favoritesFolder);
+    EXPECT_EQ(loaded.restore.bookmarkFile, state.bookmarkFile);
     EXPECT_EQ(loaded.restore.values, state.saveItems);
     EXPECT_EQ(loaded.restore.enabled, enabledFor(state.saveItems));
     EXPECT_EQ(loaded.restore.userFiles,

@@ -1,8 +1,10 @@
 // Each file operation of a restore, made to fail in turn with the error
 // numbers the program tells apart. Loading the manifest asks whether to go
-// on; from the archive test on every failure is passed over silently and
-// skips only its own step. Whatever fails, no file of the machine is lost or
-// cut, before or after the next start, and the restart is still requested.
+// on, and declined leaves nothing for the next start; from the archive test
+// on every failure skips only its own step, and a file that was not put
+// back is named at the end. Whatever fails, no file of the machine is lost
+// or cut, before or after the next start, and the restart is still
+// requested.
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "platform/dos_error.h"
@@ -10,6 +12,8 @@
 #include "platform/machine_root.h"
 #include "restore/hand_off.h"
 #include "restore/restore_process.h"
+#include "platform/registry.h"
+#include "services/registry_access.h"
 #include "support/machine_state.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
@@ -52,12 +56,12 @@ const MessageBoxRequest kSecondQuestion {
     "continue.\r\rRestore system now ?",
     MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second, "Warning"};
 
-// How the description handles a failure of a step.
+// How the restore handles a failure of a step.
 enum class Step {
     Manifest,   // loading the manifest: the "Warning" question; No (its default) ends the request
     PassedOver, // skipped; everything still comes back
     Wininit,    // the WININIT.INI entries: skipped, so the Windows-directory files stay as they are
-    PutBack,    // putting one file back: skipped, so that file stays as it is
+    PutBack,    // putting one file back: skipped, so that file stays as it is, and the end says so
 };
 
 struct Call {
@@ -65,7 +69,13 @@ struct Call {
     std::string path;
     Step step;
     std::string keeps = {}; // the file below drive C: that a failed PutBack leaves as it was
+    std::string named = {}; // how the closing message names it
 };
+
+const std::vector<std::pair<std::string, std::string>> kScheduled {
+    {"system.ini", "WINDOWS/SYSTEM.INI"}, {"protocol.ini", "WINDOWS/PROTOCOL.INI"},
+    {"control.ini", "WINDOWS/CONTROL.INI"}, {"user.dat", "WINDOWS/USER.DAT"},
+    {"system.dat", "WINDOWS/SYSTEM.DAT"}, {"win.ini", "WINDOWS/WIN.INI"}};
 
 // The file operations of a clean restore of the fixture's machine, in order.
 const std::vector<Call>& cleanRestore()
@@ -77,13 +87,10 @@ const std::vector<Call>& cleanRestore()
         };
         std::vector<Call> c = directory(Step::Manifest);
         c.push_back({Operation::ReadTextFile, "Config1.ini", Step::Manifest});
-        for (auto& call : directory(Step::PassedOver)) // the archive test
-            c.push_back(call);
-        c.push_back({Operation::Exists, "C:\\WINDOWS\\Wininit.ini", Step::Wininit});
-        c.push_back({Operation::OpenTextFile, "C:\\WINDOWS\\Wininit.ini", Step::Wininit});
-        c.push_back({Operation::CloseTextFile, "C:\\WINDOWS\\Wininit.ini", Step::Wininit});
-        for (auto& call : directory(Step::PassedOver))
-            c.push_back(call);
+        for (int i = 0; i < 2; ++i) { // the archive test, and the start of the work
+            for (auto& call : directory(Step::PassedOver))
+                c.push_back(call);
+        }
         c.push_back({Operation::Exists, "C:\\Temp", Step::PassedOver});
         c.push_back({Operation::Exists, "c:\\temp\\Vantrel", Step::PassedOver});
         c.push_back({Operation::MakeDirectory, "C:\\temp\\vantrel", Step::PassedOver});
@@ -101,29 +108,37 @@ const std::vector<Call>& cleanRestore()
                        {"config.dos", "C:\\config.dos", "CONFIG.DOS"}};
         for (const auto& file : bootFiles) {
             const std::string staged = std::string("C:\\temp\\vantrel\\") + file.staged;
-            c.push_back({Operation::CopyFile, staged + " -> " + file.target, Step::PutBack, file.keeps});
+            c.push_back({Operation::CopyFile, staged + " -> " + file.target, Step::PutBack, file.keeps, file.target});
             c.push_back({Operation::DeleteFiles, staged, Step::PassedOver});
         }
-        c.push_back({Operation::Exists, "C:\\temp\\vantrel\\msdos.sys", Step::PutBack, "MSDOS.SYS"});
-        c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS"});
-        c.push_back({Operation::CopyFile, "C:\\temp\\vantrel\\msdos.sys -> C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS"});
+        c.push_back({Operation::Exists, "C:\\temp\\vantrel\\msdos.sys", Step::PutBack, "MSDOS.SYS", "C:\\Msdos.sys"});
+        c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS", "C:\\Msdos.sys"});
+        c.push_back({Operation::CopyFile, "C:\\temp\\vantrel\\msdos.sys -> C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS",
+                     "C:\\Msdos.sys"});
         c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PassedOver});
         c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\msdos.sys", Step::PassedOver});
         c.push_back({Operation::CopyFile,
                      "C:\\temp\\vantrel\\bookmark.htm -> C:\\Program Files\\Netscape\\Navigator\\bookmark.htm",
-                     Step::PutBack, kBookmark});
+                     Step::PutBack, kBookmark, "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm"});
         c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\bookmark.htm", Step::PassedOver});
         c.push_back({Operation::CopyFile, "C:\\temp\\vantrel\\Todo.txt -> C:\\My Documents\\Todo.txt", Step::PutBack,
-                     kUserFile});
+                     kUserFile, "C:\\My Documents\\Todo.txt"});
         c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\Todo.txt", Step::PassedOver});
-        for (auto& call : directory(Step::PassedOver)) // the settings file
-            c.push_back(call);
+        // The hand-off: the RunOnce value, the settings file with the
+        // restore marker, then the entries for the staged copies there.
+        for (int i = 0; i < 2; ++i) {
+            for (auto& call : directory(Step::PassedOver))
+                c.push_back(call);
+        }
         c.push_back({Operation::OpenTextFile, "vantrel.ini", Step::PassedOver});
         c.push_back({Operation::CloseTextFile, "vantrel.ini", Step::PassedOver});
         c.push_back({Operation::OpenTextFile, "Restore.ini", Step::PassedOver});
         c.push_back({Operation::CloseTextFile, "Restore.ini", Step::PassedOver});
-        for (auto& call : directory(Step::PassedOver)) // the RunOnce value
-            c.push_back(call);
+        for (const auto& [staged, keeps] : kScheduled)
+            c.push_back({Operation::Exists, "C:\\temp\\vantrel\\" + staged, Step::PutBack, keeps,
+                         "C:\\WINDOWS\\" + staged});
+        for (const auto operation : {Operation::Exists, Operation::OpenTextFile, Operation::CloseTextFile})
+            c.push_back({operation, "C:\\WINDOWS\\Wininit.ini", Step::Wininit, {}, "C:\\WINDOWS\\win.ini"});
         return c;
     }();
     return calls;
@@ -214,6 +229,16 @@ protected:
 
     unsigned msdosAttributes() { return fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u; }
 
+    std::string runOnceValue()
+    {
+        platform::Registry registry(fixture.machine().root());
+        const auto key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE, std::string(restore::kRunOnceKey));
+        services::RegistryValue value;
+        services::ReadRegistryValue(registry, key, "Kestrun", value);
+        registry.closeKey(key);
+        return value.toText();
+    }
+
     ProgramFixture fixture {TestMachine::Content::Template};
     ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
     catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
@@ -268,11 +293,24 @@ TEST_P(EachRestoreCall, FailsAsDescribed)
     ASSERT_EQ(describe(made[index].operation, made[index].path), describe(call.operation, call.path));
 
     // What the user is shown, and whether the restart is still asked for.
+    const auto& asked = fixture.boxes().asked();
     if (call.step == Step::Manifest) {
-        expectManifestQuestion(fixture.boxes().asked(), number);
+        expectManifestQuestion(asked, number);
         EXPECT_EQ(restarts, 0);
+        // Declined: nothing waits for the next start.
+        EXPECT_FALSE(fixture.machine().files().exists("C:\\WINDOWS\\Wininit.ini"));
+        EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
+        EXPECT_EQ(runOnceValue(), "");
+    } else if (call.step == Step::PassedOver) {
+        EXPECT_EQ(asked, (std::vector<MessageBoxRequest> {kFirstQuestion, kSecondQuestion}));
     } else {
-        EXPECT_EQ(fixture.boxes().asked(), (std::vector<MessageBoxRequest> {kFirstQuestion, kSecondQuestion}));
+        // The end names what was not put back.
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_THAT(asked[2].text, ::testing::StartsWith("Restore finish\rThese files were not put back:\r"));
+        EXPECT_THAT(asked[2].text, ::testing::HasSubstr("\r" + call.named));
+        EXPECT_EQ(asked[2].title, "Message");
+    }
+    if (call.step != Step::Manifest) {
         EXPECT_EQ(restarts, 1);
         EXPECT_TRUE(display.restoreExitEnabled);
     }
@@ -351,18 +389,16 @@ class WininitFaultFixture : public ::testing::Test {
 protected:
     WininitFaultFixture()
     {
-        state.windowsDirectory = "C:\\WINDOWS";
         fixture.machine().put("WINDOWS/Wininit.exe", "MZ");
         fixture.machine().put("WINDOWS/WININIT.INI", kWaiting);
-        for (const int number : catalogue::wininitOrder())
-            state.restore.values[static_cast<std::size_t>(number - 1)] = 1;
     }
 
     // The error number WriteWininit raised; 0 when it went through.
     int writeWininit()
     {
         try {
-            EXPECT_TRUE(restore::WriteWininit(fixture.services(), state, [] {}));
+            const auto& six = catalogue::wininitOrder();
+            restore::WriteWininit(fixture.services(), "C:\\WINDOWS", std::vector<int>(six.begin(), six.end()));
         } catch (const platform::DosError& e) {
             return e.number();
         }
@@ -385,7 +421,6 @@ protected:
     }
 
     ProgramFixture fixture {TestMachine::Content::Bare};
-    catalogue::CatalogueState state = catalogue::initialState();
 };
 
 TEST_F(WininitFaultFixture, AddingTheEntriesMakesTheListedCalls)

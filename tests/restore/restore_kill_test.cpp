@@ -3,7 +3,11 @@
 // whole, the old one or the one saved in the configuration, and stays so
 // after the next start has carried out what WININIT.INI holds; the settings
 // file, the manifest, the restore marker and the registry load; nothing
-// outside the machine was written.
+// outside the machine was written; WININIT.INI entries never wait without
+// the restore marker and the RunOnce value that clean up after them.
+#include "platform/registry.h"
+#include "restore/hand_off.h"
+#include "services/registry_access.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
 #include "support/run_program.h"
@@ -39,6 +43,33 @@ void nextStart(const fs::path& machine)
     }
 }
 
+// WININIT.INI entries wait only beside the restore marker and kestrun's
+// RunOnce value: whatever the next start replaces, kestrun cleans up after.
+std::vector<std::string> handOffFaults(const fs::path& machine)
+{
+    bool waiting = false;
+    for (const auto& entry : fs::directory_iterator(machine / "drive_c" / "WINDOWS")) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        waiting = waiting || name == "wininit.ini";
+    }
+    if (!waiting)
+        return {};
+    std::vector<std::string> faults;
+    if (!fs::exists(machine / "drive_c" / "progs" / "vantrel1_0" / "Restore.ini"))
+        faults.push_back("WININIT.INI waits without the restore marker");
+    vantrel::platform::Registry registry(machine);
+    const auto key = vantrel::services::OpenRegistryKey(registry, vantrel::platform::HKEY_LOCAL_MACHINE,
+                                                        std::string(vantrel::restore::kRunOnceKey));
+    vantrel::services::RegistryValue value;
+    vantrel::services::ReadRegistryValue(registry, key, "Kestrun", value);
+    registry.closeKey(key);
+    if (value.toText().empty())
+        faults.push_back("WININIT.INI waits without the RunOnce value");
+    return faults;
+}
+
 TEST(RestoreKill, LeavesEveryFileWholeWhereverTheRestoreDies)
 {
     OperationRuns runs;
@@ -68,6 +99,7 @@ TEST(RestoreKill, LeavesEveryFileWholeWhereverTheRestoreDies)
 
         EXPECT_THAT(neitherBeforeNorAfter(readFiles(runs.copyDriveC(), files), asChanged, asSaved), IsEmpty());
         EXPECT_THAT(catalogueFaults(runs.copy()), IsEmpty());
+        EXPECT_THAT(handOffFaults(runs.copy()), IsEmpty());
         nextStart(runs.copy());
         EXPECT_THAT(neitherBeforeNorAfter(readFiles(runs.copyDriveC(), files), asChanged, asSaved), IsEmpty())
             << "after the next start";

@@ -6,11 +6,19 @@
 #include "platform/registry.h"
 #include "restore/restore_process.h"
 #include "services/registry_access.h"
+#include "services/program_lock.h"
+#include "support/operation_runs.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -43,10 +51,43 @@ MessageBoxRequest message(std::string text)
     return {std::move(text), MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"};
 }
 
+// The main window as the restore sees it, which can act while an archiver
+// runs, as the real one handles its events then.
+class InterruptingDisplay final : public services::BusyDisplay {
+public:
+    explicit InterruptingDisplay(vantrel::testing::RecordingDisplay& recorded)
+        : recorded_(recorded)
+    {
+    }
+
+    void setStatusText(const std::string& text) override { recorded_.setStatusText(text); }
+    void setSaveExitEnabled(bool enabled) override { recorded_.setSaveExitEnabled(enabled); }
+    void setRestoreExitEnabled(bool enabled) override { recorded_.setRestoreExitEnabled(enabled); }
+    void setHourglass(bool on) override { recorded_.setHourglass(on); }
+    double progress1() const override { return recorded_.progress1(); }
+    void setProgress1(double value) override { recorded_.setProgress1(value); }
+    double progress2() const override { return recorded_.progress2(); }
+    void setProgress2(double value) override { recorded_.setProgress2(value); }
+    platform::DWORD Shell32Bit(const std::string& jobToDo) override
+    {
+        if (duringArchiver)
+            duringArchiver();
+        return recorded_.Shell32Bit(jobToDo);
+    }
+    void ResetBusyDisplay() override { recorded_.ResetBusyDisplay(); }
+    void focusDescription() override { recorded_.focusDescription(); }
+    void TermProg() override { recorded_.TermProg(); }
+
+    std::function<void()> duringArchiver;
+
+private:
+    vantrel::testing::RecordingDisplay& recorded_;
+};
+
 // A template machine saved into slot 1 ("Win95Clean", with the favorites,
 // the bookmarks and one user file), then changed, ready to be restored.
 class Restore : public ::testing::Test {
-protected:
+public:
     Restore()
     {
         for (const char* program : {"zip.exe", "unzip.exe"})
@@ -77,8 +118,13 @@ protected:
         hooks.showDialogModally = [this] {
             ++dialogShown;
             if (pressOk) {
-                // As activating the dialog does: every user file chosen.
-                state().restore.userFileSelected.assign(state().restore.userFiles.size(), true);
+                // As activating the dialog does: every user file chosen, then
+                // those the test leaves out cleared.
+                auto& selection = state().restore;
+                for (std::size_t i = 0; i < selection.userFiles.size(); ++i)
+                    selection.userFileSelected[i] = !leftOut.contains(selection.userFiles[i]);
+                for (const int number : itemsLeftOut)
+                    selection.values[static_cast<std::size_t>(number - 1)] = 0;
                 process().StartRestore();
             }
         };
@@ -95,7 +141,7 @@ protected:
     restore::RestoreProcess& process()
     {
         if (!process_)
-            process_ = std::make_unique<restore::RestoreProcess>(fixture.services(), catalogue, display, hooks);
+            process_ = std::make_unique<restore::RestoreProcess>(fixture.services(), catalogue, interrupting, hooks);
         return *process_;
     }
     const std::vector<MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
@@ -114,9 +160,12 @@ protected:
     catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
     vantrel::testing::RecordingDisplay saveDisplay {fixture.services()};
     vantrel::testing::RecordingDisplay display {fixture.services()};
+    InterruptingDisplay interrupting {display};
     restore::RestoreHooks hooks;
     std::unique_ptr<restore::RestoreProcess> process_;
     bool pressOk = true;
+    std::set<std::string> leftOut; // user files the dialog leaves out
+    std::vector<int> itemsLeftOut;  // items the dialog leaves out
     int dialogHidden = 0;
     int dialogShown = 0;
     int rebootShown = 0;
@@ -231,7 +280,20 @@ TEST_F(Restore, AMissingManifestAnsweredYesRestoresWithoutShowingTheDialogFirst)
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().RestoreRequest();
     EXPECT_EQ(shownBeforeRestart, 0);
-    EXPECT_EQ(dialogShown, 1) << "shown once the restore has returned";
+    EXPECT_EQ(dialogShown, 0) << "the restart is asked for: no second restore can start";
+    EXPECT_TRUE(process().restartRequested());
+}
+
+TEST_F(Restore, AMissingManifestAnsweredYesThenDeclinedShowsTheDialog)
+{
+    fs::remove(fixture.programFolder() / "Config1.ini");
+    pressOk = false;
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes); // continue without the manifest
+    fixture.boxes().setNextAnswer(MessageAnswer::No);  // but not restore after all
+    process().RestoreRequest();
+    EXPECT_EQ(dialogShown, 1);
+    EXPECT_FALSE(process().restartRequested());
+    EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
 }
 
 TEST_F(Restore, AMissingManifestAnsweredNoEndsTheRequest)
@@ -253,7 +315,7 @@ TEST_F(Restore, WithEveryItemClearedItStillHandsOver)
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().StartRestore();
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
-    EXPECT_EQ(readBytes(c() / "WINDOWS" / "Wininit.ini"), "[rename]\r\n");
+    EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Wininit.ini")) << "nothing for Wininit.exe to do";
     EXPECT_EQ(display.commandLines.size(), 1u) << "the archive is unpacked, the favorites are not";
     EXPECT_EQ(readBytes(fixture.programFolder() / "Restore.ini"), "Restore=1\r\n");
     EXPECT_EQ(exitWindowsCalls.size(), 1u);
@@ -264,29 +326,13 @@ TEST_F(Restore, AFavoritesFolderOnDriveDUnpacksUnderThatDrive)
     pressOk = false;
     process().RestoreRequest();
     fixture.machine().addDrive('d');
-    state().favoritesFolder = "D:\\Favorites";
+    // As a manifest saved where the favorites lay on D: names them.
+    state().restore.favoritesFolder = "D:\\WINDOWS\\Favorites";
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().StartRestore();
     EXPECT_EQ(display.commandLines.back(), "unzip.exe -o Config1f.vtz -dD:\\");
     EXPECT_TRUE(fs::exists(fixture.machine().root() / "drive_d" / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
-}
-
-TEST_F(Restore, AFileWhoseStagedCopyIsMissingStaysAsItIs)
-{
-    pressOk = false;
-    process().RestoreRequest();
-    state().restore.userFileSelected.assign(state().restore.userFiles.size(), true);
-    // An archive without the user file nor Msdos.sys, as a failed unpack leaves it.
-    const fs::path archive = fixture.programFolder() / "Config1.vtz";
-    vantrel::testing::runProgram("/usr/bin/zip", {"-q", "-d", archive.string(), "Temp/vantrel/Todo.txt",
-                                                  "Temp/vantrel/msdos.sys"});
-    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    process().StartRestore();
-    EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
-    EXPECT_TRUE(fs::exists(c() / "MSDOS.SYS")) << "never deleted without its replacement";
-    EXPECT_EQ(fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u, 0x07u);
 }
 
 // A damaged archive stages nothing: the restore says so, leaves every file
@@ -317,8 +363,9 @@ TEST_F(Restore, ADamagedArchiveChangesNothingAndDoesNotRestart)
         EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
         EXPECT_EQ(readBytes(c() / "MSDOS.SYS"), msdosSys);
         EXPECT_EQ(fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u, 0x07u);
-        EXPECT_TRUE(fs::is_empty(fixture.machine().machine().resolve("C:\\temp\\vantrel")))
-            << "the next start has nothing to put in place";
+        const fs::path staging = fixture.machine().machine().resolve("C:\\temp\\vantrel");
+        EXPECT_TRUE(!fs::exists(staging) || fs::is_empty(staging)) << "the next start has nothing to put in place";
+        EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Wininit.ini"));
         EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
         EXPECT_EQ(runOnceValue(), "");
         EXPECT_TRUE(exitWindowsCalls.empty());
@@ -385,5 +432,583 @@ TEST_F(Restore, WithoutWininitExeTheProgramEndsBeforeAnythingIsUnpacked)
     EXPECT_TRUE(display.commandLines.empty());
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
 }
+
+// --- the restore puts back what was chosen, and nothing else -------------
+
+// The manifest's lines, one of them replaced (counted from 1).
+void editManifest(const fs::path& manifest, std::size_t line, const std::string& value)
+{
+    std::string text = readBytes(manifest);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    if (line > lines.size())
+        lines.resize(line);
+    lines[line - 1] = value;
+    text.clear();
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    writeBytes(manifest, text);
+}
+
+// The saved version of each file of the fixture starts so; the changed one not.
+constexpr const char* kSavedAutoexec = "@ECHO OFF\r\nSET BLASTER";
+constexpr const char* kChangedAutoexec = "@ECHO OFF\r\nREM broken\r\n";
+constexpr const char* kSavedTodo = "- back up the system";
+
+TEST_F(Restore, UserFilesComeBackByTheirOwnPathsWhateverTheMainListHolds)
+{
+    const std::string letter = "C:\\My Documents\\Letter to the bank.txt";
+    const std::string todo = "C:\\My Documents\\Todo.txt";
+    const std::string letterSaved = readBytes(c() / "My Documents" / "Letter to the bank.txt");
+    state().userFiles.add(letter);
+    backup::SaveProcess save(fixture.services(), catalogue, saveDisplay);
+    save.setPause([](std::chrono::microseconds) {});
+    save.run("Win95Clean");
+    fixture.boxes().clear();
+    writeBytes(c() / "My Documents" / "Letter to the bank.txt", "letter changed");
+    writeBytes(c() / "My Documents" / "Todo.txt", "todo changed");
+    // Since the save the letter left the main list and another file joined it.
+    writeBytes(c() / "A" / "A.txt", "a");
+    state().userFiles.removeAt(0);
+    state().userFiles.add("C:\\A\\A.txt");
+    writeBytes(fixture.machine().machine().resolve("C:\\temp") / "vantrel" / "A.txt", "from elsewhere");
+
+    leftOut = {todo};
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    EXPECT_EQ(readBytes(c() / "My Documents" / "Letter to the bank.txt"), letterSaved);
+    EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "todo changed") << "left out in the dialog";
+    EXPECT_EQ(readBytes(c() / "A" / "A.txt"), "a") << "never part of the configuration";
+}
+
+// The "Save settings ? " question answered Yes, or the close box, while the
+// archiver runs: the settings write refreshes the dialog's selection, which
+// the restore no longer reads.
+TEST_F(Restore, NothingThatHappensWhileTheArchiverRunsChangesWhatIsRestored)
+{
+    itemsLeftOut = {1, 9}; // Autoexec.bat and Win.ini
+    int interruptions = 0;
+    interrupting.duringArchiver = [&] {
+        ++interruptions;
+        EXPECT_TRUE(process().running()) << "the main window keeps Exit and Esc from ending it";
+        catalogue.WriteSettings();
+    };
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    EXPECT_EQ(interruptions, 2);
+    EXPECT_FALSE(process().running());
+    EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), kChangedAutoexec);
+    EXPECT_TRUE(readBytes(c() / "My Documents" / "Todo.txt").starts_with(kSavedTodo));
+    const std::string wininit = readBytes(c() / "WINDOWS" / "Wininit.ini");
+    EXPECT_THAT(wininit, HasSubstr("system.ini=C:\\temp\\vantrel\\system.ini"));
+    EXPECT_THAT(wininit, ::testing::Not(HasSubstr("Win.ini")));
+}
+
+TEST_F(Restore, AGreyCheckBoxCountsAsChosen)
+{
+    pressOk = false;
+    process().RestoreRequest();
+    state().restore.values.fill(0);
+    state().restore.values[7 - 1] = 2;
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().StartRestore();
+    EXPECT_EQ(readBytes(c() / "WINDOWS" / "Wininit.ini"),
+              "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n");
+}
+
+TEST_F(Restore, AMissingManifestAnsweredYesRestoresEverythingTheArchiveHolds)
+{
+    fs::remove(fixture.programFolder() / "Config1.ini");
+    // The dialog as the main window's selection last mirrored it.
+    state().saveItems[0] = 0;
+    catalogue.RefreshSlotDisplay();
+    // Listed since the save: the archive lacks it.
+    writeBytes(c() / "A" / "A.txt", "a");
+    state().userFiles.add("C:\\A\\A.txt");
+    pressOk = false;
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes); // continue without the manifest
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    EXPECT_EQ(boxes().size(), 3u) << "only the three questions";
+    EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with(kSavedAutoexec));
+    EXPECT_TRUE(readBytes(c() / "My Documents" / "Todo.txt").starts_with(kSavedTodo));
+    EXPECT_EQ(readBytes(c() / "A" / "A.txt"), "a");
+    EXPECT_TRUE(fs::exists(c() / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
+    EXPECT_THAT(readBytes(c() / "WINDOWS" / "Wininit.ini"), HasSubstr("C:\\WINDOWS\\Win.ini=C:\\temp\\vantrel\\Win.ini"));
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+}
+
+struct DeclineCase {
+    const char* name;
+    bool pressOk;
+    std::vector<MessageAnswer> answers;
+};
+
+class Declined : public Restore, public ::testing::WithParamInterface<DeclineCase> {};
+
+// A manifest from another PC, and the restore not made: Cancel, or No to
+// either question. The program's own values stay for every later write.
+TEST_P(Declined, KeepsTheProgramsOwnValues)
+{
+    const fs::path manifest = fixture.programFolder() / "Config1.ini";
+    editManifest(manifest, 1, "FromElsewhere");
+    editManifest(manifest, 2, "C:\\WIN95");
+    editManifest(manifest, 16, "C:\\WIN95\\Favoriten");
+    editManifest(manifest, 17, "C:\\NETSCAPE\\bookmark.htm");
+    pressOk = GetParam().pressOk;
+    for (const auto answer : GetParam().answers)
+        fixture.boxes().setNextAnswer(answer);
+    process().RestoreRequest();
+    catalogue.WriteSettings(); // the close box
+
+    EXPECT_EQ(state().windowsDirectory, "C:\\WINDOWS");
+    EXPECT_EQ(state().favoritesFolder, "C:\\WINDOWS\\Favorites");
+    EXPECT_EQ(state().bookmarkFile, "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm");
+    EXPECT_EQ(state().slots[0].description, "Win95Clean");
+    const std::string settings = readBytes(fixture.programFolder() / "vantrel.ini");
+    EXPECT_THAT(settings, HasSubstr("\r\nC:\\WINDOWS\r\n"));
+    EXPECT_THAT(settings, ::testing::Not(HasSubstr("WIN95")));
+    EXPECT_THAT(settings, ::testing::Not(HasSubstr("FromElsewhere")));
+    EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), kChangedAutoexec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Declined,
+                         ::testing::Values(DeclineCase {"Cancel", false, {}},
+                                           DeclineCase {"NoToTheFirstQuestion", true, {MessageAnswer::No}},
+                                           DeclineCase {"NoToTheSecondQuestion", true,
+                                                        {MessageAnswer::Yes, MessageAnswer::No}}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Restore, TheQuestionNamesTheConfigurationsOwnDescription)
+{
+    editManifest(fixture.programFolder() / "Config1.ini", 1, "Saved");
+    fixture.boxes().setNextAnswer(MessageAnswer::No);
+    process().RestoreRequest();
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes()[0].text, "Are you sure to restore the \rfollowing configuration ? \rSaved");
+}
+
+TEST_F(Restore, OnceTheRestartIsRequestedNoRestoreStarts)
+{
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+    ASSERT_TRUE(process().restartRequested());
+    fixture.boxes().clear();
+    dialogShown = 0;
+
+    process().RestoreRequest();
+    process().StartRestore();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(dialogShown, 0);
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+}
+
+// Another copy of Vantrel holding the program folder's lock, as a child
+// process for as long as the object lives.
+class OtherCopy {
+public:
+    explicit OtherCopy(const fs::path& lockFile)
+    {
+        int ready[2];
+        int release[2];
+        // Close-on-exec, so the archivers the restore starts keep neither end.
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+            char c = 0;
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(ready[1], &c, 1) == 1)
+                (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char c = 0;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        release_ = release[1];
+    }
+    ~OtherCopy()
+    {
+        ::close(release_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
+struct RefusalCase {
+    const char* name;
+    // Prepares the refusal; may return something that must live through the restore.
+    std::function<std::shared_ptr<void>(Restore&, const fs::path& outside)> prepare;
+    std::string box;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+// The stored names of an archive.
+std::vector<std::string> storedNames(const fs::path& archive)
+{
+    const auto listed = vantrel::testing::runProgram("/usr/bin/unzip", {"-Z1", archive.string()});
+    std::vector<std::string> names;
+    std::istringstream in(listed.out);
+    for (std::string line; std::getline(in, line);)
+        names.push_back(line);
+    return names;
+}
+
+// Drops the entries whose own name is one of `names` from the archive.
+void dropEntries(const fs::path& archive, const std::vector<std::string>& names)
+{
+    std::vector<std::string> arguments {"-q", "-d", archive.string()};
+    for (const auto& stored : storedNames(archive)) {
+        for (const auto& name : names) {
+            if (stored.ends_with("/" + name))
+                arguments.push_back(stored);
+        }
+    }
+    vantrel::testing::runProgram("/usr/bin/zip", arguments);
+}
+
+class Refused : public Restore, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A restore that is refused leaves every file as it was and nothing for
+// the next start: no WININIT.INI entry, no marker, no RunOnce value.
+TEST_P(Refused, ChangesNothingAndLeavesNothingForTheNextStart)
+{
+    const vantrel::testing::TempDir outside;
+    writeBytes(outside.path() / "vantrel" / "keep.txt", "not the machine's");
+    const auto outsideBefore = vantrel::testing::treeOf(outside.path());
+    const std::string msdosSys = readBytes(c() / "MSDOS.SYS");
+    const auto held = GetParam().prepare(*this, outside.path());
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes().back().text, GetParam().box);
+    EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), kChangedAutoexec);
+    EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
+    EXPECT_EQ(readBytes(c() / "MSDOS.SYS"), msdosSys);
+    EXPECT_EQ(fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u, 0x07u);
+    EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Wininit.ini"));
+    EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
+    EXPECT_EQ(runOnceValue(), "");
+    EXPECT_TRUE(exitWindowsCalls.empty());
+    EXPECT_EQ(rebootShown, 0);
+    EXPECT_TRUE(display.restoreExitEnabled);
+    EXPECT_FALSE(display.hourglass);
+    EXPECT_EQ(vantrel::testing::treeOf(outside.path()), outsideBefore);
+}
+
+// The folder of drive C: whose name is "temp" in any letter case.
+fs::path tempFolder(const fs::path& driveC)
+{
+    for (const auto& entry : fs::directory_iterator(driveC)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        if (name == "temp")
+            return entry.path();
+    }
+    return driveC / "temp";
+}
+
+const RefusalCase kRefusals[] = {
+    {"AnEmptyZip",
+     [](Restore& self, const fs::path&) {
+         // Only the end of the central directory: a zip that holds nothing.
+         writeBytes(self.fixture.programFolder() / "Config1.vtz", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+         return std::shared_ptr<void>();
+     },
+     "Configuration not restored !\rThe archive Config1.vtz holds no files."},
+    {"AnArchiveWithoutChosenFiles",
+     [](Restore& self, const fs::path&) {
+         dropEntries(self.fixture.programFolder() / "Config1.vtz", {"Todo.txt", "msdos.sys"});
+         return std::shared_ptr<void>();
+     },
+     "Configuration not restored !\rThe archive Config1.vtz lacks\rMsdos.sys\rC:\\My Documents\\Todo.txt"},
+    {"AStagingFolderThatLeadsOffDriveC",
+     [](Restore& self, const fs::path& outside) {
+         fs::remove_all(tempFolder(self.c()));
+         fs::create_directory_symlink(outside, self.c() / "temp");
+         return std::shared_ptr<void>();
+     },
+     "Configuration not restored !\rThe folder C:\\temp\\vantrel leads outside drive C:."},
+    {"AnotherCopyAtWork",
+     [](Restore& self, const fs::path&) {
+         return std::static_pointer_cast<void>(std::make_shared<OtherCopy>(self.fixture.programFolder() / "vantrel.lck"));
+     },
+     std::string(services::programBusyText())},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Refused, ::testing::ValuesIn(kRefusals),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Restore, AWininitIniWithoutARenameSectionGetsOneAndTheNextStartCarriesItOut)
+{
+    const std::string combine = "[CombineVxDs]\r\nC:\\WINDOWS\\SYSTEM\\VMM32.VXD=C:\\WINDOWS\\SYSTEM\\IOS.VXD\r\n";
+    writeBytes(c() / "WINDOWS" / "WININIT.INI", combine);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    const std::string wininit = readBytes(fixture.services().files.hostPath("C:\\WINDOWS\\WININIT.INI"));
+    EXPECT_TRUE(wininit.starts_with(combine + "[rename]\r\nC:\\WINDOWS\\system.ini=")) << wininit;
+    // The next start: Wininit.exe says it leaves the other section alone.
+    const auto ran = vantrel::testing::runProgram(c() / "WINDOWS" / "Wininit.exe", {}, c() / "WINDOWS");
+    EXPECT_TRUE(readBytes(c() / "WINDOWS" / "WIN.INI").starts_with("[windows]\r\nload=\r\n")) << ran.err;
+}
+
+struct NotPutBackCase {
+    const char* name;
+    std::function<void(Restore&)> prepare;
+    std::vector<std::string> named;
+};
+
+void PrintTo(const NotPutBackCase& c, std::ostream* out) { *out << c.name; }
+
+class NotPutBack : public Restore, public ::testing::WithParamInterface<NotPutBackCase> {};
+
+TEST_P(NotPutBack, IsNamedAtTheEnd)
+{
+    GetParam().prepare(*this);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    std::string text = "Restore finish\rThese files were not put back:";
+    for (const auto& name : GetParam().named)
+        text += "\r" + name;
+    ASSERT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(boxes().back(),
+              (MessageBoxRequest {text, MessageButtons::Ok, MessageIcon::Exclamation, DefaultButton::First, "Message"}));
+    EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with(kSavedAutoexec)) << "the rest went back";
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotPutBack,
+    ::testing::Values(
+        NotPutBackCase {"AReadOnlyUserFile",
+                        [](Restore& self) {
+                            self.fixture.machine().files().setAttributes("C:\\My Documents\\Todo.txt",
+                                                                      platform::attributes::ReadOnly);
+                        },
+                        {"C:\\My Documents\\Todo.txt"}},
+        NotPutBackCase {"AFolderWhereWininitIniShouldBe",
+                        [](Restore& self) { fs::create_directory(self.c() / "WINDOWS" / "Wininit.ini"); },
+                        {"C:\\WINDOWS\\system.ini", "C:\\WINDOWS\\protocol.ini", "C:\\WINDOWS\\control.ini",
+                         "C:\\WINDOWS\\user.dat", "C:\\WINDOWS\\system.dat", "C:\\WINDOWS\\win.ini"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// --- input that would lead off the machine ----------------------------------
+
+struct HostileLineCase {
+    const char* name;
+    std::size_t line;
+    std::function<std::string(const fs::path& outside)> value;
+};
+
+void PrintTo(const HostileLineCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileManifestLine : public Restore, public ::testing::WithParamInterface<HostileLineCase> {};
+
+// A manifest naming a folder of the host: damaged; answered Yes, the restore
+// goes by the program's own places, and nothing lands outside the machine.
+TEST_P(HostileManifestLine, LeavesTheHostAlone)
+{
+    const vantrel::testing::TempDir outside;
+    writeBytes(outside.path() / "Wininit.exe", "MZ");
+    writeBytes(outside.path() / "Todo.txt", "the host's");
+    writeBytes(outside.path() / "bookmark.htm", "the host's");
+    const auto before = vantrel::testing::treeOf(outside.path());
+    editManifest(fixture.programFolder() / "Config1.ini", GetParam().line, GetParam().value(outside.path()));
+    pressOk = false;
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes); // go on with the damaged manifest
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_TRUE(boxes()[0].text.starts_with("File damaged !   (Config1.ini)")) << boxes()[0].text;
+    EXPECT_EQ(vantrel::testing::treeOf(outside.path()), before);
+    EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with(kSavedAutoexec));
+    EXPECT_TRUE(fs::exists(c() / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
+    EXPECT_THAT(readBytes(c() / "WINDOWS" / "Wininit.ini"), HasSubstr("C:\\WINDOWS\\Win.ini="));
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileManifestLine,
+    ::testing::Values(
+        HostileLineCase {"WindowsDirectory", 2, [](const fs::path& o) { return o.string(); }},
+        HostileLineCase {"WindowsDirectoryOnADriveTheMachineLacks", 2, [](const fs::path&) { return "Q:\\WINDOWS"; }},
+        HostileLineCase {"FavoritesFolder", 16, [](const fs::path& o) { return o.string(); }},
+        HostileLineCase {"FavoritesFolderAtTheHostRoot", 16, [](const fs::path&) { return "/"; }},
+        HostileLineCase {"BookmarkFile", 17, [](const fs::path& o) { return (o / "bookmark.htm").string(); }},
+        HostileLineCase {"UserFile", 18, [](const fs::path& o) { return (o / "Todo.txt").string(); }}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A zip archive of stored entries, names as given: what no zip program of
+// the machine would write, but a hand-made archive holds.
+std::uint32_t crc32Of(std::string_view data)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (const unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string handMadeZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string out;
+    std::string directory;
+    const auto put = [](std::string& to, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to += static_cast<char>((value >> (8 * i)) & 0xffu);
+    };
+    for (const auto& [name, data] : entries) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = crc32Of(data);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const auto nameSize = static_cast<std::uint32_t>(name.size());
+        put(out, 0x04034b50u, 4);
+        put(out, 20, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0x21, 2);
+        put(out, crc, 4), put(out, size, 4), put(out, size, 4), put(out, nameSize, 2), put(out, 0, 2);
+        out += name + data;
+        put(directory, 0x02014b50u, 4);
+        put(directory, (3u << 8) | 20u, 2), put(directory, 20, 2), put(directory, 0, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0x21, 2), put(directory, crc, 4), put(directory, size, 4);
+        put(directory, size, 4), put(directory, nameSize, 2), put(directory, 0, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0100644u << 16, 4), put(directory, offset, 4);
+        directory += name;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put(out, 0x06054b50u, 4);
+    put(out, 0, 2), put(out, 0, 2);
+    put(out, static_cast<std::uint32_t>(entries.size()), 2), put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    put(out, static_cast<std::uint32_t>(directory.size()), 4), put(out, directoryOffset, 4), put(out, 0, 2);
+    return out;
+}
+
+// Packs files (relative name -> bytes; "-> target" makes a link) with the
+// real zip, names as they lie below a scratch folder.
+void zipOf(const fs::path& archive, const std::map<std::string, std::string>& files)
+{
+    const vantrel::testing::TempDir scratch;
+    std::set<std::string> tops;
+    for (const auto& [name, bytes] : files) {
+        const fs::path place = scratch.path() / name;
+        fs::create_directories(place.parent_path());
+        if (bytes.starts_with("-> "))
+            fs::create_directory_symlink(bytes.substr(3), place);
+        else
+            writeBytes(place, bytes);
+        tops.insert(name.substr(0, name.find('/')));
+    }
+    fs::remove(archive);
+    std::vector<std::string> arguments {"-q", "-r", "-y", archive.string()};
+    arguments.insert(arguments.end(), tops.begin(), tops.end());
+    const auto made = vantrel::testing::runProgram("/usr/bin/zip", arguments, scratch.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+}
+
+struct FavoritesCase {
+    const char* name;
+    std::function<void(Restore&, const fs::path& archive, const fs::path& outside)> prepare;
+};
+
+void PrintTo(const FavoritesCase& c, std::ostream* out) { *out << c.name; }
+
+class FavoritesOutsideTheirFolder : public Restore, public ::testing::WithParamInterface<FavoritesCase> {};
+
+// Not unpacked, said so, and the rest of the configuration still comes back.
+TEST_P(FavoritesOutsideTheirFolder, AreNotUnpacked)
+{
+    const vantrel::testing::TempDir outside;
+    writeBytes(fixture.programFolder() / "kestrun", "the real kestrun");
+    writeBytes(c() / "WINDOWS" / "Wininit.exe", "the real Wininit.exe");
+    GetParam().prepare(*this, fixture.programFolder() / "Config1f.vtz", outside.path());
+    const auto outsideBefore = vantrel::testing::treeOf(outside.path());
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    std::vector<std::string> favoritesBoxes;
+    for (const auto& box : boxes()) {
+        if (box.text.starts_with("Favorites not restored !\r"))
+            favoritesBoxes.push_back(box.text);
+    }
+    EXPECT_EQ(favoritesBoxes.size(), 1u);
+    EXPECT_THAT(display.commandLines, ::testing::Not(Contains(HasSubstr("Config1f.vtz"))));
+    EXPECT_EQ(readBytes(fixture.programFolder() / "kestrun"), "the real kestrun");
+    EXPECT_EQ(readBytes(c() / "WINDOWS" / "Wininit.exe"), "the real Wininit.exe");
+    EXPECT_EQ(vantrel::testing::treeOf(outside.path()), outsideBefore);
+    EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with(kSavedAutoexec));
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FavoritesOutsideTheirFolder,
+    ::testing::Values(
+        FavoritesCase {"TheProgramsOwnFinaliser",
+                       [](Restore&, const fs::path& archive, const fs::path&) {
+                           zipOf(archive, {{"WINDOWS/Favorites/a.url", "[InternetShortcut]"},
+                                           {"progs/vantrel1_0/kestrun", "planted"}});
+                       }},
+        FavoritesCase {"WininitExe",
+                       [](Restore&, const fs::path& archive, const fs::path&) {
+                           zipOf(archive, {{"WINDOWS/Wininit.exe", "planted"}});
+                       }},
+        FavoritesCase {"AFolderOfASimilarName",
+                       [](Restore&, const fs::path& archive, const fs::path&) {
+                           zipOf(archive, {{"WINDOWS/Favorites2/a.url", "[InternetShortcut]"}});
+                       }},
+        FavoritesCase {"ALinkToTheHost",
+                       [](Restore&, const fs::path& archive, const fs::path& outside) {
+                           zipOf(archive, {{"WINDOWS/Favorites/Links", "-> " + outside.string()}});
+                       }},
+        FavoritesCase {"ClimbingOut",
+                       [](Restore&, const fs::path& archive, const fs::path&) {
+                           writeBytes(archive, handMadeZip({{"WINDOWS/Favorites/../../progs/vantrel1_0/kestrun", "planted"}}));
+                       }},
+        FavoritesCase {"AnAbsoluteName",
+                       [](Restore&, const fs::path& archive, const fs::path& outside) {
+                           writeBytes(archive, handMadeZip({{(outside / "planted.txt").string(), "planted"}}));
+                       }},
+        FavoritesCase {"ABackslashName",
+                       [](Restore&, const fs::path& archive, const fs::path&) {
+                           writeBytes(archive, handMadeZip({{"WINDOWS/Favorites/..\\..\\progs\\vantrel1_0\\kestrun",
+                                                              "planted"}}));
+                       }},
+        FavoritesCase {"AFavoritesFolderThatLeadsOffTheDrive",
+                       [](Restore& self, const fs::path&, const fs::path& outside) {
+                           fs::remove_all(self.c() / "WINDOWS" / "Favorites");
+                           fs::create_directory_symlink(outside, self.c() / "WINDOWS" / "Favorites");
+                       }}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

@@ -2,11 +2,11 @@
 // back at its next start.
 #include "restore/hand_off.h"
 
-#include "catalogue/catalogue.h"
 #include "platform/file_attributes.h"
 #include "restore_dialog_fixture.h"
 #include "support/error_number.h"
 #include "support/program_fixture.h"
+#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,29 +41,26 @@ const std::vector<int> kOtherItems = {1, 2, 4, 10, 11, 12, 13};
 // as the Windows directory.
 class Wininit : public ::testing::Test {
 public:
-    Wininit()
-    {
-        state.windowsDirectory = "C:\\WINDOWS";
-        fixture.machine().put("WINDOWS/Wininit.exe", "MZ");
-    }
+    Wininit() { fixture.machine().put("WINDOWS/Wininit.exe", "MZ"); }
 
     fs::path windows() { return fixture.machine().driveC() / "WINDOWS"; }
     fs::path ini() { return windows() / "Wininit.ini"; }
     fs::path workFile() { return windows() / "Wininit.in1"; }
 
-    void check(const std::vector<int>& numbers)
-    {
-        for (const int number : numbers)
-            state.restore.values[static_cast<std::size_t>(number - 1)] = 1;
-    }
+    void check(const std::vector<int>& numbers) { items.insert(items.end(), numbers.begin(), numbers.end()); }
 
+    // What the restore does: looks for Wininit.exe, then writes the entries.
     bool write()
     {
-        return restore::WriteWininit(fixture.services(), state, [this] { ++ended; });
+        if (!restore::CheckWininit(fixture.services(), windowsDirectory, [this] { ++ended; }))
+            return false;
+        restore::WriteWininit(fixture.services(), windowsDirectory, items);
+        return true;
     }
 
     ProgramFixture fixture {TestMachine::Content::Template};
-    catalogue::CatalogueState state;
+    std::string windowsDirectory = "C:\\WINDOWS";
+    std::vector<int> items; // the Windows-directory items to put back, in any order
     int ended = 0;
 };
 
@@ -90,11 +87,21 @@ const ContentCase kContentCases[] = {
      std::nullopt},
     {"SectionNamedInAnyCaseAnywhereInTheLine", {8}, "[boot]\r\n ; [RENAME] below\r\n", std::nullopt,
      "[boot]\r\n ; [RENAME] below\r\n" + std::string(kUserDat), std::nullopt},
-    {"WithoutASectionTheFileIsCopiedUnchanged", {3, 5, 6, 7, 8, 9}, "[boot]\r\nrename=NUL\r\n[renamed\r\n",
-     std::nullopt, "[boot]\r\nrename=NUL\r\n[renamed\r\n", std::nullopt},
+    {"WithoutASectionTheSectionIsAddedAtTheEnd", {9, 3, 7, 5, 8, 6}, "[boot]\r\nrename=NUL\r\n[renamed\r\n",
+     std::nullopt,
+     "[boot]\r\nrename=NUL\r\n[renamed\r\n[rename]\r\n" + std::string(kSystemIni) + kProtocolIni + kControlIni
+         + kUserDat + kSystemDat + kWinIni,
+     std::nullopt},
+    {"OnlyCombineVxDsLinesKeepTheirsAndGetTheSection", {7},
+     "[CombineVxDs]\r\nC:\\WINDOWS\\SYSTEM\\VMM32.VXD=C:\\WINDOWS\\SYSTEM\\VMM32\\IOS.VXD\r\n", std::nullopt,
+     "[CombineVxDs]\r\nC:\\WINDOWS\\SYSTEM\\VMM32.VXD=C:\\WINDOWS\\SYSTEM\\VMM32\\IOS.VXD\r\n[rename]\r\n"
+         + std::string(kSystemIni),
+     std::nullopt},
     {"TwoSectionsGetTheEntriesEach", {5}, "[rename]\r\nNUL=C:\\A.TMP\r\n[RENAME]\r\n", std::nullopt,
      "[rename]\r\n" + std::string(kProtocolIni) + "NUL=C:\\A.TMP\r\n[RENAME]\r\n" + kProtocolIni, std::nullopt},
-    {"AnEmptyFileStaysEmpty", {3, 5, 6, 7, 8, 9}, "", std::nullopt, "", std::nullopt},
+    {"AnEmptyFileGetsTheSection", {3, 5, 6, 7, 8, 9}, "", std::nullopt,
+     "[rename]\r\n" + std::string(kSystemIni) + kProtocolIni + kControlIni + kUserDat + kSystemDat + kWinIni,
+     std::nullopt},
     {"LinesComeBackAsTheyWere", {6},
      "[rename]\r\n  NUL=C:\\A.TMP , B \r\n,\r\n\r\n \t\r\nC:\\M\xdcLLER.TXT=C:\\temp\\m\xfcller.txt  \r\n",
      std::nullopt,
@@ -134,19 +141,11 @@ TEST_P(WininitContent, HoldsTheEntriesOfTheCheckedItems)
 
 INSTANTIATE_TEST_SUITE_P(Table, WininitContent, ::testing::ValuesIn(kContentCases), CaseName {});
 
-TEST_F(Wininit, GreyCheckBoxesCountAsSelected)
+TEST_F(Wininit, UsesTheWindowsDirectoryItIsGiven)
 {
-    state.restore.values.fill(0);
-    state.restore.values[7 - 1] = 2;
-    ASSERT_TRUE(write());
-    EXPECT_EQ(readBytes(ini()), "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n");
-}
-
-TEST_F(Wininit, UsesTheWindowsDirectoryHeldInMemory)
-{
-    // As after loading a configuration saved on a machine with C:\WIN95.
+    // As for a configuration saved on a machine with C:\WIN95.
     fixture.machine().put("WIN95/WININIT.EXE", "MZ");
-    state.windowsDirectory = "C:\\WIN95";
+    windowsDirectory = "C:\\WIN95";
     check({7, 9});
     writeBytes(windows() / "Wininit.ini", "[rename]\r\n");
 
@@ -213,23 +212,39 @@ const MessageBoxRequest kMissingProgram {"File 'Wininit.exe' not found\r\rIgnore
 
 struct MissingCase {
     const char* name;
-    std::function<void(catalogue::CatalogueState&, const fs::path& windows)> setUp;
+    // Given the Windows folder and a folder outside the machine; sets the
+    // Windows directory the restore goes by.
+    std::function<void(std::string& windowsDirectory, const fs::path& windows, const fs::path& outside)> setUp;
 };
 
 const MissingCase kMissingCases[] = {
-    {"NotInTheWindowsDirectory", [](catalogue::CatalogueState&, const fs::path& w) {
+    {"NotInTheWindowsDirectory", [](std::string&, const fs::path& w, const fs::path&) {
          fs::remove(w / "Wininit.exe");
      }},
-    {"AFolderOfThatName", [](catalogue::CatalogueState&, const fs::path& w) {
+    {"AFolderOfThatName", [](std::string&, const fs::path& w, const fs::path&) {
          fs::remove(w / "Wininit.exe");
          fs::create_directory(w / "Wininit.exe");
      }},
-    {"OnlyInAnotherWindowsDirectory", [](catalogue::CatalogueState& state, const fs::path& w) {
+    {"OnlyInAnotherWindowsDirectory", [](std::string& directory, const fs::path& w, const fs::path&) {
          fs::create_directory(w.parent_path() / "WIN95");
-         state.windowsDirectory = "C:\\WIN95";
+         directory = "C:\\WIN95";
      }},
-    {"TheWindowsDirectoryIsGone", [](catalogue::CatalogueState& state, const fs::path&) {
-         state.windowsDirectory = "C:\\GONE";
+    {"TheWindowsDirectoryIsGone", [](std::string& directory, const fs::path&, const fs::path&) {
+         directory = "C:\\GONE";
+     }},
+    // Paths read from a manifest: a host folder that holds a Wininit.exe is
+    // still no Windows directory of the machine.
+    {"AHostFolder", [](std::string& directory, const fs::path&, const fs::path& outside) {
+         writeBytes(outside / "Wininit.exe", "MZ");
+         directory = outside.string();
+     }},
+    {"ADriveTheMachineLacks", [](std::string& directory, const fs::path&, const fs::path&) {
+         directory = "Q:\\WINDOWS";
+     }},
+    {"ALinkOffTheDrive", [](std::string& directory, const fs::path& w, const fs::path& outside) {
+         writeBytes(outside / "Wininit.exe", "MZ");
+         fs::create_directory_symlink(outside, w.parent_path() / "LINKWIN");
+         directory = "C:\\LINKWIN";
      }},
 };
 
@@ -249,7 +264,8 @@ TEST_P(WininitProgramMissing, EndsTheProgramWithoutWritingAnything)
 {
     check({3, 5, 6, 7, 8, 9});
     writeBytes(ini(), "[rename]\r\nNUL=C:\\X.TMP\r\n");
-    GetParam().setUp(state, windows());
+    const TempDir outside;
+    GetParam().setUp(windowsDirectory, windows(), outside.path());
     const std::vector<fs::path> before = driveEntries();
 
     EXPECT_FALSE(write());
@@ -258,6 +274,10 @@ TEST_P(WininitProgramMissing, EndsTheProgramWithoutWritingAnything)
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(readBytes(ini()), "[rename]\r\nNUL=C:\\X.TMP\r\n");
     EXPECT_EQ(driveEntries(), before) << "something was made";
+    std::vector<fs::path> outsideEntries;
+    for (const auto& entry : fs::directory_iterator(outside.path()))
+        outsideEntries.push_back(entry.path().filename());
+    EXPECT_TRUE(outsideEntries.empty() || outsideEntries == std::vector<fs::path> {"Wininit.exe"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WininitProgramMissing, ::testing::ValuesIn(kMissingCases), CaseName {});

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::restore {
+
+// The directory of a zip archive, read before anything of it is unpacked:
+// what it holds decides whether and where it may be unpacked.
+
+struct ArchiveEntry {
+    std::string name; // as stored: drive-relative, "/" between folders
+    bool folder = false;
+    bool link = false; // a symbolic link, which unzip would make as one
+};
+
+// The entries of the archive at `hostPath`, in stored order; nothing when
+// it is missing, no zip archive, or its directory is damaged.
+std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesystem::path& hostPath);
+
+// Whether a file entry's own name (the part after its last "/") is `name`,
+// compared without regard to case, as unzip -j places it.
+bool holdsFileNamed(const std::vector<ArchiveEntry>& entries, std::string_view name);
+
+// The first entry that would not land below `folder` (a DOS path such as
+// "C:\WINDOWS\Favorites") when the archive is unpacked at the root of its
+// drive: a name outside it, an absolute one, one that climbs with "..",
+// one holding a "\" or ":" that unzip would read otherwise, or a link.
+// Nothing when every entry stays inside.
+std::optional<std::string> entryOutside(const std::vector<ArchiveEntry>& entries, std::string_view folder);
+
+} // namespace vantrel::restore
