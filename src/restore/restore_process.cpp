@@ -70,6 +70,21 @@ std::string ownName(std::string_view path)
 // The items whose staged copy the configuration archive carries.
 bool stagedItem(int number) { return !catalogue::item(number).stagedPath.empty(); }
 
+// Whether anything chosen comes out of the configuration archive. A
+// configuration of the favorites alone has none: nothing was staged for it.
+bool needsStagedFiles(const RestoreJob& job)
+{
+    if (job.wholeArchive || !job.userFiles.empty())
+        return true;
+    for (const auto& item : catalogue::itemTable()) {
+        if (job.values[index(item.number)] == 0)
+            continue;
+        if (stagedItem(item.number) || (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile)))
+            return true;
+    }
+    return false;
+}
+
 std::string joined(const std::vector<std::string>& names)
 {
     std::string text;
@@ -183,7 +198,9 @@ void RestoreProcess::run(RestoreJob job)
     // lies in the program directory.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     const auto& state = catalogue_.state();
-    if (!archiveFound(job) || state.slots.at(index(job.slotNumber)).isFree()) {
+    const bool archivePresent = archiveFound(job);
+    if ((!archivePresent && (needsStagedFiles(job) || !favoritesArchiveFound(job)))
+        || state.slots.at(index(job.slotNumber)).isFree()) {
         services_.boxes.show({std::string("Configuration file ") + CR + "Config" + std::to_string(job.slotNumber)
                                   + " not found",
                               MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
@@ -219,10 +236,10 @@ void RestoreProcess::run(RestoreJob job)
              + " leads outside drive C:.");
         return;
     }
-    if (!configurationArchiveHolds(job))
+    if (archivePresent && !configurationArchiveHolds(job))
         return;
     const bool favorites = favoritesMayBeUnpacked(job);
-    if (!unpack(job))
+    if (archivePresent && !unpack(job))
         return;
     if (favorites)
         unpackFavorites(job);
@@ -248,6 +265,19 @@ bool RestoreProcess::archiveFound(const RestoreJob& job)
     bool found = false;
     passOverDosError([&] {
         found = services_.search.findFirst(slotFile(job.slotNumber, ".vtz"), platform::SearchFilter::PlainFilesOnly)
+            != nullptr;
+    });
+    return found;
+}
+
+// The favorites archive of a configuration that chose the favorites.
+bool RestoreProcess::favoritesArchiveFound(const RestoreJob& job)
+{
+    if (job.values[index(catalogue::kFavoritesItem)] == 0 || !knownPath(job.favoritesFolder))
+        return false;
+    bool found = false;
+    passOverDosError([&] {
+        found = services_.search.findFirst(slotFile(job.slotNumber, "f.vtz"), platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;

@@ -82,6 +82,7 @@ private:
     void run(RestoreJob job);
     bool confirmed(const RestoreJob& job);
     bool archiveFound(const RestoreJob& job);
+    bool favoritesArchiveFound(const RestoreJob& job);
     void stop(const std::string& text);
     bool configurationArchiveHolds(RestoreJob& job);
     bool favoritesMayBeUnpacked(const RestoreJob& job);

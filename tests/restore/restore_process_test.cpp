@@ -1012,3 +1012,58 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
+
+// A configuration of the favorites alone has no configuration archive, as
+// nothing was staged for it; its favorites still come back.
+TEST_F(Restore, AConfigurationOfTheFavoritesAloneComesBack)
+{
+    auto& st = state();
+    st.saveItems.fill(0);
+    st.saveItems[catalogue::kFavoritesItem - 1] = 1;
+    while (st.userFiles.size() > 0)
+        st.userFiles.removeAt(0);
+    st.selectedSlot = 1;
+    backup::SaveProcess save(fixture.services(), catalogue, saveDisplay);
+    save.setPause([](std::chrono::microseconds) {});
+    save.run("FavsOnly");
+    ASSERT_FALSE(fs::exists(fixture.programFolder() / "Config2.vtz"));
+    ASSERT_TRUE(fs::exists(fixture.programFolder() / "Config2f.vtz"));
+    const fs::path links = c() / "WINDOWS" / "Favorites" / "Links";
+    const std::string best = readBytes(links / "Best of the Web.url");
+    fs::remove(links / "Best of the Web.url");
+    fixture.boxes().clear();
+
+    catalogue.clickRestoreList(1);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    ASSERT_EQ(boxes().size(), 2u) << boxes().back().text;
+    EXPECT_EQ(readBytes(links / "Best of the Web.url"), best);
+    EXPECT_EQ(exitWindowsCalls.size(), 1u);
+    EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Wininit.ini")) << "no Windows file was chosen";
+}
+
+// Without either archive the configuration is not there to restore.
+TEST_F(Restore, AConfigurationOfTheFavoritesAloneWithoutItsArchiveIsNotFound)
+{
+    auto& st = state();
+    st.saveItems.fill(0);
+    st.saveItems[catalogue::kFavoritesItem - 1] = 1;
+    while (st.userFiles.size() > 0)
+        st.userFiles.removeAt(0);
+    st.selectedSlot = 1;
+    backup::SaveProcess save(fixture.services(), catalogue, saveDisplay);
+    save.setPause([](std::chrono::microseconds) {});
+    save.run("FavsOnly");
+    fs::remove(fixture.programFolder() / "Config2f.vtz");
+    fixture.boxes().clear();
+
+    catalogue.clickRestoreList(1);
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    process().RestoreRequest();
+
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1], message("Configuration file \rConfig2 not found"));
+    EXPECT_TRUE(exitWindowsCalls.empty());
+}
