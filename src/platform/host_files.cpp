@@ -89,11 +89,14 @@ void raiseHostError(int hostError, const fs::path& path)
 
 std::string readHostFile(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO or a device in a file's place would
+    // otherwise hold the program until something writes to it. Only a
+    // plain file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         raiseHostError(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw DosError(dos_errors::PathFileAccessError, path.string());
     }

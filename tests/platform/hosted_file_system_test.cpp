@@ -4,6 +4,7 @@
 #include "support/error_number.h"
 #include "support/test_machine.h"
 
+#include <chrono>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -225,6 +226,18 @@ TEST_F(HostedFiles, TextFilesAreAnsiWithCrLf)
     out->close();
     EXPECT_EQ(readBytes(m.driveC() / "vantrel.ini"), "Gr\xfc\xdf" "e\r\n 1 \r\n\r\n");
     EXPECT_EQ(files().readTextFile("C:\\VANTREL.INI"), "Gr\u00fc\u00dfe\r\n 1 \r\n\r\n");
+}
+
+// A manifest or settings file is outside input: something that only looks
+// like a file must not hold the program up.
+TEST_F(HostedFiles, OnlyPlainFilesAreReadAndAFifoDoesNotBlock)
+{
+    ASSERT_EQ(::mkfifo((m.driveC() / "Config1.ini").c_str(), 0644), 0);
+    fs::create_directories(m.driveC() / "folder.ini");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { files().readTextFile("C:\\Config1.ini"); }), dos_errors::PathFileAccessError);
+    EXPECT_EQ(errorOf([&] { files().readTextFile("C:\\folder.ini"); }), dos_errors::PathFileAccessError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST_F(HostedFiles, OutputReplacesTheOldFileOnlyWhenClosed)
