@@ -6,12 +6,18 @@
 #include "catalogue/staging_names.h"
 #include "platform/ansi_code_page.h"
 #include "platform/command_line.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "platform/file_attributes.h"
 #include "services/busy_display.h"
+#include "services/program_lock.h"
 #include "services/program_services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace vantrel::backup {
 
@@ -22,11 +28,13 @@ using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
+namespace dos_errors = platform::dos_errors;
 
 namespace {
 
 constexpr char CR = '\r';
 constexpr const char* kWorking = "Saving your configuration. Please wait !";
+constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
 constexpr const char* kStagingFiles = "C:\\temp\\vantrel\\*.*";
 constexpr const char* kStagingPattern = "c:\\temp\\vantrel\\*.*"; // as zip.exe is given it
 
@@ -52,9 +60,10 @@ private:
     bool& flag_;
 };
 
-std::string archiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".vtz"; }
-
-std::string favoritesArchiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + "f.vtz"; }
+std::string slotFile(int slotNumber, std::string_view rest)
+{
+    return "Config" + std::to_string(slotNumber) + std::string(rest);
+}
 
 // zip's codes for a run that left the archive holding what it was given:
 // done, nothing to add to an archive that holds it all already, or done
@@ -81,11 +90,62 @@ std::string stagingTarget(const std::string& source)
 {
     const auto name = catalogue::stagedName(source);
     if (!name)
-        throw DosError(platform::dos_errors::BadFileNameOrNumber, source);
+        throw DosError(dos_errors::BadFileNameOrNumber, source);
     return "C:\\Temp\\Vantrel" + *name;
 }
 
+// What went wrong, in the words the program's other boxes use.
+std::string errorText(int number)
+{
+    if (number == dos_errors::DiskFull)
+        return "Not enough disk space !";
+    if (number == dos_errors::FileAlreadyOpen)
+        return "File already in use !";
+    return "Error Nr.   " + basicNumber(number);
+}
+
+std::string notSaved(const std::string& reason) { return std::string("Configuration not saved !") + CR + reason; }
+
+const std::string kDiskFull = std::string("Not enough disk space !") + CR + "Abort !";
+
 } // namespace
+
+// The working values of one save. The selection is taken as the save
+// begins: the window answers while zip runs, and what is packed, what the
+// manifest lists and what the archives hold must be one and the same.
+struct SaveProcess::Job {
+    enum class Favorites {
+        NotSaved,      // not selected, or no folder known: the old archive stays
+        Packed,        // in the new favorites archive
+        FolderMissing, // the folder the registry names is not there
+        NotPacked,     // zip could not pack it
+    };
+
+    int slot = 0;
+    int slotNumber = 1;
+    std::string description;
+    catalogue::CatalogueState taken;
+    int copiesAsked = 0; // failed ones too
+    Favorites favorites = Favorites::NotSaved;
+    bool configurationArchived = false; // false: a save of nothing, which has no archive
+
+    std::string archive() const { return slotFile(slotNumber, ".vtz"); }
+    std::string favoritesArchive() const { return slotFile(slotNumber, "f.vtz"); }
+    // The new archives are packed under these names (zip adds ".zip" to a
+    // name without a dot) and renamed into place once they are whole.
+    std::string newArchive() const { return slotFile(slotNumber, ".new"); }
+    std::string newFavoritesArchive() const { return slotFile(slotNumber, "f.new"); }
+    // The earlier configuration's files wait here until the new one is in
+    // place, so that a failure can put them back.
+    std::string oldArchive() const { return slotFile(slotNumber, ".old"); }
+    std::string oldFavoritesArchive() const { return slotFile(slotNumber, "f.old"); }
+    std::string oldManifest() const { return slotFile(slotNumber, "i.old"); }
+
+    bool favoritesWanted() const
+    {
+        return !taken.favoritesFolder.empty() && taken.saveItems[catalogue::kFavoritesItem - 1] != 0;
+    }
+};
 
 std::string basicNumber(int number) { return (number < 0 ? "" : " ") + std::to_string(number); }
 
@@ -105,14 +165,25 @@ void SaveProcess::run(const std::string& description)
     const Running running(running_);
     if (!descriptionAccepted(description))
         return;
-    const int slotNumber = catalogue_.state().selectedSlot + 1;
-    if (!prepare(slotNumber, description))
+    // Another copy of the program working on this folder would pull the
+    // slot from under the save: nothing starts without the lock, and it is
+    // held to the end.
+    const services::ProgramLock lock(services_);
+    if (!lock.held())
+        return;
+
+    Job job;
+    job.taken = catalogue_.state();
+    job.slot = job.taken.selectedSlot;
+    job.slotNumber = job.slot + 1;
+    job.description = description;
+    if (!prepare())
         return;
     if (!makeProgramDirectoryCurrent())
         return;
-    if (!copyItems())
+    if (!copyItems(job))
         return;
-    packAndFinish(slotNumber);
+    packAndFinish(job);
 }
 
 bool SaveProcess::descriptionAccepted(const std::string& description)
@@ -142,10 +213,11 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
     return true;
 }
 
-// Steps 4 to 13. A full disk or a file in use ends the program after its
+// Up to the copies. A full disk or a file in use ends the program after its
 // message and an emptied staging folder; any other failure is shown by its
-// number and the save goes on with the next step.
-bool SaveProcess::prepare(int slotNumber, const std::string& description)
+// number and the save goes on with the next step. Nothing of the slot has
+// changed yet.
+bool SaveProcess::prepare()
 {
     bool ended = false;
     const auto step = [&](const auto& action) {
@@ -154,9 +226,9 @@ bool SaveProcess::prepare(int slotNumber, const std::string& description)
         try {
             action();
         } catch (const DosError& e) {
-            if (e.number() == platform::dos_errors::DiskFull || e.number() == platform::dos_errors::FileAlreadyOpen) {
-                services_.boxes.show(messageBox(e.number() == platform::dos_errors::DiskFull
-                                                    ? std::string("Not enough disk space !") + CR + "Abort !"
+            if (e.number() == dos_errors::DiskFull || e.number() == dos_errors::FileAlreadyOpen) {
+                services_.boxes.show(messageBox(e.number() == dos_errors::DiskFull
+                                                    ? kDiskFull
                                                     : std::string("File already in use !") + CR + "Please close all programm."));
                 emptyStagingFolder();
                 display_.TermProg();
@@ -166,25 +238,35 @@ bool SaveProcess::prepare(int slotNumber, const std::string& description)
             services_.boxes.show(messageBox("Error Nr.   " + basicNumber(e.number())));
         }
     };
-    auto& state = catalogue_.state();
     display_.setStatusText(kWorking);
     display_.setSaveExitEnabled(false);
-    state.slots[static_cast<std::size_t>(slotNumber - 1)].description = description;
-    step([&] { catalogue_.WriteSettings(); });
-    step([&] { catalogue::WriteManifest(services_, state); });
     step([&] { display_.setHourglass(true); });
+    // Whatever lies behind a link out of drive C: is not the save's to fill
+    // or to empty.
+    if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
+        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " leads outside drive C:."));
+        return false;
+    }
     step([&] {
         if (!services_.files.exists("C:\\Temp"))
             services_.files.makeDirectory("C:\\Temp");
     });
     step([&] {
         if (!services_.files.exists("C:\\Temp\\Vantrel"))
-            services_.files.makeDirectory("C:\\temp\\vantrel");
+            services_.files.makeDirectory(kStagingFolder);
     });
-    return !ended;
+    if (ended)
+        return false;
+    // Copies left by a save or a restore that did not finish would be
+    // packed as if they were today's.
+    if (!stagingFolderEmptied()) {
+        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be emptied."));
+        return false;
+    }
+    return true;
 }
 
-// Step 14: error 75 is passed over; any other failure asks whether to go on.
+// Error 75 is passed over; any other failure asks whether to go on.
 bool SaveProcess::makeProgramDirectoryCurrent()
 {
     const auto step = [&](const auto& action) {
@@ -192,7 +274,7 @@ bool SaveProcess::makeProgramDirectoryCurrent()
             action();
             return true;
         } catch (const DosError& e) {
-            if (e.number() == platform::dos_errors::PathFileAccessError)
+            if (e.number() == dos_errors::PathFileAccessError)
                 return true;
             MessageBoxRequest question = messageBox(std::string("Can't create directory ") + CR + CR + "Ignore ?"
                                                         + basicNumber(e.number()),
@@ -207,27 +289,10 @@ bool SaveProcess::makeProgramDirectoryCurrent()
         && step([&] { services_.files.changeDrive(services_.programDirectory); });
 }
 
-// Steps 15 to 18. A copy that fails asks whether to go on; No ends the
-// program at once.
-bool SaveProcess::copyItems()
+// The items, the bookmark file, the favorites and the user files. False
+// when the save has ended.
+bool SaveProcess::copyItems(Job& job)
 {
-    copiesAsked_ = 0;
-    const auto copy = [&](const std::string& currentName, const std::string& source, const std::string& target) {
-        ++copiesAsked_;
-        try {
-            if (target.empty())
-                throw DosError(platform::dos_errors::BadFileNameOrNumber, source);
-            services_.files.copyFile(source, target);
-            return true;
-        } catch (const DosError&) {
-            MessageBoxRequest question = messageBox("File " + currentName + " not found !" + CR + CR + "Ignore ?",
-                                                    MessageButtons::YesNo);
-            if (services_.boxes.show(question) == MessageAnswer::Yes)
-                return true;
-            display_.TermProg();
-            return false;
-        }
-    };
     const auto staged = [](const std::string& source) -> std::string {
         try {
             return stagingTarget(source);
@@ -236,135 +301,296 @@ bool SaveProcess::copyItems()
         }
     };
 
-    const auto& state = catalogue_.state();
+    const auto& taken = job.taken;
     for (const int number : catalogue::saveOrder()) {
         const auto& item = catalogue::item(number);
         if (item.kind != catalogue::ItemKind::BootFile && item.kind != catalogue::ItemKind::WindowsFile)
             continue;
-        if (state.saveItems[static_cast<std::size_t>(number - 1)] == 0)
+        if (taken.saveItems[static_cast<std::size_t>(number - 1)] == 0)
             continue;
         const std::string source = item.kind == catalogue::ItemKind::WindowsFile
-            ? state.windowsDirectory + std::string(item.saveSource)
+            ? taken.windowsDirectory + std::string(item.saveSource)
             : std::string(item.saveSource);
-        if (!copy(std::string(item.caption), source, std::string(item.stagedPath)))
+        if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath)))
             return false;
     }
-    if (!state.bookmarkFile.empty() && state.saveItems[catalogue::kBookmarkItem - 1] != 0) {
-        const std::string bookmark = state.bookmarkFile;
-        if (!copy(bookmark, bookmark, staged(bookmark)))
+    if (!taken.bookmarkFile.empty() && taken.saveItems[catalogue::kBookmarkItem - 1] != 0) {
+        const std::string& bookmark = taken.bookmarkFile;
+        if (!stage(job, bookmark, bookmark, staged(bookmark)))
             return false;
     }
-    favoritesPacked_ = packFavorites();
-    // The window answers while the favorites are packed, so the list may
-    // have changed: take it as it is now.
-    const std::vector<std::string> userFiles = catalogue_.state().userFiles.entries();
-    for (const auto& entry : userFiles) {
-        if (!copy(entry, entry, staged(entry)))
+    packFavorites(job);
+    for (const auto& entry : taken.userFiles.entries()) {
+        if (!stage(job, entry, entry, staged(entry)))
             return false;
     }
     return true;
 }
 
-// Step 17, every part of it passed over when it fails. Whether zip packed
-// the favorites.
-bool SaveProcess::packFavorites()
+// One copy into the staging folder, which was emptied at the start: a copy
+// that fails leaves nothing there. A full disk ends the save; any other
+// failure asks whether to go on without the file (No ends the program).
+bool SaveProcess::stage(Job& job, const std::string& currentName, const std::string& source,
+                        const std::string& target)
 {
-    const auto& state = catalogue_.state();
-    if (state.favoritesFolder.empty() || state.saveItems[catalogue::kFavoritesItem - 1] == 0)
-        return false;
-    const int slotNumber = state.selectedSlot + 1;
-    const std::string archive = favoritesArchiveName(slotNumber);
-    const std::string folder = state.favoritesFolder;
+    ++job.copiesAsked;
+    try {
+        if (target.empty())
+            throw DosError(dos_errors::BadFileNameOrNumber, source);
+        services_.files.copyFile(source, target);
+        return true;
+    } catch (const DosError& e) {
+        if (e.number() == dos_errors::DiskFull) {
+            // Not a missing file: nothing the user could ignore would make
+            // room for the rest.
+            services_.boxes.show(messageBox(kDiskFull));
+            removeTemporaryArchives(job);
+            emptyStagingFolder();
+            endFailed({});
+            return false;
+        }
+    }
+    MessageBoxRequest question = messageBox("File " + currentName + " not found !" + CR + CR + "Ignore ?",
+                                            MessageButtons::YesNo);
+    if (services_.boxes.show(question) == MessageAnswer::Yes)
+        return true;
+    removeTemporaryArchives(job);
+    display_.TermProg();
+    return false;
+}
+
+// The favorites folder into its new archive, every part of it passed over
+// when it fails; what became of it decides what the manifest records.
+void SaveProcess::packFavorites(Job& job)
+{
+    if (!job.favoritesWanted())
+        return;
+    const std::string archive = job.newFavoritesArchive();
+    const std::string folder = job.taken.favoritesFolder;
+    job.favorites = Job::Favorites::NotPacked;
     passOverDosError([&] { display_.setStatusText("Saving Microsoft Favorites. Please wait !"); });
+    // zip runs in the current directory, which the window may have changed.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    passOverDosError([&] { services_.files.deleteFiles(archive); });
+    const std::string path = inProgramDirectory(services_.programDirectory, archive);
+    // An archive left by a save that did not finish would be added to.
+    if (present(path))
+        passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
     passOverDosError([&] { display_.setStatusText(kWorking); });
+    if (present(path))
+        return;
+    bool folderThere = false;
+    if (!passOverDosError([&] { folderThere = services_.files.isDirectory(folder); }))
+        return; // cannot be looked at, so cannot be packed
+    if (!folderThere) {
+        job.favorites = Job::Favorites::FolderMissing;
+        return;
+    }
     // Quoted where it must be: a folder path holding a blank is one argument.
+    const auto scratchBefore = zipScratchFiles();
     bool done = false;
     passOverDosError([&] {
         done = packed(display_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
     });
-    return done;
+    if (done && present(path)) {
+        job.favorites = Job::Favorites::Packed;
+        return;
+    }
+    if (present(path))
+        passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
+    removeZipScratchFiles(scratchBefore);
 }
 
-// Steps 19 to 28, each passed over when it fails: the save reports success
-// whatever the archiver did.
-void SaveProcess::packAndFinish(int slotNumber)
+// The staging folder into the new configuration archive; then, when it is
+// whole, the new configuration takes the slot's place. The save reports
+// what became of it.
+void SaveProcess::packAndFinish(Job& job)
 {
-    const std::string archive = archiveName(slotNumber);
-    // The window answered during the favorites; the archives belong in the
-    // program directory whatever became current meanwhile.
-    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    passOverDosError([&] { services_.files.deleteFiles(archive); });
-    passOverDosError([&] { display_.setStatusText("Delete " + archive); });
-    passOverDosError([&] { display_.setStatusText(kWorking); });
-    // A save of nothing (no file asked for, nothing left in the staging
-    // folder) gives zip nothing to do and leaves no archive, which is then
-    // no failure. Copies that all failed are one: nothing the user asked
-    // for would be in the safe.
-    bool nothingToPack = false;
-    passOverDosError([&] {
-        nothingToPack = copiesAsked_ == 0
-            && services_.search.findFirst(kStagingFiles, platform::SearchFilter::AnyEntry) == nullptr;
-    });
-    bool done = false;
-    passOverDosError([&] {
-        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern);
-        done = nothingToPack ? status == kNothingToDo : packed(status);
-    });
+    std::string failure;
+    if (!packConfiguration(job))
+        failure = notSaved("The archive " + job.archive() + " could not be written.");
+    else
+        failure = putInPlace(job);
+    if (!failure.empty())
+        removeTemporaryArchives(job);
     passOverDosError([&] { animateProgress(); });
     emptyStagingFolder();
     passOverDosError([&] { display_.setHourglass(false); });
     passOverDosError([&] { display_.setProgress1(0); });
     passOverDosError([&] { display_.setProgress2(0); });
-    // Success is only reported when the archiver really wrote the archives:
-    // a configuration safe must not say a configuration is safe when it is not.
-    const std::string missing = missingArchive(slotNumber, done, nothingToPack);
-    if (missing.empty()) {
-        services_.boxes.show(messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
+    if (!failure.empty()) {
+        services_.boxes.show(messageBox(failure));
+        passOverDosError([&] { display_.setStatusText("Saving failed"); });
+    } else if (job.favorites == Job::Favorites::FolderMissing || job.favorites == Job::Favorites::NotPacked) {
+        const std::string why =
+            job.favorites == Job::Favorites::FolderMissing ? " does not exist." : " could not be packed.";
+        services_.boxes.show(messageBox(std::string("Configuration saved without the Microsoft Favorites !") + CR
+                                            + "The folder " + job.taken.favoritesFolder + why,
+                                        MessageButtons::Ok, MessageIcon::Exclamation));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
     } else {
-        services_.boxes.show(messageBox(std::string("Configuration not saved !") + CR + "The archive " + missing
-                                        + " could not be written."));
-        passOverDosError([&] { display_.setStatusText("Saving failed"); });
+        services_.boxes.show(
+            messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
+        passOverDosError([&] { display_.setStatusText("Saving finished"); });
     }
     passOverDosError([&] { display_.setSaveExitEnabled(true); });
 }
 
-// The archive this save should have written and did not, if any: the
-// configuration archive always, the favorites archive when they were saved.
-// An archive counts as written when zip packed it and it is there. An empty
-// configuration has no archive: one still there is an earlier save's that
-// could not be deleted.
-std::string SaveProcess::missingArchive(int slotNumber, bool configurationPacked, bool emptyConfiguration)
+// Whether the staging folder went into the new configuration archive, whole.
+// A save of nothing (no file asked for) gives zip nothing to do and has no
+// archive, which is no failure; copies that all failed are one: nothing the
+// user asked for would be in the safe.
+bool SaveProcess::packConfiguration(Job& job)
 {
-    struct Expected {
-        std::string name;
-        bool packed;
-        bool present; // whether it should be there now
-    };
-    const auto& state = catalogue_.state();
-    std::vector<Expected> expected {{archiveName(slotNumber), configurationPacked, !emptyConfiguration}};
-    if (!state.favoritesFolder.empty() && state.saveItems[catalogue::kFavoritesItem - 1] != 0)
-        expected.push_back({favoritesArchiveName(slotNumber), favoritesPacked_, true});
-    for (const auto& archive : expected) {
-        bool found = false;
-        // Looked for by its full name: a failed change of directory must not
-        // make a written archive look missing.
-        passOverDosError([&] {
-            found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, archive.name),
-                                               platform::SearchFilter::PlainFilesOnly)
-                != nullptr;
-        });
-        if (!archive.packed || found != archive.present)
-            return archive.name;
+    const std::string archive = job.newArchive();
+    const std::string path = inProgramDirectory(services_.programDirectory, archive);
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
+    if (present(path))
+        passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
+    passOverDosError([&] { display_.setStatusText("Delete " + job.archive()); });
+    passOverDosError([&] { display_.setStatusText(kWorking); });
+    if (present(path))
+        return false; // zip would add to it
+    const bool nothingToPack = job.copiesAsked == 0 && !stagingHoldsFiles();
+    const auto scratchBefore = zipScratchFiles();
+    bool done = false;
+    passOverDosError([&] {
+        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern);
+        done = nothingToPack ? status == kNothingToDo : packed(status);
+    });
+    job.configurationArchived = !nothingToPack;
+    if (done && present(path) == job.configurationArchived)
+        return true;
+    removeZipScratchFiles(scratchBefore);
+    return false;
+}
+
+// zip writes the archive into a file of its own beside it, "zi" and six
+// more characters, and leaves that file behind when the disk fills up.
+std::vector<std::string> SaveProcess::zipScratchFiles()
+{
+    std::vector<std::string> names;
+    const auto found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, "zi*"),
+                                                  platform::SearchFilter::AnyEntry);
+    if (!found)
+        return names;
+    do {
+        const auto& entry = found->current();
+        if ((entry.attributes & platform::attributes::Directory) == 0 && entry.longName.size() == 8
+            && entry.longName.starts_with("zi") && entry.longName.find('.') == std::string::npos)
+            names.push_back(entry.longName);
+    } while (found->next());
+    return names;
+}
+
+// Those of zip's files that a failed run left.
+void SaveProcess::removeZipScratchFiles(const std::vector<std::string>& before)
+{
+    for (const auto& name : zipScratchFiles()) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            const std::string path = inProgramDirectory(services_.programDirectory, name);
+            passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
+        }
     }
+}
+
+// The new archives take the place of the old ones, then the manifest and the
+// description in the slot table with the settings file follow. Each step
+// that changed something can be undone, and is when a later one fails, so
+// that the slot is what it was. Gives the failure's message, empty when the
+// new configuration is in place.
+std::string SaveProcess::putInPlace(Job& job)
+{
+    const auto full = [&](const std::string& name) { return inProgramDirectory(services_.programDirectory, name); };
+    const auto removeIfPresent = [&](const std::string& path) {
+        if (present(path))
+            passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
+    };
+    struct Archive {
+        std::string name;
+        std::string fresh; // empty: the new configuration has none
+        std::string old;
+    };
+    std::vector<Archive> archives {
+        {job.archive(), job.configurationArchived ? job.newArchive() : "", job.oldArchive()}};
+    // Favorites that were not saved leave their old archive alone; favorites
+    // that were asked for and could not be packed take it with the
+    // configuration it belonged to.
+    if (job.favorites != Job::Favorites::NotSaved)
+        archives.push_back({job.favoritesArchive(),
+                            job.favorites == Job::Favorites::Packed ? job.newFavoritesArchive() : "",
+                            job.oldFavoritesArchive()});
+
+    // The manifest records the favorites as not saved when they were not.
+    catalogue::CatalogueState manifest = job.taken;
+    manifest.selectedSlot = job.slot;
+    manifest.slots[static_cast<std::size_t>(job.slot)].description = job.description;
+    if (job.favorites != Job::Favorites::NotSaved && job.favorites != Job::Favorites::Packed)
+        manifest.saveItems[catalogue::kFavoritesItem - 1] = 0;
+    const std::string manifestName = catalogue::manifestFileName(job.slot);
+
+    auto& state = catalogue_.state();
+    auto& slot = state.slots[static_cast<std::size_t>(job.slot)];
+    const std::string earlierDescription = slot.description;
+    const bool earlierClean = state.settingsClean;
+    std::vector<std::function<void()>> undo;
+    std::string failed;
+    try {
+        for (const auto& archive : archives) {
+            failed = "The archive " + archive.name + " could not be put in place.";
+            const std::string name = full(archive.name);
+            const std::string old = full(archive.old);
+            // A save cut short between its two renames left the earlier
+            // archive waiting under its other name.
+            if (!present(name) && present(old))
+                services_.files.rename(old, name);
+            removeIfPresent(old);
+            if (present(name)) {
+                services_.files.rename(name, old);
+                undo.push_back([this, name, old] { services_.files.rename(old, name); });
+            }
+            if (!archive.fresh.empty()) {
+                services_.files.rename(full(archive.fresh), name);
+                undo.push_back([this, name] { services_.files.deleteFiles(name, platform::DeleteScope::AllFiles); });
+            }
+        }
+
+        failed = "The file " + manifestName + " could not be written.";
+        const std::string manifestPath = full(manifestName);
+        const std::string oldManifest = full(job.oldManifest());
+        removeIfPresent(oldManifest);
+        const bool hadManifest = present(manifestPath);
+        if (hadManifest)
+            services_.files.copyFile(manifestPath, oldManifest);
+        catalogue::WriteManifest(services_, manifest);
+        undo.push_back([this, manifestPath, oldManifest, hadManifest] {
+            services_.files.deleteFiles(manifestPath, platform::DeleteScope::AllFiles);
+            if (hadManifest)
+                services_.files.rename(oldManifest, manifestPath);
+        });
+
+        failed = "The file " + std::string(catalogue::kSettingsFile) + " could not be written.";
+        slot.description = job.description;
+        catalogue_.WriteSettings();
+    } catch (const DosError& e) {
+        slot.description = earlierDescription;
+        state.settingsClean = earlierClean;
+        for (auto step = undo.rbegin(); step != undo.rend(); ++step)
+            passOverDosError(*step);
+        // The kept copy of the manifest goes only once the manifest is back.
+        if (present(full(manifestName)))
+            removeIfPresent(full(job.oldManifest()));
+        return notSaved(failed + CR + errorText(e.number()));
+    }
+    // The earlier configuration is replaced.
+    for (const auto& archive : archives)
+        removeIfPresent(full(archive.old));
+    removeIfPresent(full(job.oldManifest()));
     return {};
 }
 
-// Step 23: the Save tab's bar runs up to its end in about one second,
-// handling no events; the pause before each step is the whole time shared
-// out, whatever the processor's speed.
+// The Save tab's bar runs up to its end in about one second, handling no
+// events; the pause before each step is the whole time shared out, whatever
+// the processor's speed.
 void SaveProcess::animateProgress()
 {
     const int first = static_cast<int>(std::ceil(display_.progress1()));
@@ -376,12 +602,67 @@ void SaveProcess::animateProgress()
     }
 }
 
-// Every file goes, hidden, system and read-only ones too (the staged
-// Msdos.sys keeps its attributes), then the folder itself.
-void SaveProcess::emptyStagingFolder()
+// Every file goes, hidden, system and read-only ones too; whether none is
+// left.
+bool SaveProcess::stagingFolderEmptied()
 {
     passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
-    passOverDosError([&] { services_.files.removeDirectory("C:\\temp\\vantrel"); });
+    return !stagingHoldsFiles();
+}
+
+// Whether a file lies directly in the staging folder, which is what zip packs.
+bool SaveProcess::stagingHoldsFiles()
+{
+    const auto found = services_.search.findFirst(kStagingFiles, platform::SearchFilter::AnyEntry);
+    if (!found)
+        return false;
+    do {
+        if ((found->current().attributes & platform::attributes::Directory) == 0)
+            return true;
+    } while (found->next());
+    return false;
+}
+
+// Every file goes, hidden, system and read-only ones too (the staged
+// Msdos.sys keeps its attributes), then the folder itself. Never through a
+// link off drive C:.
+void SaveProcess::emptyStagingFolder()
+{
+    if (!platform::staysOnItsDrive(services_.machine, kStagingFolder))
+        return;
+    passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+    passOverDosError([&] { services_.files.removeDirectory(kStagingFolder); });
+}
+
+// Whether a file of this full name is there, hidden or not. Looked for
+// rather than asked of the file system, so that a failing look is no step
+// of the save.
+bool SaveProcess::present(const std::string& path)
+{
+    const auto found = services_.search.findFirst(path, platform::SearchFilter::AnyEntry);
+    return found && (found->current().attributes & platform::attributes::Directory) == 0;
+}
+
+void SaveProcess::removeTemporaryArchives(const Job& job)
+{
+    for (const auto& name : {job.newArchive(), job.newFavoritesArchive()}) {
+        const std::string path = inProgramDirectory(services_.programDirectory, name);
+        if (present(path))
+            passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
+    }
+}
+
+// A save that ends before anything of the slot changed: the idle display,
+// and the message when there is one.
+void SaveProcess::endFailed(const std::string& text)
+{
+    passOverDosError([&] { display_.setHourglass(false); });
+    passOverDosError([&] { display_.setProgress1(0); });
+    passOverDosError([&] { display_.setProgress2(0); });
+    if (!text.empty())
+        services_.boxes.show(messageBox(text));
+    passOverDosError([&] { display_.setStatusText("Saving failed"); });
+    passOverDosError([&] { display_.setSaveExitEnabled(true); });
 }
 
 } // namespace vantrel::backup

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vantrel::catalogue {
 class Catalogue;
@@ -14,11 +15,12 @@ struct ProgramServices;
 
 namespace vantrel::backup {
 
-// The Save tab's "&Save": checks the description, records it in the slot
-// table, writes the settings file and the slot's manifest, copies the
-// selected items and user files into the staging folder, packs the
-// favorites folder and the staging folder with zip.exe, removes the staging
-// folder and reports success.
+// The Save tab's "&Save": checks the description, empties the staging
+// folder, copies the selected items and user files into it, packs the
+// favorites folder and the staging folder with zip.exe into new archives
+// beside the old ones, and only when they are whole puts them in place and
+// writes the slot's manifest, the description and the settings file. A save
+// that fails leaves the slot as it was.
 class SaveProcess {
 public:
     using Pause = std::function<void(std::chrono::microseconds)>;
@@ -39,23 +41,32 @@ public:
     bool running() const { return running_; }
 
 private:
+    struct Job;
+
     bool descriptionAccepted(const std::string& description);
-    bool prepare(int slotNumber, const std::string& description);
+    bool prepare();
     bool makeProgramDirectoryCurrent();
-    bool copyItems();
-    bool packFavorites();
-    void packAndFinish(int slotNumber);
+    bool copyItems(Job& job);
+    bool stage(Job& job, const std::string& currentName, const std::string& source, const std::string& target);
+    void packFavorites(Job& job);
+    void packAndFinish(Job& job);
+    bool packConfiguration(Job& job);
+    std::vector<std::string> zipScratchFiles();
+    void removeZipScratchFiles(const std::vector<std::string>& before);
+    std::string putInPlace(Job& job);
     void animateProgress();
-    std::string missingArchive(int slotNumber, bool configurationPacked, bool emptyConfiguration);
+    bool stagingFolderEmptied();
+    bool stagingHoldsFiles();
     void emptyStagingFolder();
+    bool present(const std::string& name);
+    void removeTemporaryArchives(const Job& job);
+    void endFailed(const std::string& text);
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
     services::BusyDisplay& display_;
     Pause pause_;
     bool running_ = false;
-    bool favoritesPacked_ = false; // by the running save
-    int copiesAsked_ = 0;          // by the running save, failed ones too
 };
 
 // An error number as the program's messages show it: with a blank before

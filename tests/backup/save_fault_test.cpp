@@ -1,8 +1,8 @@
 // Each file operation of a save, made to fail in turn with each error number
-// the program tells apart: the save must show what its description gives
-// for that step (or go on silently where errors are passed over), never
-// lose or cut a file of the machine, and leave the settings file and the
-// manifests loadable.
+// the program tells apart: the save must show the box of that step (or go
+// on silently where errors are passed over), never lose or cut a file of
+// the machine, leave the settings file and the manifests loadable, and,
+// unless it ends in success, leave the earlier slot byte for byte.
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/manifest.h"
@@ -45,6 +45,10 @@ const MessageBoxRequest kSaved = message("Configuration saved successfull ", Mes
 const MessageBoxRequest kNotSaved = message("Configuration not saved !\rThe archive Config1.vtz could not be written.");
 const MessageBoxRequest kDiskFull = message("Not enough disk space !\rAbort !");
 const MessageBoxRequest kInUse = message("File already in use !\rPlease close all programm.");
+const MessageBoxRequest kSavedWithoutFavorites =
+    message("Configuration saved without the Microsoft Favorites !\rThe folder C:\\WINDOWS\\Favorites could not be packed.",
+            MessageButtons::Ok, MessageIcon::Exclamation);
+const std::vector<std::string> kSlotFiles {"Config1.vtz", "Config1f.vtz", "Config1.ini", "vantrel.ini"};
 
 MessageBoxRequest errorNumber(int number) { return message("Error Nr.    " + std::to_string(number)); }
 MessageBoxRequest copyFailed(const std::string& name)
@@ -58,24 +62,27 @@ const std::vector<std::string> kCopied {"Autoexec.bat", "Autoexec.dos", "Config.
                                         "User.dat",     "System.dat",   "Win.ini",    kBookmark,
                                         kUserFile};
 
-// How the description handles a failure of a step.
+// How the save handles a failure of a step.
 enum class Step {
-    Preparation,   // settings file and manifest: 61 and 55 end the program, other numbers are shown
-    TempFolder,    // C:\Temp: as the preparation; the staging folder cannot be made below it either
-    StagingFolder, // C:\temp\vantrel: as the preparation; then nothing can be staged
-    Directory,     // the program directory: 75 passed over, others asked about (Yes goes on)
-    Copy,          // a copy: asked about, Yes goes on with the next
-    PassedOver,    // the favorites, the packing and the clean-up
+    TempFolder,      // C:\Temp: 61 and 55 end the program, other numbers are shown and the save goes on,
+                     // but the staging folder cannot be made below it either
+    StagingFolder,   // C:\temp\vantrel: as C:\Temp; then nothing can be staged
+    Directory,       // the program directory: 75 passed over, others asked about (Yes goes on)
+    Copy,            // a copy: 61 ends the save, others are asked about and Yes goes on with the next
+    FavoritesFolder, // the favorites folder cannot be looked at: the rest is saved without it
+    Commit,          // the new configuration taking the slot's place: the earlier one stays
+    PassedOver,      // emptying the staging folder first, the packing and the clean-up
 };
 
 struct Call {
     Operation operation;
     std::string path;
     Step step;
-    std::string name = {}; // of a copy, as its message gives it
+    std::string name = {}; // of a copy, as its message gives it; of a commit step, what it says failed
 };
 
 constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
+const std::string kProgram = std::string(kProgramDirectory) + "\\";
 
 std::vector<Call> copies()
 {
@@ -94,36 +101,52 @@ std::vector<Call> copies()
     return calls;
 }
 
+Call rename(const std::string& from, const std::string& to, const std::string& archive)
+{
+    return {Operation::Rename, kProgram + from + " -> " + kProgram + to, Step::Commit,
+            "The archive " + archive + " could not be put in place."};
+}
+
 // The file operations of a clean save of the fixture's machine, in order.
 const std::vector<Call>& cleanSave()
 {
     static const std::vector<Call> calls = [] {
         std::vector<Call> c {
-            {Operation::ChangeDirectory, kProgramDirectory, Step::Preparation},
-            {Operation::ChangeDrive, kProgramDirectory, Step::Preparation},
-            {Operation::OpenTextFile, "vantrel.ini", Step::Preparation},
-            {Operation::CloseTextFile, "vantrel.ini", Step::Preparation},
-            {Operation::ChangeDirectory, kProgramDirectory, Step::Preparation},
-            {Operation::ChangeDrive, kProgramDirectory, Step::Preparation},
-            {Operation::OpenTextFile, "Config1.ini", Step::Preparation},
-            {Operation::CloseTextFile, "Config1.ini", Step::Preparation},
             {Operation::Exists, "C:\\Temp", Step::TempFolder},
             {Operation::MakeDirectory, "C:\\Temp", Step::TempFolder},
             {Operation::Exists, "C:\\Temp\\Vantrel", Step::StagingFolder},
             {Operation::MakeDirectory, "C:\\temp\\vantrel", Step::StagingFolder},
+            {Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", Step::PassedOver},
             {Operation::ChangeDirectory, kProgramDirectory, Step::Directory},
             {Operation::ChangeDrive, kProgramDirectory, Step::Directory},
         };
         for (auto& copy : copies())
             c.push_back(std::move(copy));
+        const std::string manifest = "The file Config1.ini could not be written.";
+        const std::string settings = "The file vantrel.ini could not be written.";
         const std::vector<Call> rest {
             {Operation::ChangeDirectory, kProgramDirectory, Step::PassedOver},
             {Operation::ChangeDrive, kProgramDirectory, Step::PassedOver},
-            {Operation::DeleteFiles, "Config1f.vtz", Step::PassedOver},
+            {Operation::Exists, "C:\\WINDOWS\\Favorites", Step::FavoritesFolder},
             {Operation::CopyFile, std::string(kUserFile) + " -> C:\\Temp\\Vantrel\\Todo.txt", Step::Copy, kUserFile},
             {Operation::ChangeDirectory, kProgramDirectory, Step::PassedOver},
             {Operation::ChangeDrive, kProgramDirectory, Step::PassedOver},
-            {Operation::DeleteFiles, "Config1.vtz", Step::PassedOver},
+            rename("Config1.vtz", "Config1.old", "Config1.vtz"),
+            rename("Config1.new", "Config1.vtz", "Config1.vtz"),
+            rename("Config1f.vtz", "Config1f.old", "Config1f.vtz"),
+            rename("Config1f.new", "Config1f.vtz", "Config1f.vtz"),
+            {Operation::CopyFile, kProgram + "Config1.ini -> " + kProgram + "Config1i.old", Step::Commit, manifest},
+            {Operation::ChangeDirectory, kProgramDirectory, Step::Commit, manifest},
+            {Operation::ChangeDrive, kProgramDirectory, Step::Commit, manifest},
+            {Operation::OpenTextFile, "Config1.ini", Step::Commit, manifest},
+            {Operation::CloseTextFile, "Config1.ini", Step::Commit, manifest},
+            {Operation::ChangeDirectory, kProgramDirectory, Step::Commit, settings},
+            {Operation::ChangeDrive, kProgramDirectory, Step::Commit, settings},
+            {Operation::OpenTextFile, "vantrel.ini", Step::Commit, settings},
+            {Operation::CloseTextFile, "vantrel.ini", Step::Commit, settings},
+            {Operation::DeleteFiles, kProgram + "Config1.old", Step::PassedOver},
+            {Operation::DeleteFiles, kProgram + "Config1f.old", Step::PassedOver},
+            {Operation::DeleteFiles, kProgram + "Config1i.old", Step::PassedOver},
             {Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", Step::PassedOver},
             {Operation::RemoveDirectory, "C:\\temp\\vantrel", Step::PassedOver},
         };
@@ -133,8 +156,17 @@ const std::vector<Call>& cleanSave()
     return calls;
 }
 
-// What the user sees when `call` fails with `number`: the documented box of
-// its step, then whatever follows from what the failure left undone.
+std::string errorText(int number)
+{
+    if (number == platform::dos_errors::DiskFull)
+        return "Not enough disk space !";
+    if (number == platform::dos_errors::FileAlreadyOpen)
+        return "File already in use !";
+    return "Error Nr.    " + std::to_string(number);
+}
+
+// What the user sees when `call` fails with `number`: the box of its step,
+// then whatever follows from what the failure left undone.
 std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
 {
     std::vector<MessageBoxRequest> boxes;
@@ -144,7 +176,6 @@ std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
         boxes.push_back(kNotSaved);
     };
     switch (call.step) {
-    case Step::Preparation:
     case Step::TempFolder:
     case Step::StagingFolder:
         if (number == platform::dos_errors::DiskFull)
@@ -152,14 +183,9 @@ std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
         if (number == platform::dos_errors::FileAlreadyOpen)
             return {kInUse};
         boxes.push_back(errorNumber(number));
-        if (call.step == Step::TempFolder) {
+        if (call.step == Step::TempFolder)
             boxes.push_back(errorNumber(platform::dos_errors::PathNotFound)); // no C:\Temp for the staging folder
-            everyCopyFails();
-        } else if (call.step == Step::StagingFolder) {
-            everyCopyFails();
-        } else {
-            boxes.push_back(kSaved);
-        }
+        everyCopyFails();
         return boxes;
     case Step::Directory:
         if (number != platform::dos_errors::PathFileAccessError)
@@ -167,7 +193,13 @@ std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
         boxes.push_back(kSaved);
         return boxes;
     case Step::Copy:
+        if (number == platform::dos_errors::DiskFull)
+            return {kDiskFull};
         return {copyFailed(call.name), kSaved};
+    case Step::FavoritesFolder:
+        return {kSavedWithoutFavorites};
+    case Step::Commit:
+        return {message("Configuration not saved !\r" + call.name + "\r" + errorText(number))};
     case Step::PassedOver:
         return {kSaved};
     }
@@ -176,8 +208,7 @@ std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
 
 bool endsTheProgram(const Call& call, int number)
 {
-    const bool preparation =
-        call.step == Step::Preparation || call.step == Step::TempFolder || call.step == Step::StagingFolder;
+    const bool preparation = call.step == Step::TempFolder || call.step == Step::StagingFolder;
     return preparation
         && (number == platform::dos_errors::DiskFull || number == platform::dos_errors::FileAlreadyOpen);
 }
@@ -210,6 +241,7 @@ protected:
             EXPECT_EQ(made.exitCode, 0) << made.err;
         }
         protectedBefore = vantrel::testing::readFiles(fixture.machine().driveC(), kProtected);
+        slotBefore = vantrel::testing::readFiles(fixture.programFolder(), kSlotFiles);
         save.setPause([](std::chrono::microseconds) {});
         fixture.boxes().clear();
         firstCall = fixture.faults().recorded().size();
@@ -244,6 +276,18 @@ protected:
             EXPECT_TRUE(readBytes(program("Config1.ini")).starts_with("After\r\n"));
             EXPECT_THAT(readBytes(program("vantrel.ini")), ::testing::HasSubstr("After\r\n"));
         }
+        // A save that did not end in success left the earlier slot as it was.
+        const auto& asked = fixture.boxes().asked();
+        ASSERT_FALSE(asked.empty());
+        if (asked.back() == kSavedWithoutFavorites) {
+            EXPECT_THAT(readBytes(program("Config1.ini")), ::testing::HasSubstr("\r\nNone\r\n" + std::string(kBookmark)));
+            EXPECT_FALSE(fs::exists(program("Config1f.vtz"))) << "it belonged to the earlier configuration";
+        } else if (asked.back() != kSaved) {
+            EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(fixture.programFolder(), kSlotFiles),
+                                                      slotBefore),
+                        ::testing::IsEmpty());
+            EXPECT_EQ(catalogue.state().slots[0].description, "Before");
+        }
     }
 
     ProgramFixture fixture {TestMachine::Content::Template};
@@ -252,6 +296,7 @@ protected:
     vantrel::testing::RecordingDisplay display {fixture.services()};
     backup::SaveProcess save {fixture.services(), catalogue, display};
     vantrel::testing::FileContents protectedBefore;
+    vantrel::testing::FileContents slotBefore;
     std::size_t firstCall = 0;
 };
 
@@ -280,29 +325,39 @@ TEST_F(SaveFaultFixture, ACleanSaveMakesTheListedCalls)
     expectNothingLost();
 }
 
-// An old archive that cannot be deleted is updated by zip; when it is
-// damaged, zip cannot, and the archive there is not this save's.
-struct UndeletableCase {
+// zip adds to an archive that is there: a new archive left by a save cut
+// short, which cannot be deleted now, must not be packed into, or its old
+// entries would pass for today's.
+struct LeftoverCase {
     const char* name;
     const char* archive;
+    std::vector<MessageBoxRequest> boxes;
 };
 
-class UndeletableDamagedArchive : public SaveFaultFixture, public ::testing::WithParamInterface<UndeletableCase> {};
+class LeftoverNewArchive : public SaveFaultFixture, public ::testing::WithParamInterface<LeftoverCase> {};
 
-TEST_P(UndeletableDamagedArchive, IsNoSuccess)
+TEST_P(LeftoverNewArchive, ThatCannotBeDeletedIsNotPackedInto)
 {
     const auto& c = GetParam();
-    vantrel::testing::writeBytes(program(c.archive), "PK\x03\x04 cut short by a disk fault");
-    fixture.faults().fail(Operation::DeleteFiles, c.archive, platform::dos_errors::FileAlreadyOpen);
+    const auto made = vantrel::testing::runProgram("/usr/bin/zip", {"-q", program(c.archive).string(), "CONFIG.SYS"},
+                                                   fixture.machine().driveC());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    fixture.faults().fail(Operation::DeleteFiles, c.archive, platform::dos_errors::FileAlreadyOpen, 1);
     save.run("After");
-    EXPECT_EQ(fixture.boxes().asked(),
-              std::vector<MessageBoxRequest> {message(std::string("Configuration not saved !\rThe archive ") + c.archive
-                                                      + " could not be written.")});
+    EXPECT_EQ(fixture.boxes().asked(), c.boxes);
+    for (const char* archive : {"Config1.vtz", "Config1f.vtz"}) {
+        if (fs::exists(program(archive))) {
+            EXPECT_THAT(vantrel::testing::runProgram("/usr/bin/unzip", {"-Z1", program(archive).string()}).out,
+                        ::testing::Not(::testing::HasSubstr("CONFIG.SYS")))
+                << archive;
+        }
+    }
+    expectNothingLost();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UndeletableDamagedArchive,
-                         ::testing::Values(UndeletableCase {"Configuration", "Config1.vtz"},
-                                           UndeletableCase {"Favorites", "Config1f.vtz"}),
+INSTANTIATE_TEST_SUITE_P(Table, LeftoverNewArchive,
+                         ::testing::Values(LeftoverCase {"Configuration", "Config1.new", {kNotSaved}},
+                                           LeftoverCase {"Favorites", "Config1f.new", {kSavedWithoutFavorites}}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 class EachSaveCall : public SaveFaultFixture, public ::testing::WithParamInterface<std::tuple<std::size_t, int>> {};

@@ -3,6 +3,8 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
+#include "save_fixture.h"
+#include "support/machine_state.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
@@ -14,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using namespace vantrel;
+using namespace vantrel::testing::save_tests;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using services::DefaultButton;
@@ -30,59 +33,10 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-MessageBoxRequest message(std::string text, MessageButtons buttons = MessageButtons::Ok,
-                          MessageIcon icon = MessageIcon::Critical)
-{
-    return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
-}
-
-const MessageBoxRequest kSaved = message("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information);
-
 const std::vector<std::string> kStagedSystemFiles = {
     "Temp/vantrel/autoexec.bat", "Temp/vantrel/autoexec.dos", "Temp/vantrel/config.dos",  "Temp/vantrel/config.sys",
     "Temp/vantrel/control.ini",  "Temp/vantrel/msdos.sys",    "Temp/vantrel/protocol.ini", "Temp/vantrel/system.dat",
     "Temp/vantrel/system.ini",   "Temp/vantrel/user.dat",     "Temp/vantrel/win.ini"};
-
-// The template machine with the program, its archivers and its settings in
-// C:\progs\vantrel1_0, and a save over it that pauses only on paper.
-class Save : public ::testing::Test {
-protected:
-    Save()
-    {
-        for (const char* program : {"zip.exe", "unzip.exe"})
-            fs::copy_file(vantrel::testing::programFolder() / program, fixture.programFolder() / program);
-        auto& state = catalogue.state();
-        state.windowsDirectory = "C:\\WINDOWS";
-        state.favoritesFolder = "C:\\WINDOWS\\Favorites";
-        state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
-        catalogue.LoadSettings();
-        save.setPause([this](std::chrono::microseconds time) { paused += time; });
-    }
-
-    catalogue::CatalogueState& state() { return catalogue.state(); }
-    fs::path program(std::string_view name) const { return fixture.programFolder() / name; }
-    fs::path staging() { return fixture.machine().machine().resolve("C:\\temp\\vantrel"); }
-    const std::vector<MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
-
-    // The names an archive holds, sorted.
-    static std::vector<std::string> entries(const fs::path& archive)
-    {
-        const auto listing = vantrel::testing::runProgram("/usr/bin/unzip", {"-Z1", archive.string()});
-        std::vector<std::string> names;
-        std::istringstream lines(listing.out);
-        for (std::string line; std::getline(lines, line);)
-            names.push_back(line);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    ProgramFixture fixture {TestMachine::Content::Template};
-    ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
-    catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
-    vantrel::testing::RecordingDisplay display {fixture.services()};
-    backup::SaveProcess save {fixture.services(), catalogue, display};
-    std::chrono::microseconds paused {0};
-};
 
 TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
 {
@@ -108,8 +62,13 @@ TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
     EXPECT_FALSE(fs::exists(staging())) << "the staging folder is emptied and removed";
     EXPECT_TRUE(fs::exists(fixture.machine().driveC() / "Temp")) << "created as C:\\Temp, and kept";
 
-    EXPECT_EQ(display.commandLines, (std::vector<std::string> {"zip.exe -qur Config2f.vtz C:\\WINDOWS\\Favorites",
-                                                                "zip.exe -gqouS Config2.vtz c:\\temp\\vantrel\\*.*"}));
+    // Packed beside the old archives under names that zip takes as they are.
+    EXPECT_EQ(display.commandLines, (std::vector<std::string> {"zip.exe -qur Config2f.new C:\\WINDOWS\\Favorites",
+                                                                "zip.exe -gqouS Config2.new c:\\temp\\vantrel\\*.*"}));
+    EXPECT_EQ(folderNames(fixture.programFolder()),
+              (std::vector<std::string> {"Config2.ini", "Config2.vtz", "Config2f.vtz", "unzip.exe", "vantrel.ini",
+                                         "vantrel.lck", "zip.exe"}))
+        << "nothing of the packing is left beside the archives";
     EXPECT_EQ(display.statusTexts.front(), "Saving your configuration. Please wait !");
     EXPECT_THAT(display.statusTexts, Contains("Saving Microsoft Favorites. Please wait !"));
     EXPECT_THAT(display.statusTexts, Contains("Delete Config2.vtz"));
@@ -134,14 +93,51 @@ TEST_F(Save, AnArchiveThatWasNotWrittenIsNoSuccess)
     EXPECT_FALSE(fs::exists(staging())) << "cleaned up all the same";
 }
 
-TEST_F(Save, AMissingFavoritesArchiveIsNoSuccessEither)
+// Favorites asked for that cannot be saved leave the rest of the
+// configuration saved, and the message says what is missing. The manifest
+// records them as not saved, and the slot's old favorites archive goes with
+// the configuration it belonged to.
+struct FavoritesCase {
+    const char* name;
+    const char* folder;
+    const char* zipBody; // run before the real zip
+    const char* why;
+};
+
+class FavoritesNotSaved : public Save, public ::testing::WithParamInterface<FavoritesCase> {};
+
+TEST_P(FavoritesNotSaved, SaveTheRestAndSaySo)
 {
+    const auto& c = GetParam();
+    writeBytes(program("Config1f.vtz"), "favorites of an earlier save");
+    if (*c.zipBody != '\0')
+        wrapZip(c.zipBody);
     state().saveItems[catalogue::kFavoritesItem - 1] = 1;
-    state().favoritesFolder = "C:\\No Such Favorites";
+    state().favoritesFolder = c.folder;
     save.run("NoFavs");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
-                           message("Configuration not saved !\rThe archive Config1f.vtz could not be written.")});
+
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
+                           std::string("Configuration saved without the Microsoft Favorites !\rThe folder ") + c.folder + c.why,
+                           MessageButtons::Ok, MessageIcon::Exclamation)});
+    EXPECT_EQ(display.statusTexts.back(), "Saving finished");
+    EXPECT_EQ(entries(program("Config1.vtz")), kStagedSystemFiles);
+    const std::string manifest = readBytes(program("Config1.ini"));
+    EXPECT_TRUE(manifest.starts_with("NoFavs\r\n")) << manifest;
+    // Line 13 is the favorites item, line 16 the folder.
+    EXPECT_THAT(manifest, HasSubstr("\r\n 0 \r\n 1 \r\n 1 \r\nNone\r\nNone\r\n"));
+    EXPECT_FALSE(fs::exists(program("Config1f.vtz")));
+    EXPECT_FALSE(fs::exists(program("Config1f.new")));
+    EXPECT_EQ(state().saveItems[catalogue::kFavoritesItem - 1], 1) << "the Options tab keeps its choice";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FavoritesNotSaved,
+    ::testing::Values(FavoritesCase {"FolderMissing", "C:\\No Such Favorites", "", " does not exist."},
+                      FavoritesCase {"ZipFails", "C:\\WINDOWS\\Favorites", "[ \"$1\" = -qur ] && exit 15",
+                                     " could not be packed."},
+                      FavoritesCase {"ZipWritesNothing", "C:\\WINDOWS\\Favorites", "[ \"$1\" = -qur ] && exit 0",
+                                     " could not be packed."}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Save, TheProgressAnimationTakesAboutOneSecondAndEndsFull)
 {
@@ -219,6 +215,7 @@ TEST_F(Save, NoToACopyFailureEndsTheProgramAndKeepsTheOldArchives)
 {
     writeBytes(program("Config1.vtz"), "old archive");
     writeBytes(program("Config1f.vtz"), "old favorites");
+    const std::string settingsBefore = readBytes(program("vantrel.ini"));
     state().saveItems[catalogue::kFavoritesItem - 1] = 1;
     fs::remove(fixture.machine().driveC() / "CONFIG.DOS");
     fixture.boxes().setNextAnswer(MessageAnswer::No);
@@ -227,7 +224,9 @@ TEST_F(Save, NoToACopyFailureEndsTheProgramAndKeepsTheOldArchives)
     EXPECT_EQ(readBytes(program("Config1.vtz")), "old archive");
     EXPECT_EQ(readBytes(program("Config1f.vtz")), "old favorites");
     EXPECT_TRUE(fs::exists(staging() / "autoexec.bat")) << "the staging folder keeps what was copied";
-    EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Stopped\r\n"));
+    EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore);
+    EXPECT_FALSE(fs::exists(program("Config1.ini")));
+    EXPECT_EQ(state().slots[0].description, "available") << "the close box must not write the new description";
 }
 
 struct PreparationCase {
@@ -245,6 +244,7 @@ TEST_P(PreparationFailures, EndOnAFullDiskOrAFileInUseAndGoOnOtherwise)
 {
     const auto& c = GetParam();
     writeBytes(staging() / "leftover.txt", "from before");
+    const std::string settingsBefore = readBytes(program("vantrel.ini"));
     fixture.faults().fail(c.operation, c.path, c.number, 1);
     save.run("Prepared");
     EXPECT_EQ(boxes(), c.boxes);
@@ -252,6 +252,8 @@ TEST_P(PreparationFailures, EndOnAFullDiskOrAFileInUseAndGoOnOtherwise)
     if (c.ends) {
         EXPECT_FALSE(fs::exists(staging())) << "emptied and removed";
         EXPECT_FALSE(fs::exists(program("Config1.vtz")));
+        EXPECT_FALSE(fs::exists(program("Config1.ini"))) << "nothing of the slot was written";
+        EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore);
     } else {
         EXPECT_TRUE(fs::exists(program("Config1.vtz")));
     }
@@ -260,27 +262,64 @@ TEST_P(PreparationFailures, EndOnAFullDiskOrAFileInUseAndGoOnOtherwise)
 INSTANTIATE_TEST_SUITE_P(
     Table, PreparationFailures,
     ::testing::Values(
-        PreparationCase {"DiskFullInTheSettings", Operation::CloseTextFile, "vantrel.ini", 61,
-                         {message("Not enough disk space !\rAbort !")}, true},
-        PreparationCase {"InUseInTheManifest", Operation::OpenTextFile, "Config1.ini", 55,
+        PreparationCase {"InUseLookingForTemp", Operation::Exists, "C:\\Temp", 55,
                          {message("File already in use !\rPlease close all programm.")}, true},
         PreparationCase {"DiskFullCreatingTheFolder", Operation::Exists, "C:\\Temp\\Vantrel", 61,
                          {message("Not enough disk space !\rAbort !")}, true},
-        PreparationCase {"AccessDeniedInTheSettings", Operation::OpenTextFile, "vantrel.ini", 70,
-                         {message("Error Nr.    70"), kSaved}, false},
         PreparationCase {"PathNotFoundCreatingTemp", Operation::Exists, "C:\\Temp", 76,
                          {message("Error Nr.    76"), kSaved}, false}),
     [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(Save, LeftoversInTheStagingFolderArePackedAlong)
+// A save cut short leaves its copies in the staging folder, Msdos.sys,
+// System.dat and User.dat with their read-only, hidden and system
+// attributes. The next save packs today's files, and nothing of the old
+// copies: neither a file it no longer saves nor one it cannot copy now.
+TEST_F(Save, PacksTodaysFilesAndNoStaleCopy)
 {
-    writeBytes(staging() / "LEFTOVER.TXT", "from an earlier run");
-    writeBytes(staging() / "noextension", "x");
-    save.run("Leftovers");
-    const auto archived = entries(program("Config1.vtz"));
-    // The folder was there already, in its own letter case.
-    EXPECT_THAT(archived, Contains("temp/vantrel/LEFTOVER.TXT"));
-    EXPECT_THAT(archived, Contains("temp/vantrel/noextension"));
+    auto& files = fixture.machine().files();
+    for (const char* name : {"msdos.sys", "system.dat", "user.dat", "config.dos", "LEFTOVER.TXT"}) {
+        writeBytes(staging() / name, std::string("stale ") + name);
+        files.setAttributes(std::string("C:\\temp\\vantrel\\") + name, 0x07);
+    }
+    writeBytes(staging() / "noextension", "stale");
+    fs::create_directory(staging() / "subfolder");
+    vantrel::testing::changeFiles(fixture.machine().driveC(), {"MSDOS.SYS", "WINDOWS/SYSTEM.DAT"});
+    fs::remove(fixture.machine().driveC() / "CONFIG.DOS");
+    fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    save.run("Today");
+
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
+                           message("File Config.dos not found !\r\rIgnore ?", MessageButtons::YesNo), kSaved}));
+    auto expected = kStagedSystemFiles;
+    std::erase(expected, "Temp/vantrel/config.dos");
+    for (auto& name : expected)
+        name.replace(0, 4, "temp"); // the folder was there already, in its own letter case
+    EXPECT_EQ(entries(program("Config1.vtz")), expected);
+    for (const auto& [entry, file] : {std::pair {"temp/vantrel/msdos.sys", "MSDOS.SYS"},
+                                      std::pair {"temp/vantrel/system.dat", "WINDOWS/SYSTEM.DAT"},
+                                      std::pair {"temp/vantrel/user.dat", "WINDOWS/USER.DAT"}}) {
+        EXPECT_EQ(entryBytes(program("Config1.vtz"), entry), readBytes(fixture.machine().driveC() / file)) << entry;
+    }
+}
+
+// A staging folder that cannot be emptied holds copies that are not
+// today's: nothing is packed from it and the slot stays as it was.
+TEST_F(Save, AStagingFolderThatCannotBeEmptiedSavesNothing)
+{
+    writeBytes(program("Config1.vtz"), "an earlier configuration");
+    writeBytes(staging() / "system.dat", "stale");
+    const std::string settingsBefore = readBytes(program("vantrel.ini"));
+    fixture.faults().fail(Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", platform::dos_errors::PathFileAccessError, 1);
+    save.run("Stale");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
+                           "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be emptied.")});
+    EXPECT_EQ(readBytes(program("Config1.vtz")), "an earlier configuration");
+    EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore);
+    EXPECT_FALSE(fs::exists(program("Config1.ini")));
+    EXPECT_TRUE(display.commandLines.empty());
+    EXPECT_EQ(display.statusTexts.back(), "Saving failed");
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(display.hourglass);
 }
 
 TEST_F(Save, TheFavoritesArchiveIsLeftAloneWhenTheFavoritesAreNotSaved)
@@ -306,10 +345,11 @@ TEST_F(Save, ABrowserItemWithoutAPathSavesNothingAndSaysNothing)
 TEST_F(Save, WithNothingSelectedTheArchiverStillRunsAndSuccessIsReported)
 {
     state().saveItems.fill(0);
-    writeBytes(staging() / "only.txt", "x");
+    writeBytes(staging() / "only.txt", "left by an earlier save");
     save.run("Nothing");
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
-    EXPECT_EQ(entries(program("Config1.vtz")), std::vector<std::string> {"temp/vantrel/only.txt"});
+    EXPECT_EQ(display.commandLines, std::vector<std::string> {"zip.exe -gqouS Config1.new c:\\temp\\vantrel\\*.*"});
+    EXPECT_FALSE(fs::exists(program("Config1.vtz"))) << "a leftover is no part of today's configuration";
 }
 
 // Nothing at all to pack: zip has nothing to do and writes no archive. The
@@ -325,8 +365,9 @@ TEST_F(Save, WithNothingToPackTheEmptyConfigurationIsSavedWithoutAnArchive)
     EXPECT_FALSE(fs::exists(program("Config1.vtz")));
 }
 
-// An earlier archive that cannot be deleted (held open) stays; whole or
-// damaged, it is not the empty configuration just saved.
+// An earlier archive that cannot be moved aside (held open) stays, whole or
+// damaged, and so does the rest of the slot: the empty configuration is
+// not saved over it.
 class EarlierArchiveInUse : public Save, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EarlierArchiveInUse, IsNoSaveOfNothing)
@@ -338,12 +379,15 @@ TEST_P(EarlierArchiveInUse, IsNoSaveOfNothing)
     } else {
         writeBytes(program("Config1.vtz"), "PK\x03\x04 cut short");
     }
+    const std::string before = readBytes(program("Config1.vtz"));
     state().saveItems.fill(0);
-    fixture.faults().fail(vantrel::testing::FaultyFileSystem::Operation::DeleteFiles, "Config1.vtz",
-                          platform::dos_errors::FileAlreadyOpen);
+    fixture.faults().fail(Operation::Rename, "Config1.vtz ->", platform::dos_errors::FileAlreadyOpen);
     save.run("Nothing");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
-                           message("Configuration not saved !\rThe archive Config1.vtz could not be written.")});
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message("Configuration not saved !\rThe archive Config1.vtz "
+                                                               "could not be put in place.\rFile already in use !")});
+    EXPECT_EQ(readBytes(program("Config1.vtz")), before);
+    EXPECT_FALSE(fs::exists(program("Config1.ini")));
+    EXPECT_EQ(state().slots[0].description, "available");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EarlierArchiveInUse, ::testing::Values(true, false),
@@ -397,7 +441,7 @@ TEST_F(Save, AFavoritesFolderWithABlankIsPackedWhole)
     state().favoritesFolder = "C:\\My Favorites";
     state().saveItems[catalogue::kFavoritesItem - 1] = 1;
     save.run("Blank");
-    EXPECT_EQ(display.commandLines.front(), "zip.exe -qur Config1f.vtz \"C:\\My Favorites\"");
+    EXPECT_EQ(display.commandLines.front(), "zip.exe -qur Config1f.new \"C:\\My Favorites\"");
     EXPECT_THAT(entries(program("Config1f.vtz")), Contains("My Favorites/News/CNN.url"));
 }
 
@@ -414,9 +458,8 @@ class ProgramDirectoryFailures : public Save, public ::testing::WithParamInterfa
 TEST_P(ProgramDirectoryFailures, AskWhetherToGoOnExceptFor75)
 {
     const auto& c = GetParam();
-    // The settings file and the manifest make the program directory current
-    // first; the third time is the save's own step.
-    fixture.faults().fail(Operation::ChangeDirectory, "vantrel1_0", c.number, 1, 2);
+    // The save's own step is the first to make the program directory current.
+    fixture.faults().fail(Operation::ChangeDirectory, "vantrel1_0", c.number, 1);
     fixture.boxes().setNextAnswer(c.answer);
     save.run("Dirs");
     std::vector<MessageBoxRequest> expected;
@@ -426,7 +469,7 @@ TEST_P(ProgramDirectoryFailures, AskWhetherToGoOnExceptFor75)
         expected.push_back(kSaved);
     EXPECT_EQ(boxes(), expected);
     EXPECT_EQ(fs::exists(program("Config1.vtz")), c.saved);
-    EXPECT_TRUE(fs::exists(program("Config1.ini"))) << "written before the step";
+    EXPECT_EQ(fs::exists(program("Config1.ini")), c.saved) << "written only with the archives";
     EXPECT_EQ(display.resets, c.saved ? 0 : 1) << "No gives the idle display back";
     EXPECT_EQ(display.terminated, 0);
 }

@@ -26,7 +26,8 @@ public:
             ::setpgid(0, 0);
             ::dup2(ready[1], STDOUT_FILENO);
             ::close(ready[0]);
-            ::execl("/usr/bin/flock", "flock", "-n", file.c_str(), "-c", "echo y; exec sleep 60",
+            // -o: flock alone holds the lock, so it goes the moment flock has ended.
+            ::execl("/usr/bin/flock", "flock", "-n", "-o", file.c_str(), "-c", "echo y; exec sleep 60",
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -42,7 +43,7 @@ public:
     {
         if (pid_ <= 0)
             return;
-        ::kill(-pid_, SIGKILL); // flock's child holds the lock too: the whole group goes
+        ::kill(-pid_, SIGKILL); // flock and the sleep it waits for
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

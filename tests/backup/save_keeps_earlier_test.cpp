@@ -1,0 +1,438 @@
+// A save that fails, wherever it fails, leaves the slot's earlier
+// configuration as it was: its archives, its manifest, the settings file and
+// the slot table. So does a save that another copy of the program keeps
+// out, and one whose staging folder leads off drive C:.
+#include "platform/dos_error.h"
+#include "save_fixture.h"
+#include "services/busy_display.h"
+#include "services/program_lock.h"
+#include "support/machine_state.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+using namespace vantrel::testing::save_tests;
+using services::MessageBoxRequest;
+using services::MessageButtons;
+using services::MessageIcon;
+using Operation = vantrel::testing::FaultyFileSystem::Operation;
+using vantrel::testing::FileContents;
+using vantrel::testing::readBytes;
+using vantrel::testing::readFiles;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+constexpr const char* kUserFile = "C:\\My Documents\\Todo.txt";
+const std::vector<std::string> kSlotFiles {"Config1.vtz", "Config1f.vtz", "Config1.ini", "vantrel.ini"};
+const std::string kNotWritten = "Configuration not saved !\rThe archive Config1.vtz could not be written.";
+const std::string kDiskFull = "Not enough disk space !\rAbort !";
+
+// Slot 1 holds "Before", saved with the favorites, the bookmarks and a user
+// file; the test saves "After" over it.
+void saveEarlierConfiguration(SaveWorld& world)
+{
+    auto& state = world.state();
+    state.saveItems[catalogue::kBookmarkItem - 1] = 1;
+    state.saveItems[catalogue::kFavoritesItem - 1] = 1;
+    state.userFiles.add(kUserFile);
+    world.save.run("Before");
+    ASSERT_EQ(world.boxes(), std::vector<MessageBoxRequest> {kSaved});
+    for (const auto& name : kSlotFiles)
+        ASSERT_TRUE(fs::exists(world.program(name))) << name;
+    world.fixture.boxes().clear();
+    world.display.statusTexts.clear();
+    world.display.commandLines.clear();
+    // Today's files differ from those the earlier configuration holds.
+    vantrel::testing::changeFiles(world.fixture.machine().driveC(), {"MSDOS.SYS", "My Documents/Todo.txt"});
+}
+
+// The slot as it stands, to compare before and after a save.
+struct SlotSnapshot {
+    FileContents files;
+    std::string description;
+    std::string slotLine;
+    std::vector<std::string> programFolder;
+
+    explicit SlotSnapshot(SaveWorld& world)
+        : files(readFiles(world.fixture.programFolder(), kSlotFiles))
+        , description(world.state().slots[0].description)
+        , slotLine(world.state().slotLines.at(0))
+        , programFolder(folderNames(world.fixture.programFolder()))
+    {
+    }
+};
+
+void expectUnchanged(SaveWorld& world, const SlotSnapshot& before)
+{
+    EXPECT_THAT(vantrel::testing::differences(readFiles(world.fixture.programFolder(), kSlotFiles), before.files),
+                ::testing::IsEmpty());
+    EXPECT_EQ(world.state().slots[0].description, before.description) << "the close box would write it";
+    EXPECT_EQ(world.state().slotLines.at(0), before.slotLine);
+    EXPECT_EQ(folderNames(world.fixture.programFolder()), before.programFolder) << "nothing left beside the archives";
+}
+
+class EarlierSlot : public ::testing::Test, protected SaveWorld {
+protected:
+    void SetUp() override { saveEarlierConfiguration(*this); }
+};
+
+struct FailureCase {
+    const char* name;
+    Operation operation;
+    const char* path; // "" with no fault of the file system
+    int number;
+    const char* zipBody; // run before the real zip
+    std::string box;
+};
+
+class FailedSave : public EarlierSlot, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedSave, KeepsTheEarlierConfigurationByteForByte)
+{
+    const auto& c = GetParam();
+    if (*c.zipBody != '\0')
+        wrapZip(c.zipBody);
+    if (*c.path != '\0')
+        fixture.faults().fail(c.operation, c.path, c.number);
+    const SlotSnapshot before(*this);
+    save.run("After");
+
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(c.box)});
+    expectUnchanged(*this, before);
+    EXPECT_EQ(display.statusTexts.back(), "Saving failed");
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(display.hourglass);
+    EXPECT_EQ(display.terminated, 0);
+    EXPECT_FALSE(fs::exists(staging()));
+    EXPECT_THAT(vantrel::testing::catalogueFaults(fixture.machine().root()), ::testing::IsEmpty());
+
+    // What the failure left lets the next save through.
+    fixture.faults().clear();
+    if (*c.zipBody != '\0')
+        unwrapZip();
+    fixture.boxes().clear();
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_TRUE(readBytes(program("Config1.ini")).starts_with("After\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedSave,
+    ::testing::Values(
+        FailureCase {"ZipFails", Operation::Exists, "", 0, "[ \"$1\" = -gqouS ] && exit 14", kNotWritten},
+        FailureCase {"ZipWritesNothing", Operation::Exists, "", 0, "[ \"$1\" = -gqouS ] && exit 0", kNotWritten},
+        FailureCase {"SystemFileCopyDiskFull", Operation::CopyFile, "msdos.sys ->", 61, "", kDiskFull},
+        FailureCase {"UserFileCopyDiskFull", Operation::CopyFile, "Todo.txt ->", 61, "", kDiskFull},
+        FailureCase {"EarlierArchiveHeld", Operation::Rename, "Config1.vtz ->", 55, "",
+                     "Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rFile already in use !"},
+        FailureCase {"NewArchiveRefused", Operation::Rename, "Config1.new ->", 75, "",
+                     "Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rError Nr.    75"},
+        FailureCase {"EarlierFavoritesHeld", Operation::Rename, "Config1f.vtz ->", 70, "",
+                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place.\rError Nr.    70"},
+        FailureCase {"NewFavoritesRefused", Operation::Rename, "Config1f.new ->", 58, "",
+                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place.\rError Nr.    58"},
+        FailureCase {"EarlierManifestNotKept", Operation::CopyFile, "Config1.ini ->", 61, "",
+                     "Configuration not saved !\rThe file Config1.ini could not be written.\rNot enough disk space !"},
+        FailureCase {"ManifestInUse", Operation::OpenTextFile, "Config1.ini", 55, "",
+                     "Configuration not saved !\rThe file Config1.ini could not be written.\rFile already in use !"},
+        FailureCase {"ManifestDiskFull", Operation::CloseTextFile, "Config1.ini", 61, "",
+                     "Configuration not saved !\rThe file Config1.ini could not be written.\rNot enough disk space !"},
+        FailureCase {"SettingsAccessDenied", Operation::OpenTextFile, "vantrel.ini", 70, "",
+                     "Configuration not saved !\rThe file vantrel.ini could not be written.\rError Nr.    70"},
+        FailureCase {"SettingsDiskFull", Operation::CloseTextFile, "vantrel.ini", 61, "",
+                     "Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough disk space !"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A save cut short between moving the earlier archive aside and moving the
+// new one in leaves the earlier one under its waiting name: the next save
+// takes it as the slot's, and keeps it when it fails in turn.
+TEST_F(EarlierSlot, AnEarlierArchiveLeftAsideIsTheSlotsAgain)
+{
+    fs::rename(program("Config1.vtz"), program("Config1.old"));
+    const std::string earlier = readBytes(program("Config1.old"));
+    fixture.faults().fail(Operation::CloseTextFile, "vantrel.ini", platform::dos_errors::DiskFull);
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
+                           "Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough disk space !")});
+    EXPECT_EQ(readBytes(program("Config1.vtz")), earlier);
+    EXPECT_FALSE(fs::exists(program("Config1.old")));
+}
+
+// The main window as the save drives it, which looks at the slot each time
+// the save waits for zip (when the user can press Exit or close the window).
+class WatchingDisplay final : public services::BusyDisplay {
+public:
+    WatchingDisplay(services::BusyDisplay& inner, std::function<void()> watch)
+        : inner_(inner)
+        , watch_(std::move(watch))
+    {
+    }
+    void setStatusText(const std::string& text) override { inner_.setStatusText(text); }
+    void setSaveExitEnabled(bool enabled) override { inner_.setSaveExitEnabled(enabled); }
+    void setRestoreExitEnabled(bool enabled) override { inner_.setRestoreExitEnabled(enabled); }
+    void setHourglass(bool on) override { inner_.setHourglass(on); }
+    double progress1() const override { return inner_.progress1(); }
+    void setProgress1(double value) override { inner_.setProgress1(value); }
+    double progress2() const override { return inner_.progress2(); }
+    void setProgress2(double value) override { inner_.setProgress2(value); }
+    platform::DWORD Shell32Bit(const std::string& jobToDo) override
+    {
+        watch_();
+        return inner_.Shell32Bit(jobToDo);
+    }
+    void ResetBusyDisplay() override { inner_.ResetBusyDisplay(); }
+    void focusDescription() override { inner_.focusDescription(); }
+    void TermProg() override { inner_.TermProg(); }
+
+private:
+    services::BusyDisplay& inner_;
+    std::function<void()> watch_;
+};
+
+TEST_F(EarlierSlot, WhileZipRunsTheSlotIsAsItWasAndTheFolderIsLocked)
+{
+    const fs::path log = fixture.machine().root() / "lock.log";
+    wrapZip("if flock -n '" + program(services::kLockFile).string() + "' true; then echo free >> '" + log.string()
+            + "'; else echo held >> '" + log.string() + "'; fi");
+    const SlotSnapshot before(*this);
+    int waits = 0;
+    WatchingDisplay watching(display, [&] {
+        ++waits;
+        SCOPED_TRACE("wait " + std::to_string(waits));
+        EXPECT_THAT(vantrel::testing::differences(readFiles(fixture.programFolder(), kSlotFiles), before.files),
+                    ::testing::IsEmpty());
+        EXPECT_EQ(state().slots[0].description, "Before");
+    });
+    backup::SaveProcess watched(fixture.services(), catalogue, watching);
+    watched.setPause([](std::chrono::microseconds) {});
+    watched.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(readBytes(log), "held\nheld\n") << "another copy cannot take the folder while zip runs";
+    EXPECT_EQ(state().slots[0].description, "After");
+}
+
+// Another copy of the program, in a process of its own, holding the program
+// folder's lock until the object goes.
+class OtherCopy {
+public:
+    explicit OtherCopy(const fs::path& lockFile)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            (void)!::write(ready[1], &locked, 1);
+            char end;
+            (void)!::read(release[0], &end, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char locked = 0;
+        held_ = ::read(ready[0], &locked, 1) == 1 && locked == 1;
+        ::close(ready[0]);
+    }
+    ~OtherCopy() { leave(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    bool held() const { return held_; }
+    void leave()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(release_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+TEST_F(EarlierSlot, ASaveWhileAnotherCopyWorksOnTheFolderChangesNothing)
+{
+    OtherCopy other(program(services::kLockFile));
+    ASSERT_TRUE(other.held());
+    const SlotSnapshot before(*this);
+    save.run("After");
+    const MessageBoxRequest busy {std::string(services::programBusyText()), MessageButtons::Ok,
+                                  MessageIcon::Exclamation, services::DefaultButton::First, "Vantrel"};
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {busy});
+    expectUnchanged(*this, before);
+    EXPECT_TRUE(display.statusTexts.empty());
+    EXPECT_TRUE(display.commandLines.empty());
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(fs::exists(staging()));
+
+    other.leave();
+    fixture.boxes().clear();
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved}) << "the lock was all that kept it out";
+}
+
+// A staging folder that is a link off drive C: (or lies below one) holds
+// files that are not the save's: it is neither filled nor emptied.
+class StagingOutside : public EarlierSlot, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StagingOutside, IsRefusedAndItsFilesStay)
+{
+    vantrel::testing::TempDir outside;
+    const fs::path driveC = fixture.machine().driveC();
+    fs::path outsideStaging;
+    if (GetParam()) {
+        fs::create_directories(driveC / "Temp");
+        fs::create_directory_symlink(outside.path(), driveC / "Temp" / "vantrel");
+        outsideStaging = outside.path();
+    } else {
+        fs::remove_all(driveC / "Temp");
+        fs::create_directory_symlink(outside.path(), driveC / "Temp");
+        outsideStaging = outside.path() / "vantrel";
+    }
+    writeBytes(outsideStaging / "precious.txt", "not the save's");
+    writeBytes(outsideStaging / "system.dat", "not the save's either");
+    const auto outsideBefore = folderNames(outsideStaging);
+    const SlotSnapshot before(*this);
+    save.run("After");
+
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe folder C:\\temp\\vantrel leads outside drive C:.")});
+    EXPECT_EQ(folderNames(outsideStaging), outsideBefore);
+    EXPECT_EQ(readBytes(outsideStaging / "system.dat"), "not the save's either");
+    EXPECT_TRUE(display.commandLines.empty());
+    EXPECT_EQ(display.statusTexts.back(), "Saving failed");
+    EXPECT_TRUE(display.saveExitEnabled);
+    expectUnchanged(*this, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StagingOutside, ::testing::Values(true, false),
+                         [](const auto& param) { return std::string(param.param ? "TheFolder" : "ItsParent"); });
+
+// A tmpfs mounted over a folder for the life of the object.
+class SmallFileSystem {
+public:
+    SmallFileSystem(fs::path folder, std::size_t size)
+        : folder_(std::move(folder))
+    {
+        fs::create_directories(folder_);
+        const std::string options = "size=" + std::to_string(size);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_ && ::umount(folder_.c_str()) != 0)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+    // Fills it up to `free` bytes.
+    void leaveFree(std::size_t free)
+    {
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(folder_.c_str(), &st), 0);
+        const std::size_t available = static_cast<std::size_t>(st.f_bavail) * st.f_frsize;
+        ASSERT_GE(available, free);
+        writeBytes(folder_ / "filler", std::string(available - free, '\0'));
+    }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+bool canMount()
+{
+    if (::geteuid() != 0)
+        return false;
+    vantrel::testing::TempDir probe;
+    const SmallFileSystem small(probe.path() / "probe", 64 * 1024);
+    return small.mounted();
+}
+
+constexpr std::size_t kPage = 4096;
+
+// A real disk that fills up during the save, once for each amount of free
+// space from none upwards, until the save has room: every save that runs out
+// of space leaves the earlier configuration byte for byte; the one with room
+// saves the new one.
+class DiskFillsUp : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
+{
+    if (!canMount())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const bool programFolderFills = GetParam();
+    std::vector<std::string> failures;
+    bool saved = false;
+    for (std::size_t pages = 0; pages < 128 && !saved; ++pages) {
+        SCOPED_TRACE(std::to_string(pages) + " pages free");
+        SaveWorld world;
+        const fs::path folder =
+            programFolderFills ? world.fixture.programFolder() : world.fixture.machine().driveC() / "Temp";
+        SmallFileSystem small(folder, 2 * 1024 * 1024);
+        ASSERT_TRUE(small.mounted());
+        if (programFolderFills) {
+            // The mount hides the archivers copied there.
+            for (const char* name : {"zip.exe", "unzip.exe"})
+                fs::create_symlink(vantrel::testing::programFolder() / name, folder / name);
+        }
+        saveEarlierConfiguration(world);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        small.leaveFree(pages * kPage);
+        const SlotSnapshot before(world);
+        world.save.run("After");
+
+        ASSERT_EQ(world.boxes().size(), 1u);
+        const MessageBoxRequest& box = world.boxes().front();
+        if (box == kSaved) {
+            saved = true;
+            EXPECT_TRUE(readBytes(world.program("Config1.ini")).starts_with("After\r\n"));
+            EXPECT_THAT(readBytes(world.program("vantrel.ini")), ::testing::HasSubstr("After\r\n"));
+            for (const char* archive : {"Config1.vtz", "Config1f.vtz"})
+                EXPECT_TRUE(vantrel::testing::archiveIsWhole(world.program(archive))) << archive;
+            EXPECT_EQ(entryBytes(world.program("Config1.vtz"), "Temp/vantrel/msdos.sys"),
+                      readBytes(world.fixture.machine().driveC() / "MSDOS.SYS"));
+        } else {
+            failures.push_back(box.text);
+            EXPECT_TRUE(box.text == kDiskFull || box.text.starts_with("Configuration not saved !\r")) << box.text;
+            expectUnchanged(world, before);
+        }
+    }
+    EXPECT_TRUE(saved) << "128 pages are room enough";
+    ASSERT_FALSE(failures.empty());
+    if (programFolderFills) {
+        // The space ran out in packing, and in the files written after it.
+        EXPECT_THAT(failures, ::testing::Contains(kNotWritten));
+        EXPECT_THAT(failures, ::testing::Contains(::testing::HasSubstr("could not be written.\rNot enough disk space !")));
+    } else {
+        EXPECT_THAT(failures, ::testing::Each(kDiskFull)) << "a copy that finds the disk full is not a missing file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, DiskFillsUp, ::testing::Values(true, false),
+                         [](const auto& param) { return std::string(param.param ? "ProgramFolder" : "StagingFolder"); });
+
+} // namespace
