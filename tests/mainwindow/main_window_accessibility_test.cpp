@@ -87,7 +87,7 @@ TEST_P(AccessibleItems, ChangeWhatTheSaveTakes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AccessibleItems, ::testing::Range(1, 14),
-                         [](const auto& info) { return "Item" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& param) { return "Item" + std::to_string(param.param); });
 
 TEST_F(Accessibility, AToggledItemIsWhatTheSettingsFileKeepsAndARefreshLeavesItClean)
 {
