@@ -611,17 +611,7 @@ bool SaveProcess::stagingFolderEmptied()
 }
 
 // Whether a file lies directly in the staging folder, which is what zip packs.
-bool SaveProcess::stagingHoldsFiles()
-{
-    const auto found = services_.search.findFirst(kStagingFiles, platform::SearchFilter::AnyEntry);
-    if (!found)
-        return false;
-    do {
-        if ((found->current().attributes & platform::attributes::Directory) == 0)
-            return true;
-    } while (found->next());
-    return false;
-}
+bool SaveProcess::stagingHoldsFiles() { return platform::findsAFile(services_.search, kStagingFiles); }
 
 // Every file goes, hidden, system and read-only ones too (the staged
 // Msdos.sys keeps its attributes), then the folder itself. Never through a

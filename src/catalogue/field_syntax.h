@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::catalogue {
 
@@ -44,6 +45,10 @@ private:
     std::string text_;
     std::size_t pos_ = 0;
 };
+
+// The lines of a text as Line Input reads them: CR LF, LF or CR ends a
+// line, and a last line without an end is a line all the same.
+std::vector<std::string> textLines(std::string_view text);
 
 // A field read into a 16-bit integer: the number its text begins with
 // (rounded to a whole number), 0 for a text that is no number. Throws

@@ -93,24 +93,6 @@ struct Damage {
 
 constexpr std::size_t kMostUserFiles = 21;
 
-// The lines as Line Input reads them: CR LF, LF or CR ends a line, and a
-// last line without an end is a line all the same.
-std::vector<std::string> textLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
 // Line `field` (counted from 0) as one field: a line that holds a second
 // one would have been written by no save.
 std::string fieldOn(const std::vector<std::string>& lines, int field)

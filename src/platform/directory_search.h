@@ -49,4 +49,8 @@ protected:
     virtual std::unique_ptr<SearchResults> search(std::string_view dosPath, SearchFilter filter) = 0;
 };
 
+// Whether the search finds a file (not a folder) for the pattern: a hidden
+// or system file counts, as Windows finds one too.
+bool findsAFile(DirectorySearch& search, std::string_view dosPath);
+
 } // namespace vantrel::platform

@@ -1,6 +1,7 @@
 #include "restore/hand_off.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/field_syntax.h"
 #include "platform/command_line.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
@@ -38,32 +39,7 @@ std::string inFolder(std::string_view folder, std::string_view name)
 // Any entry but a folder counts: Windows runs a hidden Wininit.exe as well.
 bool wininitPresent(platform::DirectorySearch& search, std::string_view windowsDirectory)
 {
-    auto found = search.findFirst(inFolder(windowsDirectory, kWininitProgram));
-    if (!found)
-        return false;
-    do {
-        if ((found->current().attributes & platform::attributes::Directory) == 0)
-            return true;
-    } while (found->next());
-    return false;
-}
-
-// The lines as Line Input reads them: CR LF, LF or CR ends a line, and a
-// last line without an end is a line all the same.
-std::vector<std::string> textLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
+    return platform::findsAFile(search, inFolder(windowsDirectory, kWininitProgram));
 }
 
 bool namesRenameSection(std::string_view line)
@@ -117,7 +93,7 @@ void WriteWininit(services::ProgramServices& services, std::string_view windowsD
     }
 
     const std::string workFile = inFolder(windowsDirectory, kWininitWorkFile);
-    const std::vector<std::string> lines = textLines(files.readTextFile(wininit));
+    const std::vector<std::string> lines = catalogue::textLines(files.readTextFile(wininit));
     // Appended to, so that what an earlier run left there comes first.
     auto out = files.openTextFile(workFile, platform::OpenMode::Append);
     bool section = false;

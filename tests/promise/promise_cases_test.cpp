@@ -189,7 +189,7 @@ class SafePromiseCase : public ::testing::TestWithParam<Case> {};
 TEST_P(SafePromiseCase, Holds) { replay(GetParam().commands()); }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, SafePromiseCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace vantrel::promise

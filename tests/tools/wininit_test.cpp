@@ -265,7 +265,7 @@ TEST_F(Wininit, LeavesAWininitIniOutsideTheMachineAlone)
     vantrel::testing::writeBytes(outside.path() / "WININIT.INI", "[rename]\r\nNUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n");
     fs::create_directory_symlink(outside.path(), m.driveC() / "WINOUT");
 
-    for (const std::string folder : {std::string("C:\\WINOUT"), outside.path().string()}) {
+    for (const std::string& folder : {std::string("C:\\WINOUT"), outside.path().string()}) {
         std::ostringstream err;
         EXPECT_EQ(vantrel::tools::runWininit(m.machine(), folder, err), 2) << folder;
         EXPECT_THAT(err.str(), HasSubstr("is left alone")) << folder;

@@ -213,8 +213,9 @@ TEST_P(UnzipNames, BeyondAsciiComeOutAsTheyWereStored)
                                            source.path())
                   .exitCode,
               0);
-    if (marked)
+    if (marked) {
         EXPECT_EQ(vantrel::archivers::markUtf8Names(archive), 1u);
+    }
     vantrel::testing::ScopedEnv locale("LC_ALL", "C");
 
     const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
