@@ -8,13 +8,13 @@
 // the real vantrel binary's, with its splash cut to 0 ms (VANTREL_SPLASH_MS).
 #include "catalogue/catalogue.h"
 #include "catalogue/configuration_slot.h"
+#include "look/windows95_look.h"
 #include "mainwindow/help_window.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/qt_file_dialog_service.h"
 #include "mainwindow/qt_message_box_service.h"
 #include "mainwindow/splash_window.h"
 #include "mainwindow/start_up.h"
-#include "mainwindow/windows95_look.h"
 #include "platform/machine_root.h"
 #include "support/bench_support.h"
 

@@ -7,7 +7,7 @@
 // stays in milliseconds instead of six seconds; the tests that run the
 // program use it so as not to wait.
 #include "finaliser/restore_window.h"
-#include "mainwindow/windows95_look.h"
+#include "look/windows95_look.h"
 #include "platform/environment_number.h"
 #include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"

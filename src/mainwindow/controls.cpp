@@ -1,6 +1,6 @@
 #include "mainwindow/controls.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

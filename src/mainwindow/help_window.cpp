@@ -1,6 +1,6 @@
 #include "mainwindow/help_window.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -7,12 +7,12 @@
 // start-up without waiting four seconds.
 #include "catalogue/catalogue.h"
 #include "catalogue/configuration_slot.h"
+#include "look/windows95_look.h"
 #include "mainwindow/help_window.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/qt_file_dialog_service.h"
 #include "mainwindow/qt_message_box_service.h"
 #include "mainwindow/splash_window.h"
-#include "mainwindow/windows95_look.h"
 #include "platform/environment_number.h"
 #include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/readme_window.h"
 
-#include "mainwindow/screen_centre.h"
-#include "mainwindow/twips.h"
+#include "look/screen_centre.h"
+#include "look/twips.h"
 #include "platform/ansi_code_page.h"
 #include "platform/dos_error.h"
 #include "platform/host_files.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/splash_window.h"
 
-#include "mainwindow/screen_centre.h"
-#include "mainwindow/twips.h"
+#include "look/screen_centre.h"
+#include "look/twips.h"
 
 #include <QLabel>
 #include <QPixmap>

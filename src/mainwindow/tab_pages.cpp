@@ -2,7 +2,7 @@
 
 #include "catalogue/item_table.h"
 #include "mainwindow/controls.h"
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "restore/restore_dialog.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 #include "services/help_service.h"
 
 #include <QCheckBox>

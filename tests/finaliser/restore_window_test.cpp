@@ -1,7 +1,7 @@
 #include "finaliser/restore_window.h"
 
 #include "finaliser_machine.h"
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 #include "platform/hosted_directory_search.h"
 
 #include <QGuiApplication>

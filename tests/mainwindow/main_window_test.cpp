@@ -1,7 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/tab_pages.h"
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 #include "restore/restore_dialog.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"

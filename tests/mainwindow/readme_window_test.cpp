@@ -4,7 +4,7 @@
 
 #include "mainwindow/readme_window.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

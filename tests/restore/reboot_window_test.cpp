@@ -1,7 +1,7 @@
 // The Reboot window: a small tool window with the reboot icon and its note.
 #include "restore/reboot_window.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 #include "restore_dialog_fixture.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 #include "restore/restore_dialog.h"
 #include "services/help_service.h"
 

@@ -2,7 +2,7 @@
 // start state.
 #include "restore_dialog_fixture.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 
 #include <QAccessible>
 #include <QGroupBox>

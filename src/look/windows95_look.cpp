@@ -1,6 +1,6 @@
-#include "mainwindow/windows95_look.h"
+#include "look/windows95_look.h"
 
-#include "mainwindow/twips.h"
+#include "look/twips.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "mainwindow/screen_centre.h"
+#include "look/screen_centre.h"
 
 #include <QGuiApplication>
 #include <QScreen>
