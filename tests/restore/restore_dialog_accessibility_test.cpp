@@ -61,9 +61,9 @@ TEST_P(RestoreDialogToggle, ChangesTheSelectionAsTheScreenShowsIt)
 
 INSTANTIATE_TEST_SUITE_P(Items, RestoreDialogToggle,
                          ::testing::Combine(::testing::Values(1, 4, 6, 9, 10, 11, 13), ::testing::ValuesIn(kToggleCases)),
-                         [](const auto& info) {
-                             return "Check" + std::to_string(std::get<0>(info.param)) + "_"
-                                 + std::get<1>(info.param).name;
+                         [](const auto& param) {
+                             return "Check" + std::to_string(std::get<0>(param.param)) + "_"
+                                 + std::get<1>(param.param).name;
                          });
 
 } // namespace
