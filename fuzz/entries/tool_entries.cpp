@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace vantrel::fuzz {
@@ -190,19 +191,24 @@ void zipDirectory(std::string_view input)
     } catch (const archivers::ArchiveFormatError&) {
         return;
     }
-    std::uint64_t next = 0;
-    for (const auto& record : records) {
-        require(record.position >= next, "the records follow each other");
-        next = record.position + 46 + record.name.size();
-        require(next <= input.size(), "a record lies inside the file");
+    for (const auto& record : records)
         requireEntryCheck(record.name);
-    }
 
-    // Setting the attributes changes those bytes and nothing else.
+    // Setting the attributes changes those bytes and nothing else, or, where
+    // the records are not where the end record says, nothing at all.
     const auto flipped = [](const archivers::CentralRecord& r) -> std::optional<std::uint8_t> {
         return static_cast<std::uint8_t>(r.dosAttributes() ^ 0x20);
     };
-    require(archivers::setDosAttributes(archive, flipped) == records.size(), "every record is changed");
+    std::size_t changed = 0;
+    try {
+        changed = archivers::setDosAttributes(archive, flipped);
+    } catch (const archivers::ArchiveFormatError&) {
+        std::ifstream in(archive, std::ios::binary);
+        const std::string after {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        require(after == input, "a refused archive is left as it was");
+        return;
+    }
+    require(changed == records.size(), "every record is changed");
     std::vector<archivers::CentralRecord> after;
     try {
         after = archivers::readCentralDirectory(archive);

@@ -16,7 +16,7 @@ std::uint8_t storedDosAttributes(unsigned attrs)
 std::optional<std::string> extractedName(const CentralRecord& record, bool junkPaths)
 {
     std::string name = record.name;
-    if ((record.madeBy >> 8) == kMadeOnMsDos && name.find('/') == std::string::npos)
+    if (record.system == kMadeOnMsDos && name.find('/') == std::string::npos)
         std::replace(name.begin(), name.end(), '\\', '/');
     if (!junkPaths)
         return name;

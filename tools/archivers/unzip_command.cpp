@@ -84,8 +84,8 @@ public:
         }
         if (const int code = checkEntries(archive); code != unzip_exit::Ok)
             return code;
-        // Read before anything is extracted; a directory this reader does not
-        // take costs the attributes only, not the files.
+        // Read before anything is extracted; a directory libzip does not take
+        // costs the attributes only, not the files.
         std::vector<CentralRecord> records;
         std::string unreadable;
         try {

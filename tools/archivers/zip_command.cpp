@@ -35,16 +35,15 @@ std::vector<std::string> hostOptions(const ZipCommand& command, bool grow)
 }
 
 // What tells a record the host zip kept as it was from one it wrote anew.
-using Fingerprint = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint16_t, std::uint16_t,
-                               std::uint32_t>;
+using Fingerprint = std::tuple<std::string, std::uint32_t, std::uint64_t, std::uint64_t, std::time_t, std::uint32_t>;
 
 Fingerprint fingerprintOf(const CentralRecord& r)
 {
-    return {r.name, r.crc, r.compressedSize, r.size, r.dosTime, r.dosDate, r.externalAttributes};
+    return {r.name, r.crc, r.compressedSize, r.size, r.modified, r.externalAttributes};
 }
 
 // With -u the host keeps the entries of unchanged files as they are, and so
-// do these programs. An archive this reader does not take is left to the
+// do these programs. An archive libzip does not take is left to the
 // host to judge.
 std::set<Fingerprint> recordsBefore(const fs::path& archive)
 {

@@ -77,7 +77,14 @@ struct RoundTripCase {
     const char* restoredFolder; // where the items come back
     bool hiddenPacked;          // -S
     std::vector<Item> items;
+    bool zip64 = false; // the host zip made to write zip64 records, as it does past 4 GB
 };
+
+// Whether an archive holds a zip64 end record.
+bool isZip64(const fs::path& archive)
+{
+    return readBytes(archive).find(std::string("PK\x06\x06", 4)) != std::string::npos;
+}
 
 class RoundTrip : public AttributeRoundTrip, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -86,8 +93,12 @@ TEST_P(RoundTrip, GivesBackEachPackedFileWithItsAttributes)
     const auto& c = GetParam();
     for (const auto& item : c.items)
         make(std::string(c.packedFolder) + "/" + item.path, item.attrs, item.folder);
+    // Info-ZIP's zip takes options from ZIPOPT too; -fz forces zip64 on a small archive.
+    const vantrel::testing::ScopedEnv zipOptions("ZIPOPT", c.zip64 ? std::optional<std::string>("-fz") : std::nullopt);
 
     expectSilentSuccess(run(c.zipLine));
+    for (const auto& archive : fs::directory_iterator(programs))
+        EXPECT_EQ(isZip64(archive.path()), c.zip64) << archive.path();
     removeFolder(c.packedFolder);
     expectSilentSuccess(run(c.unzipLine));
 
@@ -143,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                        favoritesWithAHiddenFolder()},
         RoundTripCase {"PathsJunkedByZip", R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)",
                        R"(unzip.exe -qo Flat.vtz -d c:\temp\flat\)", "temp/vantrel", "temp/flat", true,
-                       kStagingFolder}),
+                       kStagingFolder},
+        RoundTripCase {"StagingFolderZip64", R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)",
+                       R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", "temp/vantrel", "temp/vantrel", true,
+                       kStagingFolder, true},
+        RoundTripCase {"FavoritesWithHiddenFilesZip64", R"(zip.exe -qurS Config1f.vtz C:\WINDOWS\Favorites)",
+                       R"(unzip.exe -o Config1f.vtz -dC:\)", "WINDOWS/Favorites", "WINDOWS/Favorites", true,
+                       favoritesWithAHiddenFolder(), true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AttributeRoundTrip, AnArchiveOfTheHostZipUnpacksWithTheModesReadOnlyAndNothingHidden)
@@ -286,19 +303,31 @@ TEST_F(AttributeRoundTrip, ADamagedArchiveGivesTheHostsCodeAndStaysAsItWas)
     EXPECT_EQ(readBytes(programs / "Config1.vtz"), cut);
 }
 
-TEST_F(AttributeRoundTrip, AZip64ArchiveUnpacksWithAWarningThatItsAttributesAreLost)
+// A zip64 archive of the host zip (its records' sizes and offsets in zip64
+// extra fields), with the DOS attributes a DOS zip would have stored.
+TEST_F(AttributeRoundTrip, AZip64ArchiveOfTheHostZipUnpacksWithItsStoredAttributes)
 {
     make("temp/vantrel/win.ini", Normal);
-    make("temp/vantrel/hidden.txt", Hidden);
-    hostPack("Big.vtz", {"-fz", "temp/vantrel/win.ini", "temp/vantrel/hidden.txt"});
+    make("temp/vantrel/MSDOS.SYS", Normal);
+    make("temp/vantrel/hidden.txt", Normal);
+    hostPack("Big.vtz", {"-fz", "temp/vantrel/win.ini", "temp/vantrel/MSDOS.SYS", "temp/vantrel/hidden.txt"});
+    ASSERT_TRUE(isZip64(programs / "Big.vtz"));
+    const std::map<std::string, std::uint8_t> stored {{"temp/vantrel/MSDOS.SYS", ReadOnly | Hidden | System},
+                                                      {"temp/vantrel/hidden.txt", Hidden | Archive}};
+    EXPECT_EQ(setDosAttributes(programs / "Big.vtz",
+                               [&](const vantrel::archivers::CentralRecord& r) -> std::optional<std::uint8_t> {
+                                   const auto found = stored.find(r.name);
+                                   return found == stored.end() ? std::nullopt
+                                                                : std::optional<std::uint8_t>(found->second);
+                               }),
+              2u);
     removeFolder("temp/vantrel");
 
-    const ProgramResult r = run(R"(unzip.exe -jqo Big.vtz -d c:\temp\vantrel\)");
+    expectSilentSuccess(run(R"(unzip.exe -jqo Big.vtz -d c:\temp\vantrel\)"));
 
-    EXPECT_EQ(r.exitCode, vantrel::archivers::unzip_exit::Warning);
-    EXPECT_THAT(r.err, HasSubstr("zip64"));
-    EXPECT_THAT(r.err, HasSubstr("Big.vtz"));
-    EXPECT_EQ(treeOf(m.driveC() / "temp/vantrel"), (Names {"hidden.txt", "win.ini"}));
+    EXPECT_EQ(readHostAttributes(m.driveC() / "temp/vantrel/MSDOS.SYS"), ReadOnly | Hidden | System);
+    EXPECT_EQ(readHostAttributes(m.driveC() / "temp/vantrel/hidden.txt"), Hidden | Archive);
+    EXPECT_EQ(readHostAttributes(m.driveC() / "temp/vantrel/win.ini"), Normal);
 }
 
 } // namespace

@@ -117,22 +117,24 @@ TEST_P(ReadsTheDirectory, AndSetsTheChosenAttributeBytesOnly)
     writeBytes(archive, GetParam().make());
     const std::string before = readBytes(archive);
     const auto records = readCentralDirectory(archive);
+    const auto places = locateRecords(archive);
+    ASSERT_EQ(places.size(), records.size());
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(archive, longAgo);
     // Every other record gets read-only, hidden, system and archive.
-    std::set<std::uint64_t> chosen;
+    std::set<std::string> chosen;
     std::vector<unsigned> expected;
     std::vector<std::uint64_t> changedAt;
     for (std::size_t i = 0; i < records.size(); ++i) {
         expected.push_back(i % 2 == 0 ? 0x27u : records[i].dosAttributes());
         if (i % 2 == 0) {
-            chosen.insert(records[i].position);
-            changedAt.push_back(records[i].position + 38);
+            chosen.insert(records[i].name);
+            changedAt.push_back(places[i].position + 38);
         }
     }
 
     const std::size_t changed = setDosAttributes(archive, [&](const CentralRecord& r) -> std::optional<std::uint8_t> {
-        return chosen.contains(r.position) ? std::optional<std::uint8_t>(0x27) : std::nullopt;
+        return chosen.contains(r.name) ? std::optional<std::uint8_t>(0x27) : std::nullopt;
     });
 
     EXPECT_EQ(changed, changedAt.size());
@@ -169,13 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                          kPackedNames},
         ReadableArchive {"LongestComment", [] { return withComment(packed({}), std::string(0xFFFF, '#')); },
                          kPackedNames},
+        ReadableArchive {"Zip64", [] { return packed({"-fz"}); }, kPackedNames},
+        ReadableArchive {"Zip64Stored", [] { return packed({"-fz", "-0"}); }, kPackedNames},
         ReadableArchive {"NoEntries", [] { return std::string("PK\x05\x06", 4) + std::string(18, '\0'); }, {}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 struct DamagedArchive {
     const char* name;
     std::function<std::string(std::string whole)> damage;
-    const char* fault;
+    const char* fault; // as libzip says it; none where libzip reads it but its records are not in place
 };
 
 class RefusesTheDirectory : public ::testing::TestWithParam<DamagedArchive> {
@@ -189,11 +193,13 @@ TEST_P(RefusesTheDirectory, SayingWhyAndChangingNothing)
     writeBytes(archive, GetParam().damage(packed({})));
     const std::string before = readBytes(archive);
 
-    try {
-        readCentralDirectory(archive);
-        ADD_FAILURE() << "read";
-    } catch (const ArchiveFormatError& e) {
-        EXPECT_THAT(e.what(), HasSubstr(GetParam().fault));
+    if (GetParam().fault) {
+        try {
+            readCentralDirectory(archive);
+            ADD_FAILURE() << "read";
+        } catch (const ArchiveFormatError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(GetParam().fault));
+        }
     }
     bool asked = false;
     EXPECT_THROW(setDosAttributes(archive,
@@ -227,51 +233,50 @@ std::string endField(std::string whole, std::size_t field, std::uint16_t value)
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesTheDirectory,
     ::testing::Values(
-        DamagedArchive {"EmptyFile", [](std::string) { return std::string(); }, "only 0 bytes"},
+        DamagedArchive {"EmptyFile", [](std::string) { return std::string(); }, "Not a zip archive"},
         DamagedArchive {"NoArchiveAtAll", [](std::string) { return std::string(100, 'x'); },
-                        "no end of central directory record"},
+                        "Not a zip archive"},
         DamagedArchive {"CutInHalf", [](std::string w) { return w.substr(0, w.size() / 2); },
-                        "no end of central directory record"},
+                        "Not a zip archive"},
         DamagedArchive {"CutInTheEndRecord", [](std::string w) { return w.substr(0, w.size() - 3); },
-                        "no end of central directory record"},
+                        "Not a zip archive"},
         DamagedArchive {"CutInTheComment",
                         [](std::string w) {
                             const std::string commented = withComment(w, "a comment");
                             return commented.substr(0, commented.size() - 4);
                         },
-                        "does not reach to the end"},
+                        "Zip archive inconsistent"},
         DamagedArchive {"CommentHidingTheEndRecord",
                         [](std::string w) {
                             return withComment(w, std::string("before PK\x05\x06", 11) + std::string(40, '-'));
                         },
-                        "a comment holds its signature"},
-        DamagedArchive {"WrongSignatureOfTheFirstRecord", firstRecordBroken, "record 1 at offset"},
-        DamagedArchive {"WrongSignatureOfALaterRecord", secondRecordBroken, "record 2 at offset"},
+                        nullptr},
+        DamagedArchive {"WrongSignatureOfTheFirstRecord", firstRecordBroken, "Not a zip archive"},
+        DamagedArchive {"WrongSignatureOfALaterRecord", secondRecordBroken, "Not a zip archive"},
         DamagedArchive {"DirectoryPastItsEnd",
                         [](std::string w) {
                             return endField(w, 16, static_cast<std::uint16_t>(le16(w, endRecord(w) + 16) + 100));
                         },
-                        "runs past its end record"},
+                        "Zip archive inconsistent"},
         DamagedArchive {"MoreRecordsCountedThanThere",
                         [](std::string w) {
                             const auto count = static_cast<std::uint16_t>(le16(w, endRecord(w) + 10) + 1);
                             return endField(endField(w, 8, count), 10, count);
                         },
-                        "record 5 at offset"},
+                        "Zip archive inconsistent"},
         DamagedArchive {"RecordRunningPastTheDirectory",
                         [](std::string w) {
                             const auto last = w.rfind("PK\x01\x02");
                             putLe16(w, last + 28, 0x4000);
                             return w;
                         },
-                        "record 4 at offset"},
-        DamagedArchive {"SeveralDisks", [](std::string w) { return endField(w, 4, 1); }, "several disks"},
-        DamagedArchive {"Zip64", [](std::string) { return packed({"-fz"}); }, "zip64"},
+                        "Zip archive inconsistent"},
+        DamagedArchive {"SeveralDisks", [](std::string w) { return endField(w, 4, 1); }, "Multi-disk"},
         DamagedArchive {"Zip64LocatorWithoutMarkedFields",
                         [](std::string w) {
                             return w.insert(endRecord(w), std::string("PK\x06\x07", 4) + std::string(16, '\0'));
                         },
-                        "zip64"}),
+                        "Zip archive inconsistent"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CentralDirectory, AMissingArchiveIsNoFormatFault)

@@ -12,14 +12,14 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-constexpr std::uint16_t kUnix = 3 << 8;
-constexpr std::uint16_t kMsDos = 0;
+constexpr std::uint8_t kUnix = 3;
+constexpr std::uint8_t kMsDos = 0;
 
-CentralRecord record(std::string name, std::uint16_t madeBy, std::uint8_t dosAttributes = 0)
+CentralRecord record(std::string name, std::uint8_t system, std::uint8_t dosAttributes = 0)
 {
     CentralRecord r;
     r.name = std::move(name);
-    r.madeBy = madeBy;
+    r.system = system;
     r.externalAttributes = dosAttributes;
     return r;
 }
@@ -27,7 +27,7 @@ CentralRecord record(std::string name, std::uint16_t madeBy, std::uint8_t dosAtt
 struct NameCase {
     const char* name;
     const char* stored;
-    std::uint16_t madeBy;
+    std::uint8_t system;
     bool junkPaths;
     std::optional<std::string> extracted;
 };
@@ -37,7 +37,7 @@ class ExtractedName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(ExtractedName, IsWhereTheHostUnzipPutsTheEntry)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(extractedName(record(c.stored, c.madeBy), c.junkPaths), c.extracted);
+    EXPECT_EQ(extractedName(record(c.stored, c.system), c.junkPaths), c.extracted);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -170,34 +170,44 @@ namespace {
 
 // Names beyond ASCII: zip.exe marks them as UTF-8 (general purpose bit 11,
 // in the central directory and the local header), ASCII names stay as they
-// were; and an unzip in another locale then shows them as they are.
-TEST_F(ZipProgram, MarksNamesBeyondAsciiAsUtf8)
+// were; and an unzip in another locale then shows them as they are. In a
+// zip64 archive too (Info-ZIP's zip takes -fz from ZIPOPT as well).
+class Utf8Marks : public ZipProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Utf8Marks, MarkNamesBeyondAsciiAsUtf8)
 {
     vantrel::testing::ScopedEnv locale("LC_ALL", "C");
+    vantrel::testing::ScopedEnv zipOptions("ZIPOPT", GetParam() ? std::optional<std::string>("-fz") : std::nullopt);
     m.put("temp/vantrel/B\xC3\xBC" "cher.txt", "books");
     m.put("temp/vantrel/plain.txt", "plain");
 
     expectSilentSuccess(run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)"));
 
     const fs::path archive = programs / "Config1.vtz";
+    const auto records = vantrel::archivers::readCentralDirectory(archive);
+    const auto places = vantrel::archivers::locateRecords(archive);
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(places.size(), 2u);
     std::map<std::string, std::uint16_t> flags;
-    for (const auto& record : vantrel::archivers::readCentralDirectory(archive))
-        flags[record.name] = record.flags;
-    ASSERT_EQ(flags.size(), 2u);
+    const std::string bytes = vantrel::testing::readBytes(archive);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        flags[records[i].name] = places[i].flags;
+        // Each local header says the same as its record.
+        const auto at = places[i].localHeader;
+        const unsigned local = static_cast<unsigned char>(bytes[at + 6]) | static_cast<unsigned char>(bytes[at + 7]) << 8;
+        EXPECT_EQ(local & 0x0800, places[i].flags & 0x0800) << records[i].name;
+    }
     EXPECT_EQ(flags.at("temp/vantrel/B\xC3\xBC" "cher.txt") & 0x0800, 0x0800);
     EXPECT_EQ(flags.at("temp/vantrel/plain.txt") & 0x0800, 0);
-    // Each local header says the same as its record.
-    const std::string bytes = vantrel::testing::readBytes(archive);
-    for (const auto& record : vantrel::archivers::readCentralDirectory(archive)) {
-        const auto at = record.localHeader;
-        const unsigned local = static_cast<unsigned char>(bytes[at + 6]) | static_cast<unsigned char>(bytes[at + 7]) << 8;
-        EXPECT_EQ(local & 0x0800, record.flags & 0x0800) << record.name;
-    }
     EXPECT_EQ(vantrel::testing::runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()}).exitCode, 0)
         << "the archive is still whole";
     const auto listed = vantrel::testing::runProgram(findOnPath("unzip").value(), {"-Z1", archive.string()});
     EXPECT_THAT(listed.out, HasSubstr("B#U00fccher.txt")) << "an unzip in the C locale knows the name's letters";
+    EXPECT_EQ(bytes.find(std::string("PK\x06\x06", 4)) != std::string::npos, GetParam()) << "zip64 or not, as asked";
 }
+
+INSTANTIATE_TEST_SUITE_P(Archives, Utf8Marks, ::testing::Values(false, true),
+                         [](const auto& c) { return std::string(c.param ? "Zip64" : "Plain"); });
 
 // unzip.exe reads marked names and the unmarked ones of older archives
 // alike, whatever the locale it is started in.
