@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QProgressBar>
-#include <QThread>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,12 +27,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QValidator>
+#include <algorithm>
 #include <concepts>
+#include <optional>
+#include <poll.h>
 
 // The pictures live in this static library: they are linked in when named
 // (outside any namespace, as the resource functions are).
@@ -716,11 +719,44 @@ void MainWindow::setProgress2(double value)
     restoreTab_->progressBar2->repaint();
 }
 
+namespace {
+
+// The runner's wait between two polls, spent in an event loop so the window
+// keeps answering; it ends after `time` or as soon as the child does.
+void waitHandlingEvents(int childEnded, std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    bool over = false;
+    const auto end = [&] {
+        over = true;
+        loop.quit();
+    };
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, end);
+    std::optional<QSocketNotifier> ended;
+    if (childEnded >= 0) {
+        ended.emplace(static_cast<qintptr>(childEnded), QSocketNotifier::Read);
+        QObject::connect(&*ended, &QSocketNotifier::activated, &loop, end);
+    }
+    timer.start(time);
+    loop.exec();
+    if (!over) {
+        // No loop runs once the program is quitting: wait without one, so
+        // the polls keep their pace.
+        pollfd child {childEnded, POLLIN, 0};
+        ::poll(&child, childEnded >= 0 ? 1 : 0, std::max(0, timer.remainingTime()));
+    }
+}
+
+} // namespace
+
 platform::DWORD MainWindow::Shell32Bit(const std::string& jobToDo)
 {
     services::RunnerHooks hooks;
     hooks.handleEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    hooks.sleep = [](std::chrono::milliseconds time) { QThread::msleep(static_cast<unsigned long>(time.count())); };
+    hooks.waitForChild = waitHandlingEvents;
     // Past its end a bar starts again at 0, so a long run still shows movement.
     hooks.advanceBars = [this] {
         setProgress1(progress1_ + 1 > saveTab_->progressBar1->maximum() ? 0 : progress1_ + 1);

@@ -6,13 +6,16 @@
 #include "platform/machine.h"
 #include "platform/windows_directory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +27,15 @@ namespace fs = std::filesystem;
 namespace vantrel::platform {
 
 namespace {
+
+// A descriptor (close-on-exec) that polls readable once the process has
+// ended; -1 on a host without pidfds. Called directly: this C library's
+// header lacks C linkage.
+int openPidfd(pid_t pid)
+{
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0u);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
 
 DWORD exitCodeOf(int status)
 {
@@ -58,8 +70,12 @@ public:
         const auto it = children_.find(pid);
         if (it == children_.end())
             return false;
-        ++it->second.handles;
-        it->second.opened = true;
+        Child& child = it->second;
+        ++child.handles;
+        child.opened = true;
+        // Not reaped yet, so the id still names this child and no other.
+        if (!child.exited && child.endFd < 0)
+            child.endFd = openPidfd(pid);
         return true;
     }
 
@@ -87,6 +103,32 @@ public:
         return child.exited ? child.code : kStillActive;
     }
 
+    int endNotifier(pid_t pid)
+    {
+        std::lock_guard lock(mutex_);
+        return children_.at(pid).endFd;
+    }
+
+    bool waitForEnd(pid_t pid, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto left = [&] {
+            return std::max<std::chrono::milliseconds::rep>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        };
+        const int fd = endNotifier(pid);
+        while (!ended(pid) && left() > 0) {
+            if (fd >= 0) {
+                pollfd end {fd, POLLIN, 0};
+                ::poll(&end, 1, static_cast<int>(left())); // EINTR: the loop looks again
+            } else {
+                // No pidfd on this host: look often instead.
+                ::usleep(static_cast<useconds_t>(std::min<std::chrono::milliseconds::rep>(left(), 5) * 1000));
+            }
+        }
+        return ended(pid);
+    }
+
     DWORD wait(pid_t pid)
     {
         {
@@ -110,7 +152,15 @@ private:
         bool opened = false;
         DWORD code = 0;
         int handles = 0;
+        int endFd = -1; // pidfd, opened with the first handle
     };
+
+    bool ended(pid_t pid)
+    {
+        poll(pid);
+        std::lock_guard lock(mutex_);
+        return children_.at(pid).exited;
+    }
 
     // Reaps every child that has ended, and forgets those whose handles
     // were all opened and closed again.
@@ -125,10 +175,13 @@ private:
                     child.code = exitCodeOf(status);
                 }
             }
-            if (child.exited && child.opened && child.handles == 0)
+            if (child.exited && child.opened && child.handles == 0) {
+                if (child.endFd >= 0)
+                    ::close(child.endFd);
                 it = children_.erase(it);
-            else
+            } else {
                 ++it;
+            }
         }
     }
 
@@ -345,6 +398,16 @@ bool ProcessHandle::exitCode(DWORD& code) const
 DWORD ProcessHandle::wait() const
 {
     return valid() ? ProcessTable::instance().wait(static_cast<pid_t>(processId_)) : 0;
+}
+
+bool ProcessHandle::waitForEnd(std::chrono::milliseconds timeout) const
+{
+    return valid() && ProcessTable::instance().waitForEnd(static_cast<pid_t>(processId_), timeout);
+}
+
+int ProcessHandle::endNotifier() const
+{
+    return valid() ? ProcessTable::instance().endNotifier(static_cast<pid_t>(processId_)) : -1;
 }
 
 void ProcessHandle::close()

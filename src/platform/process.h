@@ -2,6 +2,7 @@
 
 #include "platform/registry_types.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -78,6 +79,13 @@ public:
     bool exitCode(DWORD& code) const;
     // Blocks until the child has ended; its exit code.
     DWORD wait() const;
+    // Blocks until the child has ended or `timeout` has passed; true once it
+    // has ended. False for an invalid handle.
+    bool waitForEnd(std::chrono::milliseconds timeout) const;
+    // A descriptor that becomes readable when the child ends (a pidfd), for
+    // an event loop to watch; -1 when the host gives none or the handle is
+    // invalid. It stays open while this handle is.
+    int endNotifier() const;
     void close();
 
 private:

@@ -634,7 +634,7 @@ TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
                         window->saveTab()->command2->isEnabled(), window->restoreTab()->command5->isEnabled(),
                         window->saveTab()->command3->isEnabled(), window->statusText()});
     });
-    during.start(20);
+    during.start(0); // the archivers may end within a few milliseconds
     QTest::keyClick(window->saveTab()->text1, Qt::Key_Return); // the default button
     during.stop();
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -190,6 +191,48 @@ TEST_F(Processes, AChildLeftRunningIsReapedLater)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ProcessHandle::open(start("true")).wait(); // any later release reaps
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << "no zombie stays behind";
+}
+
+TEST_F(Processes, AWaitWithATimeEndsWhenTheChildDoesOrWhenTheTimeIsUp)
+{
+    using std::chrono::milliseconds;
+    const ProcessHandle handle = ProcessHandle::open(start("sleep 0.3"));
+    ASSERT_TRUE(handle.valid());
+    auto started = Clock::now();
+    EXPECT_FALSE(handle.waitForEnd(milliseconds(100))) << "the child still runs";
+    EXPECT_GE(Clock::now() - started, milliseconds(100)) << "the whole time was waited";
+    EXPECT_TRUE(handle.waitForEnd(std::chrono::seconds(5)));
+    EXPECT_LT(Clock::now() - started, milliseconds(900)) << "the end cut the wait short";
+    DWORD code = 7;
+    EXPECT_TRUE(handle.exitCode(code));
+    EXPECT_EQ(code, 0u);
+
+    started = Clock::now();
+    EXPECT_TRUE(handle.waitForEnd(std::chrono::seconds(5))) << "a child that has ended needs no wait";
+    EXPECT_LT(Clock::now() - started, milliseconds(50));
+    EXPECT_FALSE(ProcessHandle().waitForEnd(milliseconds(10)));
+}
+
+TEST_F(Processes, TheEndNotifierIsReadableOnceTheChildEndsAndGoesWithIt)
+{
+    const auto before = children();
+    int fd = -1;
+    {
+        const ProcessHandle handle = ProcessHandle::open(start("sleep 0.2"));
+        fd = handle.endNotifier();
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "no child inherits it";
+        pollfd end {fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&end, 1, 0), 0) << "not readable while the child runs";
+        EXPECT_EQ(::poll(&end, 1, 5000), 1);
+        EXPECT_TRUE(handle.waitForEnd(std::chrono::milliseconds(0)));
+        EXPECT_EQ(::poll(&end, 1, 0), 1) << "it stays readable after the child was reaped";
+    }
+    EXPECT_EQ(children(), before);
+    std::error_code error;
+    EXPECT_NE(fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string(), "anon_inode:[pidfd]")
+        << "closed with the last handle";
+    EXPECT_EQ(ProcessHandle().endNotifier(), -1);
 }
 
 class ProgramLookup : public ::testing::Test {

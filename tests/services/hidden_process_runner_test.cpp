@@ -3,8 +3,10 @@
 #include "support/error_number.h"
 #include "support/program_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 
 using namespace vantrel;
@@ -20,16 +22,49 @@ protected:
     platform::DWORD run(std::string_view job)
     {
         services::RunnerHooks hooks;
-        hooks.handleEvents = [this] { ++events; };
+        hooks.handleEvents = [this] {
+            ++events;
+            eventTimes.push_back(Clock::now());
+        };
         hooks.advanceBars = [this] { ++steps; };
-        hooks.sleep = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+        switch (wait) {
+        case Wait::PlainSleep:
+            hooks.sleep = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+            break;
+        case Wait::Runners:
+            break;
+        case Wait::WatchingTheChild:
+            // As an event loop would: the notifier or the time, whichever first.
+            hooks.waitForChild = [this](int childEnded, std::chrono::milliseconds time) {
+                notifiers.push_back(childEnded);
+                pollfd end {childEnded, POLLIN, 0};
+                ::poll(&end, 1, static_cast<int>(time.count()));
+            };
+            break;
+        }
+        eventTimes.clear();
         const auto started = Clock::now();
         const platform::DWORD status = services::runHiddenAndWait(fixture.services(), job, hooks);
         took = Clock::now() - started;
         return status;
     }
 
+    // Which wait runs between two polls.
+    enum class Wait { PlainSleep, Runners, WatchingTheChild };
+    Wait wait = Wait::PlainSleep;
+
+    // The longest time between two rounds of events.
+    Clock::duration longestGap() const
+    {
+        Clock::duration longest {};
+        for (std::size_t i = 1; i < eventTimes.size(); ++i)
+            longest = std::max(longest, eventTimes[i] - eventTimes[i - 1]);
+        return longest;
+    }
+
     ProgramFixture fixture;
+    std::vector<Clock::time_point> eventTimes;
+    std::vector<int> notifiers;
     int events = 0;
     int steps = 0;
     Clock::duration took {};
@@ -51,6 +86,42 @@ TEST_F(Runner, AChildOfAboutOneSecondMovesTheBarsAboutTenSteps)
     EXPECT_LE(steps, 13);
     EXPECT_GE(took, std::chrono::milliseconds(1000));
     EXPECT_LT(took, std::chrono::milliseconds(1600)) << "about 100 ms after the child ended";
+}
+
+TEST_F(Runner, WakesWhenTheChildEndsAndStillPollsEveryHundredMilliseconds)
+{
+    using std::chrono::milliseconds;
+    // The bar and event counts are those of one poll per 100 ms; the time
+    // limits give a loaded machine slack, yet stay below a poll too many
+    // (a child of 50 ms noticed at the next poll takes 200 ms).
+    const struct {
+        Wait wait;
+        const char* job;
+        int fewestSteps, mostSteps;
+        milliseconds longest;
+    } cases[] {
+        {Wait::Runners, "sleep 0.05", 1, 1, milliseconds(150)},
+        {Wait::Runners, "sleep 0.65", 6, 8, milliseconds(800)},
+        {Wait::WatchingTheChild, "sleep 0.05", 1, 1, milliseconds(150)},
+        {Wait::WatchingTheChild, "sleep 0.65", 6, 8, milliseconds(800)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.job) + (test.wait == Wait::Runners ? ", the runner's wait" : ", a hook's wait"));
+        wait = test.wait;
+        steps = events = 0;
+        notifiers.clear();
+        EXPECT_EQ(run(test.job), 0u);
+        EXPECT_GE(steps, test.fewestSteps);
+        EXPECT_LE(steps, test.mostSteps);
+        EXPECT_EQ(events, steps) << "each poll handles the events and moves the bars once";
+        EXPECT_LT(took, test.longest);
+        EXPECT_LE(longestGap(), milliseconds(150)) << "events every poll interval, with slack for a loaded machine";
+        if (test.wait == Wait::WatchingTheChild) {
+            EXPECT_EQ(notifiers.size(), static_cast<std::size_t>(steps));
+            for (const int notifier : notifiers)
+                EXPECT_GE(notifier, 0) << "the hook is given the child's end to watch";
+        }
+    }
 }
 
 TEST_F(Runner, ACommandThatCannotStartFailsBeforeAnyPoll)
