@@ -559,6 +559,8 @@ bool MainWindow::writeSettingsShowingFailure()
     try {
         catalogue_.WriteSettings();
         return true;
+    } catch (const catalogue::ProgramFolderBusy&) {
+        return false; // the user has been told that another copy is at work
     } catch (const platform::DosError& e) {
         services::showProcedureError(services_.boxes, "WriteSettings", e.number(), e.description());
         return false;

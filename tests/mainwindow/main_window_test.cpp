@@ -6,6 +6,8 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
+#include "services/program_lock.h"
+#include "support/lock_holder.h"
 #include "support/run_program.h"
 #include "services/help_service.h"
 #include "support/program_fixture.h"
@@ -306,6 +308,21 @@ TEST_F(MainWindowTest, SaveSettingsWritesAndSaysSo)
     window->optionsTab()->command14->click();
     EXPECT_TRUE(fs::exists(settings()));
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {okBox("Settings saved")});
+}
+
+// Another copy of Vantrel at work on the program folder: one box says so,
+// and the settings file stays as that copy left it.
+TEST_F(MainWindowTest, SaveSettingsWhileAnotherCopyWorksSaysSoOnceAndWritesNothing)
+{
+    ASSERT_TRUE(open());
+    const std::string before = readBytes(settings());
+    vantrel::testing::LockHolder other(fixture.programFolder() / std::string(services::kLockFile));
+    ASSERT_TRUE(other.held());
+    clickTab(2);
+    QTest::mouseClick(window->optionsTab()->command14, Qt::LeftButton);
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {{std::string(services::programBusyText()), MessageButtons::Ok,
+                                                         MessageIcon::Exclamation, DefaultButton::First, "Vantrel"}}));
+    EXPECT_EQ(readBytes(settings()), before);
 }
 
 TEST_F(MainWindowTest, OnlyAnotherWindowOfTheProgramTakingTheActivationEndsIt)

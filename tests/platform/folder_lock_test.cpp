@@ -1,4 +1,5 @@
 #include "platform/folder_lock.h"
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,49 +10,9 @@
 
 using vantrel::platform::FolderLock;
 using vantrel::testing::TempDir;
+using OtherHolder = vantrel::testing::LockHolder;
 
 namespace {
-
-// Another program that holds the lock until it is killed: util-linux's
-// flock, so that nothing of this process's own state comes along.
-class OtherHolder {
-public:
-    explicit OtherHolder(const std::filesystem::path& file)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            ::dup2(ready[1], STDOUT_FILENO);
-            ::close(ready[0]);
-            // -o: flock alone holds the lock, so it goes the moment flock has ended.
-            ::execl("/usr/bin/flock", "flock", "-n", "-o", file.c_str(), "-c", "echo y; exec sleep 60",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char answer = 0;
-        held_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~OtherHolder() { end(); }
-
-    bool held() const { return held_; }
-    void end()
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(-pid_, SIGKILL); // flock and the sleep it waits for
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
 
 TEST(FolderLock, OneProcessAtATime)
 {
