@@ -6,6 +6,7 @@
 #include "save_fixture.h"
 #include "services/busy_display.h"
 #include "services/program_lock.h"
+#include "support/lock_holder.h"
 #include "support/machine_state.h"
 
 #include <fcntl.h>
@@ -221,53 +222,8 @@ TEST_F(EarlierSlot, WhileZipRunsTheSlotIsAsItWasAndTheFolderIsLocked)
     EXPECT_EQ(state().slots[0].description, "After");
 }
 
-// Another copy of the program, in a process of its own, holding the program
-// folder's lock until the object goes.
-class OtherCopy {
-public:
-    explicit OtherCopy(const fs::path& lockFile)
-    {
-        int ready[2];
-        int release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-            (void)!::write(ready[1], &locked, 1);
-            char end;
-            (void)!::read(release[0], &end, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char locked = 0;
-        held_ = ::read(ready[0], &locked, 1) == 1 && locked == 1;
-        ::close(ready[0]);
-    }
-    ~OtherCopy() { leave(); }
-    OtherCopy(const OtherCopy&) = delete;
-    OtherCopy& operator=(const OtherCopy&) = delete;
-
-    bool held() const { return held_; }
-    void leave()
-    {
-        if (pid_ <= 0)
-            return;
-        ::close(release_);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool held_ = false;
-};
+// Another copy of Vantrel at work on the program folder.
+using OtherCopy = vantrel::testing::LockHolder;
 
 TEST_F(EarlierSlot, ASaveWhileAnotherCopyWorksOnTheFolderChangesNothing)
 {
@@ -284,7 +240,7 @@ TEST_F(EarlierSlot, ASaveWhileAnotherCopyWorksOnTheFolderChangesNothing)
     EXPECT_TRUE(display.saveExitEnabled);
     EXPECT_FALSE(fs::exists(staging()));
 
-    other.leave();
+    other.end();
     fixture.boxes().clear();
     save.run("After");
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved}) << "the lock was all that kept it out";

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/file_attributes.h"
 #include "support/error_number.h"
+#include "support/lock_holder.h"
 #include "support/program_fixture.h"
 
 #include "services/program_lock.h"
@@ -532,46 +533,8 @@ TEST_F(Slots, DeleteGoesOnWhenTheFilesAreAlreadyGone)
 
 // --- one writer at a time -----------------------------------------------
 
-// Another process that holds the program folder's lock until it goes.
-class OtherCopy {
-public:
-    explicit OtherCopy(const fs::path& lockFile)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(release_) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only the parent may hold the write end, or the read below
-            // would never see it go.
-            ::close(release_[1]);
-            ::close(ready[0]);
-            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-            (void)::write(ready[1], &ok, 1);
-            char byte;
-            (void)::read(release_[0], &byte, 1); // until the parent lets go or ends
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char ok = 0;
-        held_ = ::read(ready[0], &ok, 1) == 1 && ok == 1;
-        ::close(ready[0]);
-        ::close(release_[0]);
-    }
-    ~OtherCopy()
-    {
-        ::close(release_[1]);
-        if (pid_ > 0)
-            ::waitpid(pid_, nullptr, 0);
-    }
-    bool held() const { return held_; }
-
-private:
-    int release_[2] {-1, -1};
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
+// Another copy of Vantrel at work on the program folder.
+using OtherCopy = vantrel::testing::LockHolder;
 
 const MessageBoxRequest kBusy {std::string(vantrel::services::programBusyText()), MessageButtons::Ok,
                                MessageIcon::Exclamation, DefaultButton::First, "Vantrel"};

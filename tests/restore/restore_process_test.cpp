@@ -8,6 +8,7 @@
 #include "services/registry_access.h"
 #include "services/program_lock.h"
 #include "support/operation_runs.h"
+#include "support/lock_holder.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
@@ -615,46 +616,8 @@ TEST_F(Restore, OnceTheRestartIsRequestedNoRestoreStarts)
     EXPECT_EQ(exitWindowsCalls.size(), 1u);
 }
 
-// Another copy of Vantrel holding the program folder's lock, as a child
-// process for as long as the object lives.
-class OtherCopy {
-public:
-    explicit OtherCopy(const fs::path& lockFile)
-    {
-        int ready[2];
-        int release[2];
-        // Close-on-exec, so the archivers the restore starts keep neither end.
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-            char c = 0;
-            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(ready[1], &c, 1) == 1)
-                (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        char c = 0;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        release_ = release[1];
-    }
-    ~OtherCopy()
-    {
-        ::close(release_);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    OtherCopy(const OtherCopy&) = delete;
-    OtherCopy& operator=(const OtherCopy&) = delete;
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
+// Another copy of Vantrel at work on the program folder.
+using OtherCopy = vantrel::testing::LockHolder;
 
 struct RefusalCase {
     const char* name;
