@@ -181,6 +181,8 @@ void unzipArguments(std::string_view input)
 void zipDirectory(std::string_view input)
 {
     const std::filesystem::path archive = ScratchMachine::instance().driveC() / "temp" / "fuzz.vtz";
+    // The scratch machine of a fuzz run starts without this folder.
+    std::filesystem::create_directories(archive.parent_path());
     {
         std::ofstream out(archive, std::ios::binary | std::ios::trunc);
         out.write(input.data(), static_cast<std::streamsize>(input.size()));

@@ -98,17 +98,14 @@ Archive openArchive(const fs::path& archive)
     zip_t* opened = zip_open(archive.c_str(), ZIP_RDONLY, &code);
     if (opened)
         return {opened, &zip_discard};
-    switch (code) {
-    case ZIP_ER_NOENT:
-    case ZIP_ER_OPEN:
-    case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-    case ZIP_ER_TELL:
-    case ZIP_ER_MEMORY:
+    // libzip answers some damage with the codes of a file it cannot read
+    // (offsets past the end give a failed seek, even "No such file"): only
+    // a file that is not there or cannot be opened is a read error.
+    std::error_code error;
+    const bool readable = fs::is_regular_file(archive, error) && ::access(archive.c_str(), R_OK) == 0;
+    if (!readable || code == ZIP_ER_MEMORY)
         throw std::runtime_error("cannot read " + archive.string() + ": " + libzipMessage(code));
-    default:
-        throw ArchiveFormatError(libzipMessage(code));
-    }
+    throw ArchiveFormatError(libzipMessage(code));
 }
 
 // Reads parts of the file the records lie in.
