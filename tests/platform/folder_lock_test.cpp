@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,11 +52,19 @@ TEST(FolderLock, ChildrenDoNotInheritIt)
     {
         FolderLock lock(file);
         ASSERT_TRUE(lock.held());
+        // Until its exec the child shares the parent's open files: the pipe's
+        // end goes at the exec, and only then is the child what is tested.
+        int execed[2];
+        ASSERT_EQ(::pipe2(execed, O_CLOEXEC), 0);
         child = ::fork();
         if (child == 0) {
             ::execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::close(execed[1]);
+        char byte = 0;
+        (void)!::read(execed[0], &byte, 1); // end of file once the child has exec'd
+        ::close(execed[0]);
     }
     OtherHolder other(file);
     EXPECT_TRUE(other.held()) << "a child started while the lock was held keeps it";
