@@ -976,19 +976,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-// A configuration of the favorites alone has no configuration archive, as
-// nothing was staged for it; its favorites still come back.
-TEST_F(Restore, AConfigurationOfTheFavoritesAloneComesBack)
+// Slot 2 saved with nothing but the favorites chosen.
+void saveTheFavoritesAlone(Restore& test)
 {
-    auto& st = state();
+    auto& st = test.state();
     st.saveItems.fill(0);
     st.saveItems[catalogue::kFavoritesItem - 1] = 1;
     while (st.userFiles.size() > 0)
         st.userFiles.removeAt(0);
     st.selectedSlot = 1;
-    backup::SaveProcess save(fixture.services(), catalogue, saveDisplay);
+    backup::SaveProcess save(test.fixture.services(), test.catalogue, test.saveDisplay);
     save.setPause([](std::chrono::microseconds) {});
     save.run("FavsOnly");
+}
+
+// A configuration of the favorites alone has no configuration archive, as
+// nothing was staged for it; its favorites still come back.
+TEST_F(Restore, AConfigurationOfTheFavoritesAloneComesBack)
+{
+    saveTheFavoritesAlone(*this);
     ASSERT_FALSE(fs::exists(fixture.programFolder() / "Config2.vtz"));
     ASSERT_TRUE(fs::exists(fixture.programFolder() / "Config2f.vtz"));
     const fs::path links = c() / "WINDOWS" / "Favorites" / "Links";
@@ -1010,15 +1016,7 @@ TEST_F(Restore, AConfigurationOfTheFavoritesAloneComesBack)
 // Without either archive the configuration is not there to restore.
 TEST_F(Restore, AConfigurationOfTheFavoritesAloneWithoutItsArchiveIsNotFound)
 {
-    auto& st = state();
-    st.saveItems.fill(0);
-    st.saveItems[catalogue::kFavoritesItem - 1] = 1;
-    while (st.userFiles.size() > 0)
-        st.userFiles.removeAt(0);
-    st.selectedSlot = 1;
-    backup::SaveProcess save(fixture.services(), catalogue, saveDisplay);
-    save.setPause([](std::chrono::microseconds) {});
-    save.run("FavsOnly");
+    saveTheFavoritesAlone(*this);
     fs::remove(fixture.programFolder() / "Config2f.vtz");
     fixture.boxes().clear();
 
