@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "services/registry_access.h"
 #include "support/machine_state.h"
+#include "run_once_value.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
@@ -229,15 +230,7 @@ protected:
 
     unsigned msdosAttributes() { return fixture.machine().files().attributes("C:\\MSDOS.SYS") & 0x07u; }
 
-    std::string runOnceValue()
-    {
-        platform::Registry registry(fixture.machine().root());
-        const auto key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE, std::string(restore::kRunOnceKey));
-        services::RegistryValue value;
-        services::ReadRegistryValue(registry, key, "Kestrun", value);
-        registry.closeKey(key);
-        return value.toText();
-    }
+    std::string runOnceValue() { return vantrel::testing::runOnceKestrun(fixture.machine().root()); }
 
     ProgramFixture fixture {TestMachine::Content::Template};
     ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};

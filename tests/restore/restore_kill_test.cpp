@@ -7,6 +7,7 @@
 // the restore marker and the RunOnce value that clean up after them.
 #include "platform/registry.h"
 #include "restore/hand_off.h"
+#include "run_once_value.h"
 #include "services/registry_access.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
@@ -59,13 +60,7 @@ std::vector<std::string> handOffFaults(const fs::path& machine)
     std::vector<std::string> faults;
     if (!fs::exists(machine / "drive_c" / "progs" / "vantrel1_0" / "Restore.ini"))
         faults.push_back("WININIT.INI waits without the restore marker");
-    vantrel::platform::Registry registry(machine);
-    const auto key = vantrel::services::OpenRegistryKey(registry, vantrel::platform::HKEY_LOCAL_MACHINE,
-                                                        std::string(vantrel::restore::kRunOnceKey));
-    vantrel::services::RegistryValue value;
-    vantrel::services::ReadRegistryValue(registry, key, "Kestrun", value);
-    registry.closeKey(key);
-    if (value.toText().empty())
+    if (vantrel::testing::runOnceKestrun(machine).empty())
         faults.push_back("WININIT.INI waits without the RunOnce value");
     return faults;
 }

@@ -9,6 +9,7 @@
 #include "services/program_lock.h"
 #include "support/operation_runs.h"
 #include "support/lock_holder.h"
+#include "run_once_value.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
@@ -146,15 +147,7 @@ public:
         return *process_;
     }
     const std::vector<MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
-    std::string runOnceValue()
-    {
-        platform::Registry registry(fixture.machine().root());
-        const auto key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE, std::string(restore::kRunOnceKey));
-        services::RegistryValue value;
-        services::ReadRegistryValue(registry, key, "Kestrun", value);
-        registry.closeKey(key);
-        return value.toText();
-    }
+    std::string runOnceValue() { return vantrel::testing::runOnceKestrun(fixture.machine().root()); }
 
     ProgramFixture fixture {TestMachine::Content::Template};
     ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
