@@ -1,0 +1,29 @@
+#pragma once
+
+#include "cli/command_context.h"
+
+namespace vantrel::cli {
+
+// The commands that only look: each prints to ctx.out (plain lines, or one
+// JSON document with `json`), reports faults as lines on ctx.err and gives
+// an exit code. `slot` is 1 to 5; the caller has checked that.
+
+// `vantrel list`: the five slots as the window's slot lists show them:
+// number, description, date, and whether the archives are there.
+int listSlots(CommandContext& ctx, bool json);
+
+// `vantrel show N`: the items, the favorites folder, the bookmark file and
+// the user files that configuration N's manifest names.
+int showConfiguration(CommandContext& ctx, int slot, bool json);
+
+// `vantrel verify N`: every entry of the archives reads back whole, the
+// manifest loads, every item and user file it lists is in the archive.
+// kExitDone when whole, kExitFault with one line per fault otherwise.
+int verifyConfiguration(CommandContext& ctx, int slot, bool json);
+
+// `vantrel diff N`: for every item and user file of configuration N,
+// whether the machine's file now is the same, changed (sizes and times) or
+// missing; `content` adds a unified diff for the text files.
+int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content);
+
+} // namespace vantrel::cli
