@@ -163,6 +163,7 @@ void SaveProcess::run(const std::string& description)
     if (running_)
         return;
     const Running running(running_);
+    committed_ = false;
     if (!descriptionAccepted(description))
         return;
     // Another copy of the program working on this folder would pull the
@@ -410,6 +411,7 @@ void SaveProcess::packAndFinish(Job& job)
         failure = notSaved("The archive " + job.archive() + " could not be written.");
     else
         failure = putInPlace(job);
+    committed_ = failure.empty();
     if (!failure.empty())
         removeTemporaryArchives(job);
     passOverDosError([&] { animateProgress(); });

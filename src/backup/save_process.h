@@ -39,6 +39,9 @@ public:
     void run(const std::string& description);
 
     bool running() const { return running_; }
+    // Whether the latest save put its configuration in place: its archives,
+    // its manifest and the settings file with its description.
+    bool lastSaveCommitted() const { return committed_; }
 
 private:
     struct Job;
@@ -67,6 +70,7 @@ private:
     services::BusyDisplay& display_;
     Pause pause_;
     bool running_ = false;
+    bool committed_ = false;
 };
 
 // An error number as the program's messages show it: with a blank before

@@ -3,7 +3,9 @@
 #include "platform/dos_error.h"
 #include "platform/utf8.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace vantrel::catalogue {
 
@@ -23,6 +25,14 @@ std::string dateText(int year, unsigned month, unsigned day)
     char text[16];
     std::snprintf(text, sizeof text, "%02u-%02u-%04d", month, day, year);
     return text;
+}
+
+std::string systemDate()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    return dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
 }
 
 } // namespace vantrel::catalogue

@@ -32,4 +32,7 @@ std::string slotLine(const ConfigurationSlot& slot);
 // MM-DD-YYYY.
 std::string dateText(int year, unsigned month, unsigned day);
 
+// Today's local date as MM-DD-YYYY, as a save stamps it.
+std::string systemDate();
+
 } // namespace vantrel::catalogue

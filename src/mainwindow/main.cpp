@@ -1,12 +1,14 @@
 // vantrel: the configuration safe. The splash window shows for four seconds,
 // then the main window loads, checks its components and settings, and opens
-// on the Save tab.
+// on the Save tab. With arguments it runs one command without a window (no
+// display needed) and exits with its code.
 //
 // VANTREL_SPLASH_MS, when it holds a number of 0 or more, is how long the
 // splash shows in milliseconds instead; the benchmarks use it to measure the
 // start-up without waiting four seconds.
 #include "catalogue/catalogue.h"
 #include "catalogue/configuration_slot.h"
+#include "cli/command_line.h"
 #include "look/windows95_look.h"
 #include "mainwindow/help_window.h"
 #include "mainwindow/main_window.h"
@@ -24,22 +26,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
-
-// The system date as MM-DD-YYYY.
-std::string today()
-{
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    return vantrel::catalogue::dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                        static_cast<unsigned>(local.tm_mday));
-}
 
 int splashMilliseconds()
 {
@@ -52,6 +45,11 @@ int splashMilliseconds()
 int main(int argc, char** argv)
 {
     using namespace vantrel;
+    // A command: before any Qt, which would want a display.
+    if (argc > 1)
+        return cli::runCommandLine(std::vector<std::string>(argv + 1, argv + argc), platform::runningProgramFile(),
+                                   std::cout, std::cerr);
+
     QApplication application(argc, argv);
     mainwindow::applyWindows95Look(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
@@ -83,7 +81,7 @@ int main(int argc, char** argv)
                                         machine.toDosPath(programFile.parent_path()),
                                         programFile.parent_path()};
     mainwindow::QtHelpService help(programFile.parent_path());
-    catalogue::Catalogue catalogue(services, today);
+    catalogue::Catalogue catalogue(services, catalogue::systemDate);
 
     mainwindow::MainWindowHooks hooks;
     hooks.programFolder = programFile.parent_path();

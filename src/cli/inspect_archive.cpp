@@ -1,0 +1,128 @@
+#include "cli/inspect_archive.h"
+
+#include "platform/case_fold.h"
+
+#include <zip.h>
+
+namespace vantrel::cli {
+
+namespace {
+
+constexpr zip_uint32_t kFileTypeMask = 0170000;
+constexpr zip_uint32_t kSymbolicLink = 0120000;
+
+bool isLink(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kFileTypeMask) == kSymbolicLink;
+}
+
+std::string errorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+std::string_view ownName(std::string_view name)
+{
+    const auto slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+} // namespace
+
+std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::filesystem::path& hostPath, std::string& fault)
+{
+    // A FIFO or a device would block or never end; only a plain file is read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(hostPath, error)) {
+        fault = std::filesystem::exists(hostPath, error) ? "is no plain file" : "is missing";
+        return nullptr;
+    }
+    int code = 0;
+    zip_t* archive = zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) {
+        fault = "cannot be read: " + errorText(code);
+        return nullptr;
+    }
+    std::unique_ptr<ArchiveReader> reader(new ArchiveReader(archive));
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0) {
+        fault = "cannot be read: " + std::string(zip_strerror(archive));
+        return nullptr;
+    }
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, i, ZIP_FL_ENC_GUESS, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
+            fault = "cannot be read: entry " + std::to_string(i + 1) + ": " + zip_strerror(archive);
+            return nullptr;
+        }
+        Entry entry;
+        entry.name = stat.name;
+        entry.size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+        if ((stat.valid & ZIP_STAT_MTIME) != 0)
+            entry.modified = stat.mtime;
+        entry.folder = !entry.name.empty() && entry.name.back() == '/';
+        entry.link = isLink(archive, i);
+        reader->entries_.push_back(std::move(entry));
+    }
+    return reader;
+}
+
+ArchiveReader::ArchiveReader(zip* archive)
+    : archive_(archive)
+{
+}
+
+ArchiveReader::~ArchiveReader() { zip_discard(archive_); }
+
+ArchiveReader::Read ArchiveReader::read(std::size_t index, const Sink& sink) const
+{
+    Read result;
+    const Entry& entry = entries_.at(index);
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (file == nullptr) {
+        result.fault = zip_strerror(archive_);
+        return result;
+    }
+    char buffer[64 * 1024];
+    while (true) {
+        const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+        if (got < 0) {
+            // libzip checks the CRC when the last byte has been read.
+            result.fault = zip_file_strerror(file);
+            break;
+        }
+        if (got == 0)
+            break;
+        result.bytes += static_cast<std::uint64_t>(got);
+        if (sink)
+            sink(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    const int closed = zip_fclose(file);
+    if (!result.fault && closed != 0)
+        result.fault = errorText(closed);
+    if (!result.fault && result.bytes != entry.size)
+        result.fault = "ends after " + std::to_string(result.bytes) + " of " + std::to_string(entry.size) + " bytes";
+    return result;
+}
+
+std::optional<std::size_t> ArchiveReader::fileNamed(std::string_view name) const
+{
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (!entry.folder && !entry.link && platform::equalsIgnoreCase(ownName(entry.name), name))
+            found = i;
+    }
+    return found;
+}
+
+} // namespace vantrel::cli

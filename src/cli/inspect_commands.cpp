@@ -1,0 +1,487 @@
+#include "cli/inspect_commands.h"
+
+#include "catalogue/catalogue.h"
+#include "cli/inspect_archive.h"
+#include "cli/inspect_configuration.h"
+#include "cli/inspect_text.h"
+#include "platform/confinement.h"
+#include "platform/dos_error.h"
+#include "restore/archive_contents.h"
+#include "services/program_services.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iomanip>
+#include <sys/stat.h>
+
+namespace vantrel::cli {
+
+namespace {
+
+// Keys in the order they are written: the slot or file first.
+using Json = nlohmann::ordered_json;
+
+void printJson(CommandContext& ctx, const Json& document)
+{
+    // Names from files and archives need not be UTF-8: such bytes become U+FFFD.
+    ctx.out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+// A path of the manifest for json: null for "None" (not saved).
+Json manifestPath(const std::string& path) { return path == "None" ? Json(nullptr) : Json(path); }
+
+// The same for a plain line.
+std::string shownPath(const std::string& path)
+{
+    if (path == "None")
+        return "none";
+    if (path.empty())
+        return "unknown";
+    return printable(path);
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text;
+}
+
+// Where a file of the program directory lies on the host, when it may be
+// read there: on a drive, it must not lead off it through a link.
+std::optional<std::filesystem::path> programHostFile(CommandContext& ctx, const std::string& name, std::string& fault)
+{
+    const std::string dosPath = programFile(ctx, name);
+    if (platform::isDrivePath(ctx.machine, ctx.services.programDirectory)
+        && !platform::staysOnItsDrive(ctx.machine, dosPath)) {
+        fault = "leads outside its drive";
+        return std::nullopt;
+    }
+    try {
+        return ctx.services.files.hostPath(dosPath);
+    } catch (const platform::DosError& error) {
+        fault = "cannot be read: " + std::string(error.description());
+        return std::nullopt;
+    }
+}
+
+bool programFilePresent(CommandContext& ctx, const std::string& name)
+{
+    std::string fault;
+    const auto host = programHostFile(ctx, name, fault);
+    std::error_code error;
+    return host && std::filesystem::is_regular_file(*host, error);
+}
+
+std::unique_ptr<ArchiveReader> openArchive(CommandContext& ctx, const std::string& name, std::string& fault)
+{
+    const auto host = programHostFile(ctx, name, fault);
+    return host ? ArchiveReader::open(*host, fault) : nullptr;
+}
+
+// How a staged file is named where it is missing: an item by its caption,
+// the bookmark file and a user file by their path (as the restore does).
+std::string shownName(const StagedFile& file)
+{
+    return file.kind == StagedFile::Kind::Item && file.item != catalogue::kBookmarkItem ? file.caption : file.path;
+}
+
+// Every entry of an archive read to its end; a line per entry that is not
+// whole.
+void readEveryEntry(const ArchiveReader& archive, const std::string& name, std::vector<std::string>& faults)
+{
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        const auto read = archive.read(i);
+        if (read.fault)
+            faults.push_back(name + ": " + printable(archive.entries()[i].name) + ": " + *read.fault);
+    }
+}
+
+// The archive's own look at what it holds, for the restore's rule of where
+// the favorites may go.
+std::vector<restore::ArchiveEntry> directoryOf(const ArchiveReader& archive)
+{
+    std::vector<restore::ArchiveEntry> entries;
+    for (const auto& entry : archive.entries())
+        entries.push_back({entry.name, entry.folder, entry.link});
+    return entries;
+}
+
+int reportFault(CommandContext& ctx, const std::string& fault)
+{
+    ctx.err << printable(fault) << '\n';
+    return kExitFault;
+}
+
+// The machine's side of a compared file.
+struct MachineFile {
+    std::uint64_t size = 0;
+    std::time_t modified = 0;
+};
+
+Json sideJson(std::uint64_t size, std::optional<std::time_t> modified)
+{
+    return {{"size", size}, {"modified", modified ? Json(isoTime(*modified)) : Json(nullptr)}};
+}
+
+std::string sideText(const char* which, std::uint64_t size, std::optional<std::time_t> modified)
+{
+    return std::string(which) + " " + std::to_string(size) + " bytes, " + (modified ? isoTime(*modified) : "no time");
+}
+
+struct Comparison {
+    const StagedFile* file = nullptr;
+    std::string status;
+    std::string reason;
+    std::optional<ArchiveReader::Entry> saved;
+    std::optional<MachineFile> current;
+    bool text = false;
+    std::optional<std::string> diff; // with --content, for a changed text file
+};
+
+// Reads up to kTextLimit + 1 bytes of a host file: enough to tell text.
+std::optional<std::string> headOf(const std::filesystem::path& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(kTextLimit + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad())
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std::string& archiveName,
+                   const StagedFile& file, bool content)
+{
+    Comparison result;
+    result.file = &file;
+    const auto index = file.ownName.empty() ? std::nullopt : archive.fileNamed(file.ownName);
+    if (!index) {
+        result.status = "not in archive";
+        return result;
+    }
+    result.saved = archive.entries()[*index];
+    // The path comes from the manifest: only a file of the machine's own
+    // drives is read.
+    if (!platform::isDrivePath(ctx.machine, file.path)) {
+        result.status = "refused";
+        result.reason = "no path on this machine's drives";
+        return result;
+    }
+    if (!platform::staysOnItsDrive(ctx.machine, file.path)) {
+        result.status = "refused";
+        result.reason = "leads outside its drive";
+        return result;
+    }
+    std::filesystem::path host;
+    try {
+        host = ctx.services.files.hostPath(file.path);
+    } catch (const platform::DosError& error) {
+        result.status = "refused";
+        result.reason = std::string(error.description());
+        return result;
+    }
+    struct stat status {};
+    if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        result.status = "missing";
+        return result;
+    }
+    result.current = MachineFile {static_cast<std::uint64_t>(status.st_size), status.st_mtime};
+    std::ifstream machine(host, std::ios::binary);
+    if (!machine) {
+        result.status = "unreadable";
+        result.reason = "the machine's file cannot be opened";
+        return result;
+    }
+
+    // Byte by byte, the whole entry read to its end so that its CRC is
+    // checked whatever the comparison found.
+    bool equal = true;
+    std::string savedHead;
+    std::string chunkOfFile;
+    const auto read = archive.read(*index, [&](std::string_view chunk) {
+        if (content && savedHead.size() <= kTextLimit)
+            savedHead.append(chunk.substr(0, kTextLimit + 1 - savedHead.size()));
+        if (!equal)
+            return;
+        chunkOfFile.resize(chunk.size());
+        machine.read(chunkOfFile.data(), static_cast<std::streamsize>(chunk.size()));
+        if (static_cast<std::size_t>(machine.gcount()) != chunk.size() || chunkOfFile != chunk)
+            equal = false;
+    });
+    if (read.fault) {
+        result.status = "unreadable";
+        result.reason = archiveName + ": " + *read.fault;
+        return result;
+    }
+    if (machine.bad()) {
+        result.status = "unreadable";
+        result.reason = "the machine's file cannot be read";
+        return result;
+    }
+    if (equal)
+        equal = machine.peek() == std::char_traits<char>::eof();
+    result.status = equal ? "same" : "changed";
+    if (equal || !content)
+        return result;
+
+    const auto currentHead = headOf(host);
+    result.text = currentHead && looksLikeText(savedHead) && looksLikeText(*currentHead);
+    if (result.text)
+        result.diff = unifiedDiff(textForDiff(savedHead), textForDiff(*currentHead),
+                                  file.path + " (" + archiveName + ")", file.path + " (machine)");
+    return result;
+}
+
+} // namespace
+
+int listSlots(CommandContext& ctx, bool json)
+{
+    const auto& slots = ctx.catalogue.state().slots;
+    Json document = {{"slots", Json::array()}};
+    if (!json)
+        ctx.out << "Slot  Description           Date        Archive  Favorites\n";
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const auto& slot = slots[i];
+        const bool archive = programFilePresent(ctx, archiveName(number));
+        const bool favorites = programFilePresent(ctx, favoritesArchiveName(number));
+        const auto date = isoDate(slot.dateText);
+        if (json) {
+            document["slots"].push_back({{"slot", number},
+                                         {"free", slot.isFree()},
+                                         {"description", slot.isFree() ? Json(nullptr)
+                                                                       : Json(slot.description)},
+                                         {"date", slot.isFree() ? Json(nullptr) : optionalText(date)},
+                                         {"archive", {{"name", archiveName(number)}, {"present", archive}}},
+                                         {"favoritesArchive",
+                                          {{"name", favoritesArchiveName(number)}, {"present", favorites}}}});
+            continue;
+        }
+        ctx.out << padded(std::to_string(number), 6);
+        if (slot.isFree()) {
+            ctx.out << "available\n";
+            continue;
+        }
+        ctx.out << padded(printable(slot.description), 22) << padded(date.value_or("unknown"), 12)
+                << padded(archive ? "present" : "missing", 9) << (favorites ? "present" : "missing") << '\n';
+    }
+    if (json)
+        printJson(ctx, document);
+    return kExitDone;
+}
+
+int showConfiguration(CommandContext& ctx, int slot, bool json)
+{
+    const auto load = loadConfiguration(ctx, slot);
+    if (!load.configuration)
+        return reportFault(ctx, load.fault);
+    const auto& configuration = *load.configuration;
+    const auto date = isoDate(configuration.dateText);
+
+    // Each item with the file or folder it stands for.
+    const auto itemFile = [&](const catalogue::ProtectedItem& item) -> std::string {
+        switch (item.kind) {
+        case catalogue::ItemKind::WindowsFile:
+            return configuration.windowsDirectory + std::string(item.saveSource);
+        case catalogue::ItemKind::BootFile:
+            return std::string(item.saveSource);
+        case catalogue::ItemKind::BookmarkFile:
+            return configuration.bookmarkFile;
+        case catalogue::ItemKind::FavoritesFolder:
+            return configuration.favoritesFolder;
+        }
+        return {};
+    };
+
+    if (json) {
+        Json items = Json::array();
+        for (const auto& item : catalogue::itemTable()) {
+            const bool saved = configuration.values[static_cast<std::size_t>(item.number - 1)] != 0;
+            items.push_back({{"number", item.number},
+                             {"name", item.caption},
+                             {"file", manifestPath(itemFile(item))},
+                             {"saved", saved}});
+        }
+        printJson(ctx, {{"slot", slot},
+                        {"description", configuration.description},
+                        {"date", optionalText(date)},
+                        {"windowsDirectory", configuration.windowsDirectory},
+                        {"items", items},
+                        {"favoritesFolder", manifestPath(configuration.favoritesFolder)},
+                        {"bookmarkFile", manifestPath(configuration.bookmarkFile)},
+                        {"userFiles", configuration.userFiles}});
+        return kExitDone;
+    }
+
+    auto& out = ctx.out;
+    out << "Configuration " << slot << ": " << printable(configuration.description) << '\n';
+    out << "Date: " << date.value_or("unknown") << '\n';
+    out << "Windows directory: " << printable(configuration.windowsDirectory) << '\n';
+    out << "Items:\n";
+    for (const auto& item : catalogue::itemTable()) {
+        const bool saved = configuration.values[static_cast<std::size_t>(item.number - 1)] != 0;
+        out << std::setw(4) << item.number << "  " << padded(std::string(item.caption), 34)
+            << padded(saved ? "saved" : "not saved", 11) << shownPath(itemFile(item)) << '\n';
+    }
+    out << "Favorites folder: " << shownPath(configuration.favoritesFolder) << '\n';
+    out << "Bookmark file: " << shownPath(configuration.bookmarkFile) << '\n';
+    out << "User files:" << (configuration.userFiles.empty() ? " none" : "") << '\n';
+    for (const auto& file : configuration.userFiles)
+        out << "  " << printable(file) << '\n';
+    return kExitDone;
+}
+
+int verifyConfiguration(CommandContext& ctx, int slot, bool json)
+{
+    std::vector<std::string> faults;
+    std::vector<std::string> whole; // what was read, for the report
+    const auto load = loadConfiguration(ctx, slot);
+    const bool freeSlot = ctx.catalogue.state().slots.at(static_cast<std::size_t>(slot - 1)).isFree();
+    if (!load.configuration)
+        faults.push_back(load.fault);
+
+    if (!freeSlot) {
+        const std::string name = archiveName(slot);
+        const auto staged = load.configuration ? stagedFiles(*load.configuration) : std::vector<StagedFile> {};
+        // A configuration of nothing, or of the favorites alone, has no
+        // archive; one that is there is tested all the same.
+        const bool needed = !staged.empty();
+        if (needed || programFilePresent(ctx, name)) {
+            std::string fault;
+            const auto archive = openArchive(ctx, name, fault);
+            if (!archive) {
+                faults.push_back(name + " " + fault);
+            } else {
+                const std::size_t before = faults.size();
+                readEveryEntry(*archive, name, faults);
+                for (const auto& file : staged) {
+                    if (file.ownName.empty() || !archive->fileNamed(file.ownName))
+                        faults.push_back(name + " lacks " + shownName(file));
+                }
+                if (faults.size() == before)
+                    whole.push_back(name + ": " + std::to_string(archive->entries().size()) + " entries read whole");
+            }
+        }
+        if (load.configuration && savesFavorites(*load.configuration)) {
+            const std::string favorites = favoritesArchiveName(slot);
+            const std::string& folder = load.configuration->favoritesFolder;
+            std::string fault;
+            const auto archive = openArchive(ctx, favorites, fault);
+            if (!archive) {
+                faults.push_back(favorites + " " + fault);
+            } else {
+                const std::size_t before = faults.size();
+                readEveryEntry(*archive, favorites, faults);
+                if (const auto outside = restore::entryOutside(directoryOf(*archive), folder))
+                    faults.push_back(favorites + " holds " + *outside + " outside " + folder);
+                if (faults.size() == before)
+                    whole.push_back(favorites + ": " + std::to_string(archive->entries().size())
+                                    + " entries read whole");
+            }
+        }
+    }
+
+    if (json) {
+        printJson(ctx, {{"slot", slot}, {"whole", faults.empty()}, {"faults", faults}});
+        return faults.empty() ? kExitDone : kExitFault;
+    }
+    for (const auto& fault : faults)
+        ctx.err << printable(fault) << '\n';
+    if (!faults.empty())
+        return kExitFault;
+    for (const auto& line : whole)
+        ctx.out << line << '\n';
+    ctx.out << "Configuration " << slot << " is whole\n";
+    return kExitDone;
+}
+
+int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content)
+{
+    const auto load = loadConfiguration(ctx, slot);
+    if (!load.configuration)
+        return reportFault(ctx, load.fault);
+    const auto staged = stagedFiles(*load.configuration);
+    std::vector<Comparison> results;
+    const std::string name = archiveName(slot);
+    if (!staged.empty()) {
+        std::string fault;
+        const auto archive = openArchive(ctx, name, fault);
+        if (!archive)
+            return reportFault(ctx, name + " " + fault);
+        for (const auto& file : staged)
+            results.push_back(compare(ctx, *archive, name, file, content));
+    }
+
+    if (json) {
+        Json files = Json::array();
+        for (const auto& result : results) {
+            const StagedFile& file = *result.file;
+            Json entry = {{"kind", file.kind == StagedFile::Kind::Item ? "item" : "user file"}};
+            if (file.kind == StagedFile::Kind::Item) {
+                entry["item"] = file.item;
+                entry["name"] = file.caption;
+            }
+            entry["path"] = file.path;
+            entry["status"] = result.status;
+            if (!result.reason.empty())
+                entry["reason"] = result.reason;
+            if (result.saved)
+                entry["saved"] = sideJson(result.saved->size, result.saved->modified);
+            if (result.current)
+                entry["current"] = sideJson(result.current->size, result.current->modified);
+            if (content && result.status == "changed") {
+                entry["text"] = result.text;
+                if (result.diff)
+                    entry["diff"] = *result.diff;
+            }
+            files.push_back(std::move(entry));
+        }
+        printJson(ctx, {{"slot", slot}, {"archive", name}, {"files", files}});
+        return kExitDone;
+    }
+
+    if (results.empty())
+        ctx.out << "Configuration " << slot << " holds no files to compare\n";
+    for (const auto& result : results) {
+        std::string line = padded(result.status, 16) + printable(result.file->path);
+        std::string detail;
+        if (result.status == "changed")
+            detail = sideText("saved", result.saved->size, result.saved->modified) + "; "
+                + sideText("now", result.current->size, result.current->modified);
+        else if (result.status == "missing")
+            detail = sideText("saved", result.saved->size, result.saved->modified);
+        else if (!result.reason.empty())
+            detail = printable(result.reason);
+        if (!detail.empty())
+            line += "  (" + detail + ")";
+        ctx.out << line << '\n';
+        if (!content || result.status != "changed")
+            continue;
+        if (!result.text) {
+            ctx.out << "  (not text: no content shown)\n";
+        } else if (!result.diff) {
+            ctx.out << "  (the texts could not be compared)\n";
+        } else if (result.diff->empty()) {
+            ctx.out << "  (the texts differ in their line ends only)\n";
+        } else {
+            std::size_t start = 0;
+            const std::string& diff = *result.diff;
+            while (start < diff.size()) {
+                const auto end = diff.find('\n', start);
+                const auto stop = end == std::string::npos ? diff.size() : end;
+                ctx.out << printable(std::string_view(diff).substr(start, stop - start)) << '\n';
+                start = stop + 1;
+            }
+        }
+    }
+    return kExitDone;
+}
+
+} // namespace vantrel::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::cli {
+
+// A time as both output forms show it: ISO 8601 in local time,
+// "1997-09-08T14:30:00".
+std::string isoTime(std::time_t time);
+
+// A slot's MM-DD-YYYY date text as "1997-09-08"; nothing for a text that is
+// no date (the "00-00-0000" of a rebuilt settings file).
+std::optional<std::string> isoDate(std::string_view dateText);
+
+// A text from a file or an archive made safe to print on a terminal:
+// control characters, C1 controls and bytes that are no UTF-8 become
+// "\xNN"; tabs stay.
+std::string printable(std::string_view text);
+
+// The text rule of `diff --content`: a version is text when it is at most
+// this long and holds no NUL byte, as diff itself tells binary files.
+inline constexpr std::size_t kTextLimit = 1u << 20;
+bool looksLikeText(std::string_view bytes);
+
+// A file's bytes (Windows-1252, CR LF) as UTF-8 lines ending in LF.
+std::string textForDiff(std::string_view bytes);
+
+// A unified diff of two texts from Debian's diff -u, run without a shell on
+// two private temporary files; `savedLabel` and `currentLabel` head it.
+// Empty when the texts are equal; nothing when diff could not be run.
+std::optional<std::string> unifiedDiff(const std::string& saved, const std::string& current,
+                                       const std::string& savedLabel, const std::string& currentLabel);
+
+} // namespace vantrel::cli

@@ -1,0 +1,200 @@
+#include "cli/operation_commands.h"
+
+#include "backup/save_process.h"
+#include "catalogue/catalogue.h"
+#include "cli/command_line.h"
+#include "cli/line_busy_display.h"
+#include "cli/line_message_boxes.h"
+#include "platform/case_fold.h"
+#include "platform/dos_error.h"
+#include "platform/registry.h"
+#include "restore/restore_process.h"
+#include "services/program_services.h"
+#include "services/registry_access.h"
+
+#include <algorithm>
+
+namespace vantrel::cli {
+
+using services::MessageBoxRequest;
+using services::MessageButtons;
+
+namespace {
+
+constexpr char CR = '\r';
+
+// The save's "File ... not found !" question, which Yes passes over.
+bool missingFileQuestion(const MessageBoxRequest& request)
+{
+    return request.buttons == MessageButtons::YesNo && request.text.starts_with("File ")
+        && request.text.ends_with(std::string(" not found !") + CR + CR + "Ignore ?");
+}
+
+// The two questions before a restore changes anything.
+bool restoreQuestion(const MessageBoxRequest& request)
+{
+    return request.buttons == MessageButtons::YesNo
+        && (request.text.starts_with(std::string("Are you sure to restore the ") + CR)
+            || request.text.starts_with(std::string("Your system will be restarted") + CR));
+}
+
+std::string inProgramDirectory(const std::string& programDirectory, std::string_view name)
+{
+    std::string path = programDirectory;
+    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += separator;
+    return path + std::string(name);
+}
+
+// What the next start needs and the restore may have failed to write
+// without a word: the restore marker and kestrun's RunOnce value, read back
+// from the files.
+std::vector<std::string> handOffMissing(services::ProgramServices& services)
+{
+    std::vector<std::string> missing;
+    bool marker = false;
+    platform::passOverDosError([&] {
+        marker = services.files.exists(inProgramDirectory(services.programDirectory, catalogue::kRestoreMarker));
+    });
+    if (!marker)
+        missing.push_back("the restore marker " + std::string(catalogue::kRestoreMarker));
+    platform::Registry written(services.machine.root());
+    const platform::HKEY key = services::OpenRegistryKey(written, platform::HKEY_LOCAL_MACHINE, restore::kRunOnceKey);
+    services::RegistryValue value;
+    const bool runOnce = key != platform::kNullKey
+        && services::ReadRegistryValue(written, key, restore::kRunOnceValue, value) == 0
+        && !services::textWithoutNul(value).empty();
+    written.closeKey(key);
+    if (!runOnce)
+        missing.push_back("the RunOnce value " + std::string(restore::kRunOnceValue));
+    return missing;
+}
+
+} // namespace
+
+int saveConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line)
+{
+    boxes.answerYes(missingFileQuestion, line.yes);
+    boxes.forgetWarnings();
+    ctx.catalogue.state().selectedSlot = line.slot - 1;
+    LineBusyDisplay display(ctx.services);
+    backup::SaveProcess save(ctx.services, ctx.catalogue, display);
+    // The closing animation is for the eye: no bar here to move.
+    save.setPause([](std::chrono::microseconds) {});
+    save.run(line.description);
+
+    const std::string configuration = "configuration " + std::to_string(line.slot);
+    if (!save.lastSaveCommitted()) {
+        ctx.err << "vantrel: " << configuration << " was not saved; it holds what it held\n";
+        return kExitFault;
+    }
+    if (boxes.warned()) {
+        ctx.err << "vantrel: " << configuration << " is saved, but not all that was asked for (see above)\n";
+        return kExitFault;
+    }
+    return kExitDone;
+}
+
+std::vector<std::string> applyRestoreChoice(catalogue::RestoreSelection& selection, const CommandLine& line,
+                                            services::ProgramServices& services)
+{
+    std::vector<std::string> faults;
+    auto values = selection.values;
+    if (line.onlyItems) {
+        values.fill(0);
+        for (const int number : *line.onlyItems) {
+            if (!selection.enabled[static_cast<std::size_t>(number - 1)])
+                faults.push_back("configuration " + std::to_string(line.slot) + " holds no " + itemName(number));
+            values[static_cast<std::size_t>(number - 1)] = 1;
+        }
+    }
+    // The dialog selects every user file when it shows.
+    std::vector<bool> chosen(selection.userFiles.size(), !line.userFiles.has_value());
+    if (line.userFiles) {
+        for (const auto& wanted : *line.userFiles) {
+            const std::string shortForm = services.shortNames.GetShortNameFromLongName(wanted);
+            const auto listed = std::find_if(selection.userFiles.begin(), selection.userFiles.end(),
+                                             [&](const std::string& entry) {
+                                                 return platform::equalsIgnoreCase(entry, wanted)
+                                                     || (!shortForm.empty()
+                                                         && platform::equalsIgnoreCase(entry, shortForm));
+                                             });
+            if (listed == selection.userFiles.end())
+                faults.push_back("configuration " + std::to_string(line.slot) + " holds no user file " + wanted);
+            else
+                chosen[static_cast<std::size_t>(listed - selection.userFiles.begin())] = true;
+        }
+    }
+    if (!faults.empty())
+        return faults;
+    selection.values = values;
+    selection.userFileSelected = chosen;
+    return faults;
+}
+
+int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line,
+                         const restore::ExitWindowsFunction& exitWindows)
+{
+    boxes.answerYes(restoreQuestion, line.yes);
+    boxes.forgetWarnings();
+    const std::string configuration = "configuration " + std::to_string(line.slot);
+    LineBusyDisplay display(ctx.services);
+
+    std::vector<std::string> choiceFaults;
+    bool restartArranged = false;
+    restore::RestoreProcess* process = nullptr;
+    restore::RestoreHooks hooks;
+    // The dialog: the choice is made, then OK.
+    hooks.showDialogModally = [&] {
+        choiceFaults = applyRestoreChoice(ctx.catalogue.state().restore, line, ctx.services);
+        if (choiceFaults.empty())
+            process->StartRestore();
+    };
+    hooks.exitWindows = [&](unsigned flags, unsigned reserved) {
+        restartArranged = line.noRestart || (exitWindows && exitWindows(flags, reserved));
+        return restartArranged;
+    };
+    // The pauses only pace a progress display.
+    hooks.pause = [](std::chrono::microseconds) {};
+    restore::RestoreProcess restore(ctx.services, ctx.catalogue, display, hooks);
+    process = &restore;
+
+    // The Restore tab: line N chosen, then Restore.
+    ctx.catalogue.clickRestoreList(line.slot - 1);
+    restore.RestoreRequest();
+
+    if (!choiceFaults.empty()) {
+        for (const auto& fault : choiceFaults)
+            ctx.err << "vantrel: " << fault << '\n';
+        ctx.err << "vantrel: " << configuration << " was not restored; nothing was changed\n";
+        return kExitFault;
+    }
+    if (!restore.restartRequested()) {
+        ctx.err << "vantrel: " << configuration << " was not restored\n";
+        return kExitFault;
+    }
+    const auto missing = handOffMissing(ctx.services);
+    for (const auto& what : missing)
+        ctx.err << "vantrel: the next start lacks " << what << '\n';
+    if (!missing.empty()) {
+        ctx.err << "vantrel: " << configuration << " is put back only in part\n";
+        return kExitFault;
+    }
+    if (!restartArranged) {
+        ctx.err << "vantrel: the restart could not be asked for; the next start of the machine "
+                   "(vantrel-machine boot) finishes the restore\n";
+        return kExitFault;
+    }
+    if (boxes.warned()) {
+        ctx.err << "vantrel: " << configuration << " is put back, but not all that was chosen (see above)\n";
+        return kExitFault;
+    }
+    ctx.out << configuration << " is put back; "
+            << (line.noRestart ? "the next start of the machine (vantrel-machine boot) finishes the restore"
+                               : "the machine restarts once vantrel has ended")
+            << '\n';
+    return kExitDone;
+}
+
+} // namespace vantrel::cli

@@ -1,0 +1,87 @@
+#include "inspect_fixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace vantrel;
+using namespace vantrel::testing::inspect_tests;
+using vantrel::testing::readBytes;
+using vantrel::testing::writeBytes;
+
+namespace {
+
+struct SlotFacts {
+    int slot;
+    bool free;
+    const char* description;
+    bool archive;
+    bool favorites;
+};
+
+// Slot 2 saved with its favorites, slot 4 without them and its archive
+// gone since; the rest free. Both forms say the same of every slot.
+TEST_F(Inspect, ListShowsEverySlotWithItsArchives)
+{
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    saveSlot(2, "Office97");
+    state().saveItems[catalogue::kFavoritesItem - 1] = 0;
+    saveSlot(4, "Games");
+    fs::remove(program("Config4.vtz"));
+
+    const std::vector<SlotFacts> expected = {
+        {1, true, "", false, false},
+        {2, false, "Office97", true, true},
+        {3, true, "", false, false},
+        {4, false, "Games", false, false},
+        {5, true, "", false, false},
+    };
+
+    const Outcome plain = list();
+    EXPECT_EQ(plain.exitCode, cli::kExitDone);
+    EXPECT_EQ(plain.err, "");
+    const auto lines = plain.outLines();
+    ASSERT_EQ(lines.size(), 6u) << plain.out;
+    EXPECT_EQ(lines[0], "Slot  Description           Date        Archive  Favorites");
+    const Outcome json = list(true);
+    EXPECT_EQ(json.exitCode, cli::kExitDone);
+    const auto document = json.json();
+    ASSERT_EQ(document["slots"].size(), 5u);
+
+    for (const auto& facts : expected) {
+        SCOPED_TRACE("slot " + std::to_string(facts.slot));
+        const std::string& line = lines[static_cast<std::size_t>(facts.slot)];
+        const auto& slot = document["slots"][static_cast<std::size_t>(facts.slot - 1)];
+        EXPECT_EQ(slot["slot"], facts.slot);
+        EXPECT_EQ(slot["free"], facts.free);
+        EXPECT_EQ(slot["archive"]["name"], "Config" + std::to_string(facts.slot) + ".vtz");
+        EXPECT_EQ(slot["archive"]["present"], facts.archive);
+        EXPECT_EQ(slot["favoritesArchive"]["name"], "Config" + std::to_string(facts.slot) + "f.vtz");
+        EXPECT_EQ(slot["favoritesArchive"]["present"], facts.favorites);
+        if (facts.free) {
+            EXPECT_EQ(line, std::to_string(facts.slot) + "     available");
+            EXPECT_TRUE(slot["description"].is_null());
+            EXPECT_TRUE(slot["date"].is_null());
+            continue;
+        }
+        EXPECT_EQ(slot["description"], facts.description);
+        EXPECT_EQ(slot["date"], "1997-09-08");
+        std::string description = facts.description;
+        description.resize(22, ' ');
+        EXPECT_EQ(line, std::to_string(facts.slot) + "     " + description + "1997-09-08  "
+                            + (facts.archive ? "present  " : "missing  ") + (facts.favorites ? "present" : "missing"));
+    }
+}
+
+// A rebuilt settings file knows no dates; a hand-made one may hold a
+// control character, which is shown escaped, not sent to the terminal.
+TEST_F(Inspect, ListShowsUnknownDatesAndEscapesDescriptions)
+{
+    state().slots[0].description = "Clean\x1b[2J";
+    state().slots[0].dateText = "00-00-0000";
+    const Outcome plain = list();
+    EXPECT_EQ(plain.outLines().at(1), "1     Clean\\x1b[2J" + std::string(10, ' ') + "unknown     missing  missing");
+    const auto document = list(true).json();
+    EXPECT_EQ(document["slots"][0]["description"], "Clean\x1b[2J");
+    EXPECT_TRUE(document["slots"][0]["date"].is_null());
+}
+
+} // namespace
