@@ -252,6 +252,13 @@ int listSlots(CommandContext& ctx, bool json)
         const auto& slot = slots[i];
         const bool archive = programFilePresent(ctx, archiveName(number));
         const bool favorites = programFilePresent(ctx, favoritesArchiveName(number));
+        // A configuration saved without favorites has no favorites archive,
+        // and that is not something missing.
+        bool favoritesSaved = favorites;
+        if (!favorites && !slot.isFree()) {
+            const auto load = loadConfiguration(ctx, number);
+            favoritesSaved = !load.configuration || savesFavorites(*load.configuration);
+        }
         const auto date = isoDate(slot.dateText);
         if (json) {
             document["slots"].push_back({{"slot", number},
@@ -261,7 +268,9 @@ int listSlots(CommandContext& ctx, bool json)
                                          {"date", slot.isFree() ? Json(nullptr) : optionalText(date)},
                                          {"archive", {{"name", archiveName(number)}, {"present", archive}}},
                                          {"favoritesArchive",
-                                          {{"name", favoritesArchiveName(number)}, {"present", favorites}}}});
+                                          {{"name", favoritesArchiveName(number)},
+                                           {"saved", favoritesSaved},
+                                           {"present", favorites}}}});
             continue;
         }
         ctx.out << padded(std::to_string(number), 6);
@@ -270,7 +279,8 @@ int listSlots(CommandContext& ctx, bool json)
             continue;
         }
         ctx.out << padded(printable(slot.description), 22) << padded(date.value_or("unknown"), 12)
-                << padded(archive ? "present" : "missing", 9) << (favorites ? "present" : "missing") << '\n';
+                << padded(archive ? "present" : "missing", 9)
+                << (favorites ? "present" : favoritesSaved ? "missing" : "not saved") << '\n';
     }
     if (json)
         printJson(ctx, document);

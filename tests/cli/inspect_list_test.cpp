@@ -15,10 +15,13 @@ struct SlotFacts {
     const char* description;
     bool archive;
     bool favorites;
+    const char* favoritesColumn;
 };
 
 // Slot 2 saved with its favorites, slot 4 without them and its archive
-// gone since; the rest free. Both forms say the same of every slot.
+// gone since, slot 5 with favorites whose archive is gone since; the rest
+// free. A favorites archive that was never made is not missing. Both forms
+// say the same of every slot.
 TEST_F(Inspect, ListShowsEverySlotWithItsArchives)
 {
     state().saveItems[catalogue::kFavoritesItem - 1] = 1;
@@ -26,13 +29,16 @@ TEST_F(Inspect, ListShowsEverySlotWithItsArchives)
     state().saveItems[catalogue::kFavoritesItem - 1] = 0;
     saveSlot(4, "Games");
     fs::remove(program("Config4.vtz"));
+    state().saveItems[catalogue::kFavoritesItem - 1] = 1;
+    saveSlot(5, "Nightly");
+    fs::remove(program("Config5f.vtz"));
 
     const std::vector<SlotFacts> expected = {
-        {1, true, "", false, false},
-        {2, false, "Office97", true, true},
-        {3, true, "", false, false},
-        {4, false, "Games", false, false},
-        {5, true, "", false, false},
+        {1, true, "", false, false, ""},
+        {2, false, "Office97", true, true, "present"},
+        {3, true, "", false, false, ""},
+        {4, false, "Games", false, false, "not saved"},
+        {5, false, "Nightly", true, false, "missing"},
     };
 
     const Outcome plain = list();
@@ -56,6 +62,9 @@ TEST_F(Inspect, ListShowsEverySlotWithItsArchives)
         EXPECT_EQ(slot["archive"]["present"], facts.archive);
         EXPECT_EQ(slot["favoritesArchive"]["name"], "Config" + std::to_string(facts.slot) + "f.vtz");
         EXPECT_EQ(slot["favoritesArchive"]["present"], facts.favorites);
+        if (!facts.free) {
+            EXPECT_EQ(slot["favoritesArchive"]["saved"], std::string(facts.favoritesColumn) != "not saved");
+        }
         if (facts.free) {
             EXPECT_EQ(line, std::to_string(facts.slot) + "     available");
             EXPECT_TRUE(slot["description"].is_null());
@@ -67,7 +76,7 @@ TEST_F(Inspect, ListShowsEverySlotWithItsArchives)
         std::string description = facts.description;
         description.resize(22, ' ');
         EXPECT_EQ(line, std::to_string(facts.slot) + "     " + description + "1997-09-08  "
-                            + (facts.archive ? "present  " : "missing  ") + (facts.favorites ? "present" : "missing"));
+                            + (facts.archive ? "present  " : "missing  ") + facts.favoritesColumn);
     }
 }
 
