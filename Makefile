@@ -10,6 +10,8 @@
 #               their figures
 #   make fuzz   build the libFuzzer targets with clang (in build-fuzz) and
 #               run each for FUZZ_SECONDS seconds
+#   make package  build the Debian package vantrel_VERSION_ARCH.deb (in the
+#               build folder) for `apt-get install ./vantrel_*.deb`
 
 SANITIZE ?= 0
 ifeq ($(SANITIZE),1)
@@ -21,7 +23,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build test run bench fuzz clean
+.PHONY: all deps build test run package bench fuzz clean
 
 all: build
 
@@ -39,6 +41,10 @@ test: build
 
 run: build
 	@scripts/run-vantrel $(BUILD_DIR)/bin
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	@ls $(BUILD_DIR)/vantrel_*.deb
 
 BENCH_DIR ?= build-bench
 BENCH_PACKAGES :=

@@ -1,10 +1,12 @@
 #include "machine/machine_tool.h"
+#include "machine/program_version.h"
 #include "platform/machine_root.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -164,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase {{"reg", "set", "HKLM\\Software", "x", "REG_DWORD", "ten"}, "does not fit"},
                       UsageCase {{"reg", "set", "HKLM\\Software", "x", "REG_BINARY", "0g"}, "does not fit"},
                       UsageCase {{"reg", "delete", "HKLM"}, "a whole root cannot be deleted"},
-                      UsageCase {{"install", "a", "b"}, "too many arguments"}));
+                      UsageCase {{"install", "a", "b"}, "too many arguments"},
+                      UsageCase {{"install", "--if-newer", "a", "b"}, "too many arguments"}));
 
 TEST_F(MachineTool, EveryCommandHasHelp)
 {
@@ -199,6 +202,90 @@ TEST_F(MachineTool, InstallsTheProgramsThatAreThere)
     EXPECT_EQ(nothing.code, 1);
     EXPECT_THAT(nothing.err, HasSubstr("no program files"));
 }
+
+std::string stamp(const char* version, const char* build)
+{
+    return std::string("[Vantrel]\r\nVersion=") + version + "\r\nBuild=" + build + "\r\n";
+}
+
+TEST(ProgramVersion, ReadsTheStampAndOrdersByVersionThenBuild)
+{
+    using vantrel::tools::parseProgramVersion;
+    const auto v1 = parseProgramVersion(stamp("1.0", "20261213183241"));
+    ASSERT_TRUE(v1);
+    EXPECT_EQ(v1->text, "1.0 build 20261213183241");
+    // Numbers, not text: 1.10 is after 1.9, build 10 after build 9.
+    EXPECT_LT(*parseProgramVersion(stamp("1.9", "5")), *parseProgramVersion(stamp("1.10", "1")));
+    EXPECT_LT(*parseProgramVersion(stamp("1.0", "9")), *parseProgramVersion(stamp("1.0", "10")));
+    EXPECT_EQ(*parseProgramVersion("Build=7\nVersion=2.1\n"), *parseProgramVersion(stamp("2.1", "7")));
+    for (const char* broken : {"", "[Vantrel]\r\nVersion=1.0\r\n", "Version=1.0\nBuild=\n", "Version=1.x\nBuild=3\n",
+                               "Version=1..0\nBuild=3\n", "Version=1.0\nBuild=-3\n", "Version=\nBuild=3\n"})
+        EXPECT_FALSE(parseProgramVersion(broken)) << broken;
+}
+
+struct UpdateCase {
+    const char* name;
+    std::optional<std::string> machineStamp; // nothing: the machine has no stamp
+    std::optional<std::string> folderStamp;
+    bool machineHasPrograms;
+    bool copies;
+};
+
+class InstallIfNewer : public MachineTool, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(InstallIfNewer, CopiesOnlyWhatIsNewerAndKeepsTheUsersFiles)
+{
+    const UpdateCase& c = GetParam();
+    ASSERT_EQ(tool({"create"}).code, 0);
+    const fs::path folder = root / "drive_c" / "progs" / "vantrel1_0";
+    const fs::path windows = root / "drive_c" / "WINDOWS";
+    const fs::path build = dir.path() / "build";
+    writeBytes(build / "vantrel", "new vantrel");
+    writeBytes(build / "kestrun", "new kestrun");
+    writeBytes(build / "Wininit.exe", "new wininit");
+    if (c.folderStamp)
+        writeBytes(build / "vantrel.ver", *c.folderStamp);
+    if (c.machineHasPrograms)
+        writeBytes(folder / "vantrel", "old vantrel");
+    writeBytes(folder / "kestrun", "old kestrun");
+    if (c.machineStamp)
+        writeBytes(folder / "vantrel.ver", *c.machineStamp);
+    writeBytes(windows / "Wininit.exe", "old wininit");
+    // What the user's work left in the program folder.
+    const std::vector<std::pair<std::string, std::string>> own {
+        {"vantrel.ini", "[Config]\r\nConfig1=mine\r\n"}, {"Config1.vtz", std::string("PK\3\4\0\xff", 6)},
+        {"Config1.ini", "manifest"}, {"Config1f.vtz", "favorites"}, {"Restore.ini", "marker"}};
+    for (const auto& [name, bytes] : own)
+        writeBytes(folder / name, bytes);
+
+    const ToolRun run = tool({"install", "--if-newer", build.string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string expectedStamp = c.copies && c.folderStamp ? *c.folderStamp : c.machineStamp.value_or("");
+    EXPECT_EQ(fs::exists(folder / "vantrel.ver") ? readBytes(folder / "vantrel.ver") : "", expectedStamp);
+    EXPECT_EQ(readBytes(folder / "kestrun"), c.copies ? "new kestrun" : "old kestrun");
+    EXPECT_EQ(readBytes(windows / "Wininit.exe"), c.copies ? "new wininit" : "old wininit");
+    if (c.copies)
+        EXPECT_EQ(readBytes(folder / "vantrel"), "new vantrel");
+    else
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("installed"))) << run.out;
+    for (const auto& [name, bytes] : own)
+        EXPECT_EQ(readBytes(folder / name), bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallIfNewer,
+    ::testing::Values(UpdateCase {"NewerBuild", stamp("1.0", "100"), stamp("1.0", "200"), true, true},
+                      UpdateCase {"NewerVersion", stamp("1.0", "900"), stamp("1.1", "100"), true, true},
+                      UpdateCase {"SameBuild", stamp("1.0", "100"), stamp("1.0", "100"), true, false},
+                      UpdateCase {"OlderBuild", stamp("1.0", "200"), stamp("1.0", "100"), true, false},
+                      UpdateCase {"OlderVersion", stamp("2.0", "1"), stamp("1.9", "999"), true, false},
+                      UpdateCase {"MachineWithoutStamp", std::nullopt, stamp("1.0", "1"), true, true},
+                      UpdateCase {"MachineWithBrokenStamp", std::string("junk"), stamp("1.0", "1"), true, true},
+                      UpdateCase {"FolderWithoutStamp", stamp("1.0", "1"), std::nullopt, true, false},
+                      UpdateCase {"ProgramMissing", stamp("9.0", "1"), stamp("1.0", "1"), false, true},
+                      UpdateCase {"ProgramMissingNoStamps", std::nullopt, std::nullopt, false, true}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(MachineToolProgram, RunsAsACommand)
 {

@@ -1,4 +1,5 @@
 // draw-artwork OUTPUT_FOLDER
+// draw-artwork --icons OUTPUT_FOLDER
 //
 // Draws the pictures of Vantrel with QPainter and writes them as PNG files:
 //   splash.png        the splash window, 402 x 302
@@ -7,6 +8,11 @@
 //   vantrel_16.png    the product icon, 16 x 16
 //   vantrel_32.png    the product icon, 32 x 32
 //   reboot_32.png     the icon of the "System is rebooting now !" window
+//
+// With --icons it writes the program's icon for the desktop instead, as
+// the freedesktop icon theme lays it out: NxN/apps/vantrel.png for N = 16,
+// 32 (the pixel icons above), 48, 64, 128 and 256 (the safe of the logo,
+// drawn at that size). The build runs it so.
 //
 // The large pictures are drawn with antialiased vector shapes. The icons are
 // pixel work in the manner of Windows 95: a small fixed palette, a black
@@ -17,6 +23,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -804,8 +811,28 @@ QImage drawSplash()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The desktop icon at `size` pixels: the pixel icons where there is one,
+// else the vector safe with a small margin, as icon themes leave it.
+QImage drawDesktopIcon(int size)
+{
+    if (size == 16)
+        return drawIcon16();
+    if (size == 32)
+        return drawIcon32();
+    QImage image = transparentImage(size, size);
+    QPainter p(&image);
+    const double margin = size / 32.0;
+    drawSafeMark(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+    p.end();
+    return image;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
+    if (const QString sub = QFileInfo(name).path(); sub != QStringLiteral(".") && !folder.mkpath(sub)) {
+        std::cerr << "draw-artwork: cannot create " << folder.filePath(sub).toStdString() << '\n';
+        return false;
+    }
     const QString path = folder.filePath(name);
     if (!image.save(path, "PNG")) {
         std::cerr << "draw-artwork: cannot write " << path.toStdString() << '\n';
@@ -822,14 +849,23 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: draw-artwork OUTPUT_FOLDER\n";
+    const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
+    if (argc != 2 && !icons) {
+        std::cerr << "usage: draw-artwork [--icons] OUTPUT_FOLDER\n";
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::cerr << "draw-artwork: cannot create " << folder.path().toStdString() << '\n';
         return 1;
+    }
+    if (icons) {
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            const QString name = QStringLiteral("%1x%1/apps/vantrel.png").arg(size);
+            if (!save(drawDesktopIcon(size), folder, name))
+                return 1;
+        }
+        return 0;
     }
     const bool ok = save(drawSplash(), folder, "splash.png") && save(drawLogoVantrel(), folder, "logo_vantrel.png")
                     && save(drawLogoMaveron(), folder, "logo_maveron.png")

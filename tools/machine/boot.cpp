@@ -246,8 +246,24 @@ RequestWaitResult waitForRequestingProgram(pid_t pid, std::chrono::milliseconds 
     const ProcessFacts self = factsOf("/proc/self");
     if (facts.started != 0 && self.started != 0 && facts.started > self.started)
         return {}; // started after this wait: not the program that asked, which is gone
-    if (auto why = notARequester(pid, facts))
+    if (auto why = notARequester(pid, facts)) {
+        // A program on its way out loses its executable a moment before it
+        // has ended: one that ends now was the requester leaving, not a
+        // stranger.
+        if (facts.program.empty() && facts.realUser == ::getuid()) {
+            constexpr auto kLeaving = std::chrono::milliseconds(500);
+            if (process.valid()) {
+                if (process.endedWithin(kLeaving))
+                    return {};
+            } else {
+                std::this_thread::sleep_for(kLeaving);
+                const ProcessFacts later = factsOf(proc);
+                if (!later.there || later.ended || later.started != facts.started)
+                    return {};
+            }
+        }
         return {RequestWait::Refused, std::move(*why)};
+    }
     // The facts were read from the process the descriptor holds only if it
     // still runs now.
     if (process.valid() && process.endedWithin(std::chrono::milliseconds(0)))

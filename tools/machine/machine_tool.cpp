@@ -1,6 +1,7 @@
 #include "machine/machine_tool.h"
 
 #include "machine/boot.h"
+#include "machine/program_version.h"
 #include "machine/tool_output.h"
 #include "platform/dos_error.h"
 #include "platform/host_files.h"
@@ -34,7 +35,7 @@ Commands:
   reg set KEY VALUE TYPE DATA   set a value (TYPE REG_SZ, REG_DWORD,
                                 REG_EXPAND_SZ or REG_BINARY)
   reg delete KEY [VALUE]        delete a value, or a key and all below it
-  install [FOLDER]              copy the programs in FOLDER (default: this
+  install [--if-newer] [FOLDER] copy the programs in FOLDER (default: this
                                 tool's folder) to C:\progs\vantrel1_0
   boot [--after PID]            start the machine as after a restart
 
@@ -58,13 +59,19 @@ existing component without regard to letter case. A relative path resolves
 against the current folder when it lies on a drive of the machine, else
 against the root of C:.)";
 
-constexpr std::string_view kInstallUsage = "vantrel-machine install [FOLDER]";
-constexpr std::string_view kInstallHelp = R"(vantrel-machine install [FOLDER]
+constexpr std::string_view kInstallUsage = "vantrel-machine install [--if-newer] [FOLDER]";
+constexpr std::string_view kInstallHelp = R"(vantrel-machine install [--if-newer] [FOLDER]
 
 Copies vantrel, kestrun, zip.exe, unzip.exe, vantrel.HLP and Readme.txt,
-as far as FOLDER holds them, to C:\progs\vantrel1_0 on the machine, and
-Wininit.exe to the Windows directory when the machine lacks it. FOLDER
-defaults to the folder of this tool.)";
+as far as FOLDER holds them, to C:\progs\vantrel1_0 on the machine, then
+the version stamp vantrel.ver, and Wininit.exe to the Windows directory
+when the machine lacks it. The settings file, the configurations and the
+marker in that folder are left alone. FOLDER defaults to the folder of
+this tool.
+
+With --if-newer, nothing is copied when the machine has the programs
+already and their stamp is as new as FOLDER's or newer (or FOLDER has no
+stamp); otherwise Wininit.exe is replaced too.)";
 
 constexpr std::string_view kBootUsage = "vantrel-machine boot [--after PID [--timeout SECONDS]]";
 constexpr std::string_view kBootHelp = R"(vantrel-machine boot [--after PID [--timeout SECONDS]]
@@ -127,13 +134,40 @@ int pathCommand(const std::string& dosPath, std::ostream& out, std::ostream& err
     return kExitOk;
 }
 
-int installCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   const fs::path& root, const fs::path& programFile)
+struct InstallRequest {
+    fs::path folder;
+    bool ifNewer = false;
+};
+
+// Whether the machine's programs are to be left as they are: they are there,
+// and FOLDER's are no newer (or carry no stamp to tell).
+bool keepsItsPrograms(const fs::path& folder, const fs::path& target, std::ostream& out)
 {
-    const fs::path folder = args.empty() ? programFile.parent_path() : fs::absolute(args[0]);
+    std::error_code ec;
+    if (!fs::is_regular_file(target / "vantrel", ec))
+        return false;
+    const auto offered = readProgramVersion(folder / kVersionFileName);
+    const auto installed = readProgramVersion(target / kVersionFileName);
+    if (offered && (!installed || *installed < *offered))
+        return false;
+    if (!offered)
+        out << kProgramFolder << " is left as it is: " << folder.string() << " has no version stamp\n";
+    else if (*installed == *offered)
+        out << kProgramFolder << " is up to date (" << installed->text << ")\n";
+    else
+        out << kProgramFolder << " holds a newer version (" << installed->text << ") than "
+            << folder.string() << " (" << offered->text << ") and is left as it is\n";
+    return true;
+}
+
+int installCommand(const InstallRequest& request, std::ostream& out, std::ostream& err, const fs::path& root)
+{
+    const fs::path& folder = request.folder;
     try {
         const platform::Machine machine(root);
         const fs::path target = machine.resolve(kProgramFolder);
+        if (request.ifNewer && keepsItsPrograms(folder, target, out))
+            return kExitOk;
         fs::create_directories(target);
         int installed = 0;
         for (const auto name : kProgramFiles) {
@@ -151,9 +185,16 @@ int installCommand(const std::vector<std::string>& args, std::ostream& out, std:
         const fs::path windows = machine.resolve("C:\\WINDOWS");
         std::error_code ec;
         if (fs::is_regular_file(wininit, ec) && fs::is_directory(windows, ec)
-            && !fs::exists(machine.resolve("C:\\WINDOWS\\Wininit.exe"), ec)) {
+            && (request.ifNewer || !fs::exists(machine.resolve("C:\\WINDOWS\\Wininit.exe"), ec))) {
             platform::copyHostFile(wininit, windows / "Wininit.exe");
             out << "installed C:\\WINDOWS\\Wininit.exe\n";
+        }
+        // The stamp goes last: an install cut short leaves the old stamp (or
+        // none), so the next one with --if-newer copies everything again.
+        const fs::path stamp = folder / kVersionFileName;
+        if (fs::is_regular_file(stamp, ec)) {
+            platform::copyHostFile(stamp, target / kVersionFileName);
+            out << "installed " << kProgramFolder << '\\' << kVersionFileName << '\n';
         }
     } catch (const platform::DosError& e) {
         return fail(err, std::string("cannot install: ") + e.what());
@@ -273,10 +314,19 @@ int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out,
         out << "usage: " << kInstallHelp << '\n';
         return kExitOk;
     }
-    if (rest.size() > 1)
+    InstallRequest request;
+    std::vector<std::string> folders;
+    for (const auto& argument : rest) {
+        if (argument == "--if-newer" && !request.ifNewer)
+            request.ifNewer = true;
+        else
+            folders.push_back(argument);
+    }
+    if (folders.size() > 1)
         return usageError(err, kInstallUsage, "too many arguments");
+    request.folder = folders.empty() ? programFile.parent_path() : fs::absolute(folders.front());
     const auto root = openMachine();
-    return root ? installCommand(rest, out, err, *root, programFile) : kExitError;
+    return root ? installCommand(request, out, err, *root) : kExitError;
 }
 
 } // namespace vantrel::tools
