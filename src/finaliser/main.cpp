@@ -39,9 +39,14 @@ int main(int argc, char** argv)
     // marker and the staging folder are seen to. The notice then shows
     // nowhere, and the cleanup still runs.
     if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen == nullptr || chosen[0] == '\0') {
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        ::setenv("QT_QPA_PLATFORM", wayland != nullptr && wayland[0] != '\0' ? "wayland;xcb;offscreen" : "xcb;offscreen",
-                 1);
+        const auto set = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value != nullptr && value[0] != '\0';
+        };
+        // With no display named at all, straight to none: trying xcb first
+        // only fills the boot log with its complaint.
+        ::setenv("QT_QPA_PLATFORM",
+                 set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : set("DISPLAY") ? "xcb;offscreen" : "offscreen", 1);
     }
     QApplication application(argc, argv);
     mainwindow::applyWindows95Look(application);
