@@ -66,22 +66,31 @@ std::vector<std::string> row(std::string name, const Samples& samples)
     return {std::move(name), fixed(samples.median(), 0), fixed(samples.min(), 0), fixed(samples.max(), 0)};
 }
 
+// A ratio against its target: met, or missed by how much.
+std::vector<std::string> targetRow(std::string name, double ratio, double most)
+{
+    const std::string verdict = ratio <= most ? "met" : "MISSED by " + fixed((ratio / most - 1) * 100, 1) + " %";
+    return {std::move(name), fixed(ratio, 2), "at most " + fixed(most, 2), verdict};
+}
+
 // Where the time of a save or a restore went.
 struct Breakdown {
-    Samples total, pacing, archivers, copies, deletes, textWrites, rest;
+    Samples total, pacing, archivers, copies, deletes, textWrites, otherFiles, rest;
 
     void add(double totalMs, Clock::duration paced, Clock::duration archiverTime, const TimedFileSystem& files)
     {
         const double copied = milliseconds(files.spent(TimedFileSystem::Copies));
         const double deleted = milliseconds(files.spent(TimedFileSystem::Deletes));
         const double written = milliseconds(files.spent(TimedFileSystem::TextWrites));
+        const double other = milliseconds(files.spent(TimedFileSystem::Other));
         total.add(totalMs);
         pacing.add(milliseconds(paced));
         archivers.add(milliseconds(archiverTime));
         copies.add(copied);
         deletes.add(deleted);
         textWrites.add(written);
-        rest.add(totalMs - milliseconds(paced) - milliseconds(archiverTime) - copied - deleted - written);
+        otherFiles.add(other);
+        rest.add(totalMs - milliseconds(paced) - milliseconds(archiverTime) - copied - deleted - written - other);
     }
 };
 
@@ -229,20 +238,21 @@ void benchSave(Bench& bench, int runs)
                 {"", "median", "fastest", "slowest"});
     table.addRow(row("save, whole (SaveProcess::run)", save.total));
     table.addRow(row("  progress animation (fixed pacing)", save.pacing));
-    table.addRow(row("  zip.exe runs, polled every 100 ms", save.archivers));
+    table.addRow(row("  zip.exe runs, as the runner waits for them", save.archivers));
     table.addRow(row("  copies into the staging folder", save.copies));
     table.addRow(row("  deletes: old archives, staging folder", save.deletes));
     table.addRow(row("  settings file and manifest, flushed to disk", save.textWrites));
+    table.addRow(row("  other file work (look-ups, renames, attributes, reads)", save.otherFiles));
     table.addRow(row("  everything else", save.rest));
     table.addRow(row("peer: zip -q -o ... ; zip -q -r favorites", peer));
     table.addRow(row("staging copy of the 21 user files (FileSystem::copyFile)", copy));
     table.addRow(row("peer: cp --preserve of the same files", copyPeer));
     table.print(std::cout);
 
-    Table ratios("Save ratios (medians; target: save / peer at most 1.25)", {"", "ratio"});
+    Table ratios("Save ratios (medians)", {"", "ratio", "target", ""});
+    ratios.addRow(targetRow("save without the animation / peer",
+                            (save.total.median() - save.pacing.median()) / peer.median(), 1.05));
     ratios.addRow({"save / peer", fixed(save.total.median() / peer.median(), 2)});
-    ratios.addRow(
-        {"save without the animation / peer", fixed((save.total.median() - save.pacing.median()) / peer.median(), 2)});
     ratios.addRow({"zip.exe runs / peer", fixed(save.archivers.median() / peer.median(), 2)});
     ratios.addRow({"staging copy / cp", fixed(copy.median() / copyPeer.median(), 2)});
     ratios.print(std::cout);
@@ -279,7 +289,6 @@ void benchRestore(Bench& bench, int runs)
         return true;
     };
     hooks.pause = measuredPause(paused);
-    process = std::make_unique<restore::RestoreProcess>(bench.context.services(), bench.catalogue, bench.display, hooks);
 
     Breakdown restoring;
     Samples peer, wrappers;
@@ -298,6 +307,10 @@ void benchRestore(Bench& bench, int runs)
         bench.context.fileTimes().resetTimes();
         restarts = 0;
         bench.catalogue.clickRestoreList(0);
+        // A restore that asked for the restart takes no other: each run is
+        // the program's first after a start.
+        process = std::make_unique<restore::RestoreProcess>(bench.context.services(), bench.catalogue, bench.display,
+                                                            hooks);
         const auto start = Clock::now();
         process->RestoreRequest();
         if (restarts != 1 || boxes.asked().size() != 2)
@@ -306,8 +319,12 @@ void benchRestore(Bench& bench, int runs)
                       bench.context.fileTimes());
     };
     // unzip.exe itself, on the same archives into the same places, started
-    // and waited for without the runner's polling.
+    // and waited for without the runner. The staging folder is emptied
+    // first, as the restore empties it and as the peer's folders are.
     const auto runWrappers = [&] {
+        const fs::path stagingFolder = bench.context.machine().resolve("C:\\temp\\vantrel");
+        fs::remove_all(stagingFolder);
+        fs::create_directories(stagingFolder);
         std::vector<std::string> environment {std::string(platform::kMachineVariable) + "=" + bench.machine.root().string()};
         ChildRequest staging({(programFolder / "unzip.exe").string(), "-jqo", "Config1.vtz", "-d", "c:\\temp\\vantrel\\"},
                              programFolder);
@@ -351,21 +368,22 @@ void benchRestore(Bench& bench, int runs)
                 {"", "median", "fastest", "slowest"});
     table.addRow(row("restore, whole (RestoreRequest to ExitWindowsEx)", restoring.total));
     table.addRow(row("  progress pauses (fixed pacing)", restoring.pacing));
-    table.addRow(row("  unzip.exe runs, polled every 100 ms", restoring.archivers));
+    table.addRow(row("  unzip.exe runs, as the runner waits for them", restoring.archivers));
     table.addRow(row("  copies back from the staging folder", restoring.copies));
     table.addRow(row("  deletes: staging folder, staged copies", restoring.deletes));
     table.addRow(row("  WININIT.INI, settings, marker, flushed to disk", restoring.textWrites));
-    table.addRow(row("  everything else (manifest, RunOnce ...)", restoring.rest));
-    table.addRow(row("the same two unzip.exe runs, not polled", wrappers));
+    table.addRow(row("  other file work (look-ups, renames, attributes, manifest)", restoring.otherFiles));
+    table.addRow(row("  everything else (registry, RunOnce ...)", restoring.rest));
+    table.addRow(row("the same two unzip.exe runs, started and waited for alone", wrappers));
     table.addRow(row("peer: unzip -jqo ... ; unzip -qo favorites", peer));
     table.print(std::cout);
 
-    Table ratios("Restore ratios (medians; target: restore / peer at most 1.25)", {"", "ratio"});
+    Table ratios("Restore ratios (medians)", {"", "ratio", "target", ""});
+    ratios.addRow(targetRow("restore without the pauses / peer",
+                            (restoring.total.median() - restoring.pacing.median()) / peer.median(), 1.15));
+    ratios.addRow(targetRow("unzip.exe alone / peer", wrappers.median() / peer.median(), 1.10));
     ratios.addRow({"restore / peer", fixed(restoring.total.median() / peer.median(), 2)});
-    ratios.addRow({"restore without the pauses / peer",
-                   fixed((restoring.total.median() - restoring.pacing.median()) / peer.median(), 2)});
-    ratios.addRow({"unzip.exe runs / peer", fixed(restoring.archivers.median() / peer.median(), 2)});
-    ratios.addRow({"unzip.exe, not polled / peer", fixed(wrappers.median() / peer.median(), 2)});
+    ratios.addRow({"unzip.exe runs as the runner waits / peer", fixed(restoring.archivers.median() / peer.median(), 2)});
     ratios.print(std::cout);
 }
 
@@ -374,9 +392,10 @@ void benchRestore(Bench& bench, int runs)
 int main(int argc, char** argv)
 {
     try {
-        // A save of 200 MB takes some seconds; the restore is quicker.
+        // A save of 200 MB takes some seconds; the restore is quicker, and
+        // its ratios, of shorter runs, need more of them to see past noise.
         const int saveRuns = runsFromArguments(argc, argv, 3);
-        const int restoreRuns = runsFromArguments(argc, argv, 5);
+        const int restoreRuns = runsFromArguments(argc, argv, 9);
         TempFolder folder("save");
         std::cout << "Writing the user files..." << std::flush;
         const auto start = Clock::now();

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <time.h>
@@ -38,8 +39,8 @@ double processCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-constexpr double kTargetMs = 50;
-constexpr double kTargetMb = 60;
+constexpr double kTargetMs = 20;
+constexpr double kTargetMb = 40;
 
 // Calls `done` once the watched window's first paint has been handled and
 // the event loop is back.
@@ -275,18 +276,24 @@ int drive(int argc, char** argv)
             runProgram(*c.machine, runtime, c.program);
     }
 
-    bool met = true;
+    double slowest = 0;
+    double mostMb = 0;
     for (const auto& c : cases) {
         const StartTimes& times = c.times;
         table.addRow({c.name, fixed(times.build.median()), fixed(times.load.median()), fixed(times.paint.median()),
                       fixed(times.total.median()), fixed(times.total.min()), fixed(times.total.max()),
                       fixed(times.cpu.median()), fixed(c.program.peakMb.median()), fixed(c.program.peakMb.max()),
                       fixed(c.program.quietAfterMs.median(), 0)});
-        met = met && times.total.median() < kTargetMs && c.program.peakMb.max() < kTargetMb;
+        slowest = std::max(slowest, times.total.median());
+        mostMb = std::max(mostMb, c.program.peakMb.max());
     }
     table.print(std::cout);
-    std::cout << "\nTargets: under " << kTargetMs << " ms, peak memory under " << kTargetMb << " MB: "
-              << (met ? "met" : "MISSED") << "\n";
+    const auto verdict = [](double value, double limit) {
+        return value < limit ? std::string("met") : "MISSED by " + fixed((value / limit - 1) * 100, 1) + " %";
+    };
+    std::cout << "\nTargets: start-up under " << kTargetMs << " ms: " << verdict(slowest, kTargetMs) << " ("
+              << fixed(slowest) << " ms, the slower machine's median); peak memory under " << kTargetMb
+              << " MB: " << verdict(mostMb, kTargetMb) << " (" << fixed(mostMb) << " MB at most)\n";
     return 0;
 }
 

@@ -420,7 +420,11 @@ platform::DWORD WindowlessDisplay::Shell32Bit(const std::string& jobToDo)
 {
     const auto start = Clock::now();
     services::RunnerHooks hooks;
-    hooks.sleep = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+    // As the main window waits: up to 100 ms a poll, over at the child's end.
+    hooks.waitForChild = [](int childEnded, std::chrono::milliseconds time) {
+        pollfd child {childEnded, POLLIN, 0};
+        ::poll(&child, childEnded >= 0 ? 1 : 0, static_cast<int>(time.count()));
+    };
     // As on the main window: past its end a bar starts again at 0, which
     // also leaves the save's closing animation its whole length.
     hooks.advanceBars = [this] {

@@ -222,8 +222,9 @@ private:
 };
 
 // The main window as the save and the restore drive it, without a window:
-// the archivers run through the real runner, polled every 100 ms as the
-// main window polls them, and the time spent waiting for them is kept.
+// the archivers run through the real runner, which waits for them as the
+// main window does (a poll at least every 100 ms, over at the child's end),
+// and the time spent waiting for them is kept.
 class WindowlessDisplay final : public services::BusyDisplay {
 public:
     explicit WindowlessDisplay(const services::ProgramServices& services);

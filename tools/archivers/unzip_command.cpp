@@ -82,8 +82,6 @@ public:
             err_ << "unzip: cannot find or open " << command_.archive << ".\n";
             return unzip_exit::NotFound;
         }
-        if (const int code = checkEntries(archive); code != unzip_exit::Ok)
-            return code;
         // Read before anything is extracted; a directory libzip does not take
         // costs the attributes only, not the files.
         std::vector<CentralRecord> records;
@@ -93,6 +91,12 @@ public:
         } catch (const std::exception& e) {
             unreadable = e.what();
         }
+        // The names libzip read are those the host unzip writes; only where
+        // libzip refuses the directory does the host list it, which costs a
+        // run of its own.
+        const int checked = unreadable.empty() ? checkNames(records) : checkListing(archive);
+        if (checked != unzip_exit::Ok)
+            return checked;
 
         const std::string exdirDos = command_.exdir.value_or(".");
         const fs::path exdir = machine_.resolve(exdirDos);
@@ -149,7 +153,20 @@ private:
         return code;
     }
 
-    int checkEntries(const fs::path& archive)
+    int checkNames(const std::vector<CentralRecord>& records)
+    {
+        if (records.empty()) {
+            err_ << "unzip: " << command_.archive << " holds no files\n";
+            return unzip_exit::Warning;
+        }
+        std::vector<std::string> names;
+        names.reserve(records.size());
+        for (const auto& record : records)
+            names.push_back(record.name);
+        return checkEscapes(names);
+    }
+
+    int checkListing(const fs::path& archive)
     {
         const CapturedRun listing = captureHost({unzip_, {"-Z1", archive.string()}, {}, -1});
         const auto names = lines(listing.output);
@@ -160,6 +177,11 @@ private:
                 err_ << "unzip: " << command_.archive << " is no zip archive or is damaged\n";
             return listing.exitCode == unzip_exit::Ok ? unzip_exit::Error : listing.exitCode;
         }
+        return checkEscapes(names);
+    }
+
+    int checkEscapes(const std::vector<std::string>& names)
+    {
         int code = unzip_exit::Ok;
         for (const auto& name : names) {
             if (const auto reason = entryEscapes(name, command_.junkPaths)) {

@@ -3,6 +3,7 @@
 #include "../named_process.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <gmock/gmock.h>
@@ -163,6 +164,9 @@ struct RefusedArchive {
     const char* name;
     const char* commandLine;
     Names badEntries;
+    // Bytes before the archive, as a self-extracting one has them: libzip
+    // refuses its directory, the host unzip reads it.
+    bool prefixed = false;
 };
 
 class UnzipRefuses : public UnzipProgram, public ::testing::WithParamInterface<RefusedArchive> {};
@@ -173,6 +177,8 @@ TEST_P(UnzipRefuses, AnArchiveWithAnEntryOutsideTheTargetAndWritesNothing)
     Names names = c.badEntries;
     names.emplace_back("good.txt");
     packRaw("Bad.vtz", names);
+    if (c.prefixed)
+        writeBytes(programs / "Bad.vtz", "MZ stub of a self-extractor" + readBytes(programs / "Bad.vtz"));
     const Names before = treeOf(m.driveC());
 
     const ProgramResult r = run(c.commandLine);
@@ -195,8 +201,49 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedArchive {"Drive", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"C:/evil.txt"}},
         RefusedArchive {"TwoBadEntries", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"../one.txt", "/two.txt"}},
         RefusedArchive {"JunkedDotDot", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub/.."}},
-        RefusedArchive {"JunkedEmptyName", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub\\"}}),
+        RefusedArchive {"JunkedEmptyName", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub\\"}},
+        RefusedArchive {"DotDotInAnArchiveLibzipRefuses", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"../evil.txt"},
+                        true},
+        RefusedArchive {"DriveInAnArchiveLibzipRefuses", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"C:/evil.txt"},
+                        true}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// The host unzip reads the archive once: the names it will write are
+// checked in the directory libzip read, without a listing run of its own.
+// Where libzip refuses the directory, the host's listing stands in for it.
+struct HostRunsCase {
+    const char* name;
+    bool prefixed;
+    std::size_t runs;
+};
+
+class UnzipHostRuns : public UnzipProgram, public ::testing::WithParamInterface<HostRunsCase> {};
+
+TEST_P(UnzipHostRuns, AreOneExtractionAndAListingOnlyWhereLibzipRefuses)
+{
+    TempDir bin;
+    const fs::path log = bin.path() / "runs.log";
+    writeBytes(bin.path() / "unzip",
+               "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec '" + findOnPath("unzip").value().string()
+                   + "' \"$@\"\n");
+    fs::permissions(bin.path() / "unzip", fs::perms::owner_exec, fs::perm_options::add);
+    const char* path = std::getenv("PATH");
+    vantrel::testing::ScopedEnv searched("PATH", bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
+    pack("Config1.vtz", {{"temp/vantrel/win.ini", "win"}, {"MSDOS.SYS", "msdos"}});
+    if (GetParam().prefixed)
+        writeBytes(programs / "Config1.vtz", "MZ stub of a self-extractor" + readBytes(programs / "Config1.vtz"));
+
+    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+
+    EXPECT_LE(r.exitCode, vantrel::archivers::unzip_exit::Warning) << r.err;
+    EXPECT_EQ(treeOf(m.driveC() / "temp" / "vantrel"), (Names {"MSDOS.SYS", "win.ini"}));
+    EXPECT_EQ(lineCount(readBytes(log)), GetParam().runs) << readBytes(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnzipHostRuns,
+                         ::testing::Values(HostRunsCase {"ArchiveLibzipReads", false, 1},
+                                           HostRunsCase {"ArchiveLibzipRefuses", true, 2}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 struct BrokenArchive {
     const char* name;
