@@ -22,7 +22,8 @@ std::string slotLine(const ConfigurationSlot& slot)
 
 std::string dateText(int year, unsigned month, unsigned day)
 {
-    char text[16];
+    // Room for any value of the three, so nothing is ever cut off.
+    char text[40];
     std::snprintf(text, sizeof text, "%02u-%02u-%04d", month, day, year);
     return text;
 }
