@@ -3,6 +3,8 @@
 #include "look/screen_centre.h"
 #include "look/twips.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 
@@ -34,6 +36,14 @@ void SplashWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     centreOnScreen(this, size());
+    // While the picture shows, the font machinery loads and the main
+    // window's fonts are matched, so that the window comes up without that
+    // pause when the time is up. Queued ahead of the timer, so it comes
+    // first however short the timer is.
+    QTimer::singleShot(0, this, [] {
+        for (const QFont& font : {QApplication::font(), fixedPitchFont()})
+            QFontMetrics(font).horizontalAdvance(QStringLiteral("Configuration 1:"));
+    });
     timer_.start();
 }
 
