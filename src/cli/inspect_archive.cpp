@@ -1,24 +1,13 @@
 #include "cli/inspect_archive.h"
 
 #include "platform/case_fold.h"
+#include "restore/zip_entry_kind.h"
 
 #include <zip.h>
 
 namespace vantrel::cli {
 
 namespace {
-
-constexpr zip_uint32_t kFileTypeMask = 0170000;
-constexpr zip_uint32_t kSymbolicLink = 0120000;
-
-bool isLink(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kFileTypeMask) == kSymbolicLink;
-}
 
 std::string errorText(int code)
 {
@@ -70,7 +59,7 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::filesystem::path& 
         if ((stat.valid & ZIP_STAT_MTIME) != 0)
             entry.modified = stat.mtime;
         entry.folder = !entry.name.empty() && entry.name.back() == '/';
-        entry.link = isLink(archive, i);
+        entry.link = restore::isSymbolicLinkEntry(archive, i);
         reader->entries_.push_back(std::move(entry));
     }
     return reader;

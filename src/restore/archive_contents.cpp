@@ -1,6 +1,7 @@
 #include "restore/archive_contents.h"
 
 #include "platform/case_fold.h"
+#include "restore/zip_entry_kind.h"
 
 #include <memory>
 #include <zip.h>
@@ -12,18 +13,6 @@ namespace {
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-
-constexpr zip_uint32_t kFileTypeMask = 0170000;
-constexpr zip_uint32_t kSymbolicLink = 0120000;
-
-bool isLink(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kFileTypeMask) == kSymbolicLink;
-}
 
 std::string_view ownName(std::string_view name)
 {
@@ -76,7 +65,7 @@ std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesys
         ArchiveEntry entry;
         entry.name = name;
         entry.folder = !entry.name.empty() && entry.name.back() == '/';
-        entry.link = isLink(archive.get(), i);
+        entry.link = isSymbolicLinkEntry(archive.get(), i);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -110,6 +99,17 @@ std::optional<std::string> entryOutside(const std::vector<ArchiveEntry>& entries
             return entry.name;
     }
     return std::nullopt;
+}
+
+bool isSymbolicLinkEntry(zip_t* archive, zip_uint64_t index)
+{
+    constexpr zip_uint32_t kFileTypeMask = 0170000;
+    constexpr zip_uint32_t kSymbolicLink = 0120000;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kFileTypeMask) == kSymbolicLink;
 }
 
 } // namespace vantrel::restore
