@@ -5,6 +5,7 @@
 // the same machine.
 #include "catalogue/catalogue.h"
 #include "cli/cli_machine.h"
+#include "main_window_fixture.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/start_up.h"
 #include "mainwindow/tab_pages.h"
@@ -38,11 +39,6 @@ using vantrel::testing::readBytes;
 using vantrel::testing::writeBytes;
 
 namespace {
-
-class NoHelp final : public services::HelpService {
-public:
-    void showTopic(int) override {}
-};
 
 // Vantrel's window on a machine, put together as its main() does, with the
 // boxes scripted and the restart counted.
@@ -119,7 +115,7 @@ private:
     services::ShortPathNames shortNames_;
     services::ProgramServices services_;
     catalogue::Catalogue catalogue_;
-    NoHelp help_;
+    vantrel::testing::RecordingHelp help_;
     std::unique_ptr<MainWindow> window_;
     int restarts_ = 0;
     int closed_ = 0;
