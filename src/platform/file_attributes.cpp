@@ -76,26 +76,37 @@ void writeHostAttributes(const std::filesystem::path& hostPath, unsigned attrs)
     if (::stat(hostPath.c_str(), &st) != 0)
         throwHostError(errno, hostPath);
 
-    mode_t mode = st.st_mode & 07777;
+    const mode_t oldMode = st.st_mode & 07777;
+    mode_t mode = oldMode;
     if (attrs & attributes::ReadOnly)
         mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         mode |= S_IWUSR;
-    if (mode != (st.st_mode & 07777) && ::chmod(hostPath.c_str(), mode) != 0)
+
+    // The kernel lets only root change a user.* attribute of a file without
+    // write permission, so the attribute is written while the file is
+    // writable: read-only is lifted first where it is set, and put on last.
+    const mode_t writable = oldMode | S_IWUSR;
+    if (writable != oldMode && ::chmod(hostPath.c_str(), writable) != 0)
         throwHostError(errno, hostPath);
+    auto restoreOnFailure = [&](int error) {
+        ::chmod(hostPath.c_str(), oldMode);
+        throwHostError(error, hostPath);
+    };
 
     const unsigned bits = attrs & kXattrBits;
     if (bits == 0) {
-        if (::removexattr(hostPath.c_str(), kXattrName) != 0 && errno != ENODATA
+        if (::removexattr(hostPath.c_str(), kXattrName) != 0 && errno != ENODATA && !noXattrSupport(errno))
+            restoreOnFailure(errno);
+    } else {
+        std::array<char, 16> text {};
+        const int length = std::snprintf(text.data(), text.size(), "0x%x", bits);
+        if (::setxattr(hostPath.c_str(), kXattrName, text.data(), static_cast<std::size_t>(length), 0) != 0
             && !noXattrSupport(errno))
-            throwHostError(errno, hostPath);
-        return;
+            restoreOnFailure(errno);
     }
-    std::array<char, 16> text {};
-    const int length = std::snprintf(text.data(), text.size(), "0x%x", bits);
-    if (::setxattr(hostPath.c_str(), kXattrName, text.data(), static_cast<std::size_t>(length), 0) != 0
-        && !noXattrSupport(errno))
-        throwHostError(errno, hostPath);
+    if (mode != writable && ::chmod(hostPath.c_str(), mode) != 0)
+        restoreOnFailure(errno);
 }
 
 } // namespace vantrel::platform
