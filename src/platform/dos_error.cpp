@@ -1,16 +1,29 @@
 #include "platform/dos_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace vantrel::platform {
 
 namespace {
 
-std::string whatText(int number, const std::string& detail)
+std::string hostWords(int hostError)
+{
+    if (hostError == 0)
+        return {};
+    char buffer[256];
+    // The GNU strerror_r returns the text, which need not be in the buffer.
+    return ::strerror_r(hostError, buffer, sizeof buffer);
+}
+
+std::string whatText(int number, const std::string& detail, int hostError)
 {
     std::string text = "Error " + std::to_string(number) + ": " + std::string(errorDescription(number));
     if (!detail.empty())
         text += " (" + detail + ")";
+    // The host's words follow unless they only repeat the description.
+    if (const std::string words = hostWords(hostError); !words.empty() && words != errorDescription(number))
+        text += ": " + words;
     return text;
 }
 
@@ -73,11 +86,19 @@ int errorNumberForErrno(int hostError)
     }
 }
 
-DosError::DosError(int number, std::string detail)
-    : std::runtime_error(whatText(number, detail))
+DosError::DosError(int number, std::string detail, int hostError)
+    : std::runtime_error(whatText(number, detail, hostError))
     , number_(number)
     , detail_(std::move(detail))
+    , hostError_(hostError)
 {
 }
+
+DosError DosError::fromHost(int hostError, std::string file)
+{
+    return DosError(errorNumberForErrno(hostError), std::move(file), hostError);
+}
+
+std::string DosError::cause() const { return hostWords(hostError_); }
 
 } // namespace vantrel::platform

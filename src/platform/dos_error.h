@@ -40,18 +40,29 @@ std::string_view errorDescription(int number);
 int errorNumberForErrno(int hostError);
 
 // A failing file operation: the number the program tests and shows, its
-// description, and for diagnostics what failed on the host.
+// description, the file it failed on, and the host's own reason when the
+// host gave one (an errno value), which a message shows as the cause.
 class DosError : public std::runtime_error {
 public:
-    explicit DosError(int number, std::string detail = {});
+    explicit DosError(int number, std::string detail = {}, int hostError = 0);
+
+    // The error a host call gave on `file`, with the number it raises.
+    static DosError fromHost(int hostError, std::string file);
 
     int number() const noexcept { return number_; }
     std::string_view description() const noexcept { return errorDescription(number_); }
+    // The file (or what else) the operation failed on.
     const std::string& detail() const noexcept { return detail_; }
+    // The errno value behind the error; 0 when it did not come from the host.
+    int hostError() const noexcept { return hostError_; }
+    // The host's words for it ("No space left on device"); empty when the
+    // error did not come from the host.
+    std::string cause() const;
 
 private:
     int number_;
     std::string detail_;
+    int hostError_;
 };
 
 // Runs a step whose DOS error is passed over, so that the caller goes on

@@ -1,5 +1,6 @@
 #include "platform/file_attributes.h"
 
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
 
 #include <array>
@@ -21,7 +22,7 @@ bool noXattrSupport(int error) { return error == ENOTSUP; }
 
 [[noreturn]] void throwHostError(int error, const std::filesystem::path& path)
 {
-    throw DosError(errorNumberForErrno(error), path.string());
+    throw DosError::fromHost(error, path.string());
 }
 
 // Parses "0x26" (with or without a trailing NUL). Anything else, such as the
@@ -42,7 +43,99 @@ unsigned parseXattr(const char* data, std::size_t size)
     return value & kXattrBits;
 }
 
+// The bits of a stat and of the attribute text together.
+unsigned attributesFrom(const struct stat& st, ssize_t size, const char* text, int error, std::string_view name)
+{
+    unsigned result = attributes::Normal;
+    if (S_ISDIR(st.st_mode))
+        result |= attributes::Directory;
+    if ((st.st_mode & S_IWUSR) == 0)
+        result |= attributes::ReadOnly;
+    if (size >= 0)
+        result |= parseXattr(text, static_cast<std::size_t>(size));
+    else if (noXattrSupport(error) && !name.empty() && name[0] == '.')
+        result |= attributes::Hidden;
+    return result;
+}
+
 } // namespace
+
+unsigned readDescriptorAttributes(int fd, std::string_view name, std::string_view shown)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw DosError::fromHost(errno, std::string(shown));
+    std::array<char, 64> buffer {};
+    ssize_t size = -1;
+    int error = ENODATA;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        size = ::fgetxattr(fd, kXattrName, buffer.data(), buffer.size());
+        if (size < 0 && errno == EBADF) // an O_PATH descriptor
+            size = ::getxattr(descriptorPath(fd).c_str(), kXattrName, buffer.data(), buffer.size());
+        error = size < 0 ? errno : 0;
+        if (size < 0 && !noXattrSupport(error) && error != ENODATA && error != ERANGE)
+            throw DosError::fromHost(error, std::string(shown));
+    }
+    return attributesFrom(st, size, buffer.data(), error, name);
+}
+
+void writeDescriptorAttributes(int fd, unsigned attrs, std::string_view shown)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw DosError::fromHost(errno, std::string(shown));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, std::string(shown) + " is no plain file");
+    const std::string viaProc = descriptorPath(fd);
+    auto changeMode = [&](mode_t mode) {
+        if (::fchmod(fd, mode) == 0)
+            return 0;
+        if (errno != EBADF)
+            return errno;
+        return ::chmod(viaProc.c_str(), mode) == 0 ? 0 : errno;
+    };
+
+    const mode_t oldMode = st.st_mode & 07777;
+    mode_t mode = oldMode;
+    if (attrs & attributes::ReadOnly)
+        mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+
+    // Only root may change a user.* attribute of a file without write
+    // permission: the attribute is written while the file is writable.
+    const mode_t writable = oldMode | S_IWUSR;
+    if (writable != oldMode) {
+        if (const int error = changeMode(writable))
+            throw DosError::fromHost(error, std::string(shown));
+    }
+    auto failed = [&](int error) {
+        changeMode(oldMode);
+        throw DosError::fromHost(error, std::string(shown));
+    };
+
+    const unsigned bits = attrs & kXattrBits;
+    int result = 0;
+    if (bits == 0) {
+        result = ::fremovexattr(fd, kXattrName);
+        if (result != 0 && errno == EBADF)
+            result = ::removexattr(viaProc.c_str(), kXattrName);
+        if (result != 0 && errno != ENODATA && !noXattrSupport(errno))
+            failed(errno);
+    } else {
+        std::array<char, 16> text {};
+        const int length = std::snprintf(text.data(), text.size(), "0x%x", bits);
+        result = ::fsetxattr(fd, kXattrName, text.data(), static_cast<std::size_t>(length), 0);
+        if (result != 0 && errno == EBADF)
+            result = ::setxattr(viaProc.c_str(), kXattrName, text.data(), static_cast<std::size_t>(length), 0);
+        if (result != 0 && !noXattrSupport(errno))
+            failed(errno);
+    }
+    if (mode != writable) {
+        if (const int error = changeMode(mode))
+            failed(error);
+    }
+}
 
 unsigned readHostAttributes(const std::filesystem::path& hostPath)
 {

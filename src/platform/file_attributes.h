@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace vantrel::platform {
 
@@ -24,5 +25,14 @@ inline constexpr unsigned Settable = ReadOnly | Hidden | System | Archive;
 // Both throw DosError (53 for a missing file).
 unsigned readHostAttributes(const std::filesystem::path& hostPath);
 void writeHostAttributes(const std::filesystem::path& hostPath, unsigned attributes);
+
+// The same on an open descriptor (an O_PATH one too), so that the file whose
+// attributes are read or set is the one that was opened, never what a link
+// put in its place meanwhile leads to. `name` is the entry's own name (for
+// the hidden dot where the file system keeps no attributes), `shown` how
+// the user knows it. Only a plain file or a folder takes attributes; a
+// link, a FIFO or a device raises 75.
+unsigned readDescriptorAttributes(int fd, std::string_view name, std::string_view shown);
+void writeDescriptorAttributes(int fd, unsigned attributes, std::string_view shown);
 
 } // namespace vantrel::platform

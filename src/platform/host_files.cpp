@@ -83,8 +83,8 @@ void syncFolderOf(const fs::path& path)
 void raiseHostError(int hostError, const fs::path& path)
 {
     if (hostError == ENOENT && !folderExists(path))
-        throw DosError(dos_errors::PathNotFound, path.string());
-    throw DosError(errorNumberForErrno(hostError), path.string());
+        throw DosError(dos_errors::PathNotFound, path.string(), hostError);
+    throw DosError::fromHost(hostError, path.string());
 }
 
 std::string readHostFile(const fs::path& path)

@@ -290,7 +290,7 @@ DWORD spawnProcess(const SpawnRequest& request)
     if (result != 0) {
         if (result == ENOENT)
             throw DosError(dos_errors::FileNotFound, request.program.string());
-        throw DosError(errorNumberForErrno(result), request.program.string());
+        throw DosError::fromHost(result, request.program.string());
     }
     ProcessTable::instance().add(pid);
     return static_cast<DWORD>(pid);
