@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -83,7 +85,12 @@ public:
     virtual std::string readTextFile(std::string_view dosPath) = 0;
     virtual std::unique_ptr<TextFileWriter> openTextFile(std::string_view dosPath, OpenMode mode) = 0;
 
-    // Where a DOS path lies on the host, for what must open it there.
+    // A plain file opened for reading (a FIFO, a device or a folder is 75),
+    // for what reads it itself, such as an archive reader.
+    virtual UniqueFd openForReading(std::string_view dosPath) = 0;
+
+    // Where a DOS path lies on the host, for messages and for what must
+    // name it there; never opened by the program's own code.
     virtual std::filesystem::path hostPath(std::string_view dosPath) = 0;
 };
 

@@ -1,12 +1,14 @@
 #include "platform/hosted_directory_search.h"
 
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/dos_pattern.h"
 #include "platform/file_attributes.h"
-#include "platform/host_entry_lookup.h"
 #include "platform/machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -22,15 +24,21 @@ bool admits(SearchFilter filter, unsigned attrs)
     return (attrs & (attributes::Directory | attributes::Hidden | attributes::System)) == 0;
 }
 
-std::optional<FoundEntry> entryFor(const fs::path& directory, std::string name, SearchFilter filter)
+// The entry `name` of the folder `folder` (names below the drive's root), its
+// link followed only while it stays on the drive.
+std::optional<FoundEntry> entryFor(int root, const std::string& folder, std::string name, SearchFilter filter)
 {
+    const std::string relative = folder.empty() ? name : folder + "/" + name;
+    const UniqueFd fd(openBeneath(root, relative, O_PATH));
+    if (!fd)
+        return std::nullopt; // a dangling link, one that leaves the drive, or an entry that vanished
     try {
-        const unsigned attrs = readHostAttributes(directory / name);
+        const unsigned attrs = readDescriptorAttributes(fd.get(), name, relative);
         if (!admits(filter, attrs))
             return std::nullopt;
         return FoundEntry {std::move(name), {}, attrs};
     } catch (const DosError&) {
-        return std::nullopt; // a dangling link or an entry that vanished
+        return std::nullopt;
     }
 }
 
@@ -50,9 +58,9 @@ private:
 // Reads the folder lazily, in the host's order, as FindNextFile does.
 class DirectoryStream final : public SearchResults {
 public:
-    DirectoryStream(DIR* dir, fs::path directory, std::string pattern, SearchFilter filter)
+    DirectoryStream(DIR* dir, DrivePlace folder, std::string pattern, SearchFilter filter)
         : dir_(dir)
-        , directory_(std::move(directory))
+        , folder_(std::move(folder))
         , pattern_(std::move(pattern))
         , filter_(filter)
     {
@@ -69,7 +77,7 @@ public:
             const std::string_view name(entry->d_name);
             if (name == "." || name == ".." || !matchesDosPattern(name, pattern_))
                 continue;
-            if (auto found = entryFor(directory_, std::string(name), filter_)) {
+            if (auto found = entryFor(folder_.root.get(), folder_.relative, std::string(name), filter_)) {
                 current_ = std::move(*found);
                 return true;
             }
@@ -79,7 +87,7 @@ public:
 
 private:
     DIR* dir_;
-    fs::path directory_;
+    DrivePlace folder_;
     std::string pattern_;
     SearchFilter filter_;
     FoundEntry current_;
@@ -110,30 +118,31 @@ std::unique_ptr<SearchResults> HostedDirectorySearch::search(std::string_view do
     if (name.empty() || name == "." || name == "..")
         return nullptr;
 
-    fs::path directory;
     try {
-        directory = machine_.resolve(folder);
+        if (!hasWildcards(name)) {
+            // A plain name needs no reading of a large folder: the place
+            // matches its letter case.
+            const DrivePlace place = machine_.place(dosPath);
+            if (auto found = entryFor(place.root.get(), place.folder(), place.name(), filter))
+                return std::make_unique<SingleResult>(std::move(*found));
+            return nullptr;
+        }
+        DrivePlace place = machine_.place(folder);
+        const int fd = openBeneath(place.root.get(), place.relative, O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return nullptr;
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto stream = std::make_unique<DirectoryStream>(dir, std::move(place), std::string(name), filter);
+        if (!stream->next())
+            return nullptr;
+        return stream;
     } catch (const DosError&) {
         return nullptr;
     }
-
-    if (!hasWildcards(name)) {
-        // A plain name needs no reading of a large folder.
-        const auto entry = lookUpEntry(directory, name);
-        if (!entry)
-            return nullptr;
-        if (auto found = entryFor(directory, *entry, filter))
-            return std::make_unique<SingleResult>(std::move(*found));
-        return nullptr;
-    }
-
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr)
-        return nullptr;
-    auto stream = std::make_unique<DirectoryStream>(dir, directory, std::string(name), filter);
-    if (!stream->next())
-        return nullptr;
-    return stream;
 }
 
 } // namespace vantrel::platform

@@ -1,13 +1,14 @@
 #include "platform/hosted_file_system.h"
 
 #include "platform/ansi_code_page.h"
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/dos_pattern.h"
 #include "platform/file_attributes.h"
-#include "platform/host_files.h"
 #include "platform/machine.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <stdio.h>
@@ -21,41 +22,153 @@ namespace vantrel::platform {
 
 namespace {
 
-std::optional<struct stat> statOf(const fs::path& path)
+// Text files the program reads (settings, manifests, WININIT.INI, the
+// registry's own files are read elsewhere) are small; one of this size is
+// damage, not something to read into memory.
+constexpr std::size_t kTextFileLimit = 16u << 20;
+
+bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// The folder that holds a place, opened beneath the drive's root, and the
+// entry's name in it. The drive's root itself has no folder: `dir` is the
+// root and `name` is empty.
+struct Entry {
+    DrivePlace place;
+    UniqueFd dir;
+    std::string name;
+};
+
+[[noreturn]] void raiseOpenError(int error, const DrivePlace& place, bool folderOnly);
+
+UniqueFd openFolderOf(const DrivePlace& place)
+{
+    const int fd = openBeneath(place.root.get(), place.folder(), O_PATH | O_DIRECTORY);
+    if (fd < 0)
+        raiseOpenError(errno, place, true);
+    return UniqueFd(fd);
+}
+
+Entry entryOf(Machine& machine, std::string_view dosPath)
+{
+    Entry entry {machine.place(dosPath), {}, {}};
+    entry.name = entry.place.name();
+    entry.dir = openFolderOf(entry.place);
+    return entry;
+}
+
+// A failed open of `place` as the user should read it: a missing file is 53,
+// or 76 when its folder is missing too; a path that leads off its drive or
+// through a link where the program names the entry itself is 75.
+void raiseOpenError(int error, const DrivePlace& place, bool folderOnly)
+{
+    switch (error) {
+    case ENOENT:
+        if (!folderOnly) {
+            const int folder = openBeneath(place.root.get(), place.folder(), O_PATH | O_DIRECTORY);
+            if (folder >= 0) {
+                ::close(folder);
+                throw DosError(dos_errors::FileNotFound, place.dos, error);
+            }
+        }
+        throw DosError(dos_errors::PathNotFound, place.dos, error);
+    case ENOTDIR: throw DosError(dos_errors::PathNotFound, place.dos, error);
+    case EXDEV: throw DosError(dos_errors::PathFileAccessError, place.dos + " leads off its drive");
+    case ELOOP: throw DosError(dos_errors::PathFileAccessError, place.dos + " is a link");
+    default: throw DosError::fromHost(error, place.dos);
+    }
+}
+
+UniqueFd openPlace(const DrivePlace& place, int flags)
+{
+    const int fd = openBeneath(place.root.get(), place.relative, flags);
+    if (fd < 0)
+        raiseOpenError(errno, place, false);
+    return UniqueFd(fd);
+}
+
+// What stands in the entry's place, its link not followed.
+std::optional<struct stat> entryStat(const Entry& entry)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (entry.name.empty()) {
+        if (::fstat(entry.dir.get(), &st) != 0)
+            return std::nullopt;
+        return st;
+    }
+    if (::fstatat(entry.dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return st;
 }
 
-bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-void deleteHostFile(const fs::path& path)
+void copyContent(int in, int out, const std::string& shown)
 {
-    if (::unlink(path.c_str()) != 0)
-        raiseHostError(errno, path);
+    // copy_file_range lets the kernel (or the file system) copy; it is not
+    // offered between every pair of file systems, so fall back to a loop.
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return;
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            throw DosError::fromHost(errno, shown);
+        break;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw DosError::fromHost(errno, shown);
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw DosError::fromHost(errno, shown);
+            }
+            done += written;
+        }
+    }
 }
 
-// The folder part of a DOS path, as written ("C:\temp\vantrel\" of
-// "C:\temp\vantrel\*.*").
-std::string_view folderOf(std::string_view dosPath)
+// The names in an open folder, read before anything in it changes.
+std::vector<std::string> namesIn(int dir)
 {
-    const auto sep = dosPath.find_last_of("\\/");
-    if (sep != std::string_view::npos)
-        return dosPath.substr(0, sep + 1);
-    if (dosPath.size() >= 2 && dosPath[1] == ':')
-        return dosPath.substr(0, 2);
-    return {};
+    std::vector<std::string> names;
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return names;
+    DIR* stream = ::fdopendir(readable);
+    if (stream == nullptr) {
+        ::close(readable);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return names;
 }
 
-class OutputWriter final : public TextFileWriter {
+// Writes a text file as the program asks: the new content takes the old
+// file's place only when it is closed, so a failure or a crash in between
+// leaves the old file whole. Appending starts from the old content.
+class NewTextFile final : public TextFileWriter {
 public:
-    explicit OutputWriter(const fs::path& target)
-        : file_(target)
+    NewTextFile(Entry entry, mode_t mode, std::string start)
+        : entry_(std::move(entry))
+        , file_(entry_.dir.get(), entry_.name, entry_.place.dos, mode)
+        , buffer_(std::move(start))
     {
-        if (const auto st = statOf(target))
-            mode_ = st->st_mode & 07777;
     }
 
     void write(std::string_view text) override { buffer_ += utf8ToAnsi(text); }
@@ -63,63 +176,13 @@ public:
     void close() override
     {
         file_.write(buffer_);
-        file_.commit(mode_, true);
+        file_.commit(true);
     }
 
 private:
-    ReplacementFile file_;
+    Entry entry_;
+    NewFile file_;
     std::string buffer_;
-    mode_t mode_ = defaultFileMode();
-};
-
-class AppendWriter final : public TextFileWriter {
-public:
-    explicit AppendWriter(fs::path target)
-        : target_(std::move(target))
-    {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, defaultFileMode());
-        if (fd_ < 0)
-            raiseHostError(errno, target_);
-    }
-    ~AppendWriter() override
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    AppendWriter(const AppendWriter&) = delete;
-    AppendWriter& operator=(const AppendWriter&) = delete;
-
-    void write(std::string_view text) override
-    {
-        const std::string bytes = utf8ToAnsi(text);
-        std::string_view rest = bytes;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(fd_, rest.data(), rest.size());
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                raiseHostError(errno, target_);
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-
-    void close() override
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::fsync(fd) != 0 && errno != EINVAL) {
-            const int error = errno;
-            ::close(fd);
-            raiseHostError(error, target_);
-        }
-        if (::close(fd) != 0)
-            raiseHostError(errno, target_);
-    }
-
-private:
-    fs::path target_;
-    int fd_ = -1;
 };
 
 } // namespace
@@ -138,34 +201,46 @@ std::string HostedFileSystem::currentDirectory() { return machine_.currentDirect
 
 bool HostedFileSystem::exists(std::string_view dosPath)
 {
-    return statOf(machine_.resolve(dosPath)).has_value();
+    // Whether something stands in the entry's place; a link there counts
+    // whatever it leads to, so that one leading off the drive is found and
+    // refused when it is read, never taken for a missing file and replaced.
+    const DrivePlace place = machine_.place(dosPath);
+    const UniqueFd folder(openBeneath(place.root.get(), place.folder(), O_PATH | O_DIRECTORY));
+    if (!folder)
+        return false;
+    const std::string name = place.name();
+    struct stat st {};
+    return name.empty() || ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool HostedFileSystem::isDirectory(std::string_view dosPath)
 {
-    const auto st = statOf(machine_.resolve(dosPath));
-    return st && S_ISDIR(st->st_mode);
+    const DrivePlace place = machine_.place(dosPath);
+    const UniqueFd fd(openBeneath(place.root.get(), place.relative, O_PATH | O_DIRECTORY));
+    return static_cast<bool>(fd);
 }
 
 void HostedFileSystem::makeDirectory(std::string_view dosPath)
 {
-    const fs::path path = machine_.resolve(dosPath);
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        if (errno == EEXIST)
-            throw DosError(dos_errors::PathFileAccessError, path.string());
-        if (errno == ENOENT)
-            throw DosError(dos_errors::PathNotFound, path.string());
-        raiseHostError(errno, path);
+    const Entry entry = entryOf(machine_, dosPath);
+    if (entry.name.empty() || ::mkdirat(entry.dir.get(), entry.name.c_str(), 0777) != 0) {
+        const int error = entry.name.empty() ? EEXIST : errno;
+        if (error == EEXIST)
+            throw DosError(dos_errors::PathFileAccessError, entry.place.dos, error);
+        if (error == ENOENT)
+            throw DosError(dos_errors::PathNotFound, entry.place.dos, error);
+        throw DosError::fromHost(error, entry.place.dos);
     }
 }
 
 void HostedFileSystem::removeDirectory(std::string_view dosPath)
 {
-    const fs::path path = machine_.resolve(dosPath);
-    if (::rmdir(path.c_str()) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw DosError(dos_errors::PathNotFound, path.string());
-        raiseHostError(errno, path);
+    const Entry entry = entryOf(machine_, dosPath);
+    if (entry.name.empty() || ::unlinkat(entry.dir.get(), entry.name.c_str(), AT_REMOVEDIR) != 0) {
+        const int error = entry.name.empty() ? EBUSY : errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw DosError(dos_errors::PathNotFound, entry.place.dos, error);
+        throw DosError::fromHost(error, entry.place.dos);
     }
 }
 
@@ -173,63 +248,91 @@ void HostedFileSystem::copyFile(std::string_view source, std::string_view target
 {
     if (hasWildcards(source) || hasWildcards(target))
         throw DosError(dos_errors::BadFileName, std::string(hasWildcards(source) ? source : target));
-    const fs::path from = machine_.resolve(source);
-    const fs::path to = machine_.resolve(target);
-    if (const auto st = statOf(to)) {
-        if (S_ISDIR(st->st_mode) || isReadOnly(*st))
-            throw DosError(dos_errors::PathFileAccessError, to.string());
+    const DrivePlace from = machine_.place(source);
+    const int in = openBeneath(from.root.get(), from.relative, O_RDONLY | O_NONBLOCK);
+    if (in < 0)
+        raiseOpenError(errno, from, false);
+    const UniqueFd input(in);
+    struct stat st {};
+    if (::fstat(in, &st) != 0)
+        throw DosError::fromHost(errno, from.dos);
+    if (!S_ISREG(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, from.dos + " is no plain file");
+    ::fcntl(in, F_SETFL, O_RDONLY);
+    const unsigned sourceAttributes = readDescriptorAttributes(in, from.name(), from.dos);
+
+    const Entry to = entryOf(machine_, target);
+    if (const auto existing = entryStat(to)) {
+        if (to.name.empty() || S_ISDIR(existing->st_mode) || (S_ISREG(existing->st_mode) && isReadOnly(*existing)))
+            throw DosError(dos_errors::PathFileAccessError, to.place.dos);
     }
-    copyHostFile(from, to);
+    NewFile copy(to.dir.get(), to.name, to.place.dos, 0600);
+    copyContent(in, copy.descriptor(), to.place.dos);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(copy.descriptor(), times);
+    // The attribute text goes on while the copy can still be written to;
+    // the mode, read-only included, comes last.
+    writeDescriptorAttributes(copy.descriptor(), sourceAttributes & ~attributes::ReadOnly, to.place.dos);
+    if (::fchmod(copy.descriptor(), st.st_mode & 07777) != 0)
+        throw DosError::fromHost(errno, to.place.dos);
+    copy.commit(true);
 }
 
 void HostedFileSystem::deleteFiles(std::string_view pattern, DeleteScope scope)
 {
-    const fs::path path = machine_.resolve(pattern);
-    const std::string_view name = std::string_view(pattern).substr(folderOf(pattern).size());
+    const Entry entry = entryOf(machine_, pattern);
+    if (entry.name.empty())
+        throw DosError(dos_errors::FileNotFound, entry.place.dos);
 
-    if (!hasWildcards(name)) {
-        const auto st = statOf(path);
-        if (!st) {
-            raiseHostError(ENOENT, path);
-        }
+    if (!hasWildcards(entry.name)) {
+        const auto st = entryStat(entry);
+        if (!st)
+            raiseOpenError(errno, entry.place, false);
         if (S_ISDIR(st->st_mode))
-            throw DosError(dos_errors::FileNotFound, path.string());
-        if (isReadOnly(*st)) {
-            if (scope == DeleteScope::PlainFiles)
-                throw DosError(dos_errors::PathFileAccessError, path.string());
-            writeHostAttributes(path, attributes::Normal);
-        }
-        deleteHostFile(path);
+            throw DosError(dos_errors::FileNotFound, entry.place.dos);
+        // A read-only file stops Kill; the entry itself is removed, never
+        // what a link in its place leads to.
+        if (scope == DeleteScope::PlainFiles && S_ISREG(st->st_mode) && isReadOnly(*st))
+            throw DosError(dos_errors::PathFileAccessError, entry.place.dos);
+        if (::unlinkat(entry.dir.get(), entry.name.c_str(), 0) != 0)
+            throw DosError::fromHost(errno, entry.place.dos);
         return;
     }
 
-    const fs::path folder = path.parent_path();
-    if (!statOf(folder))
-        throw DosError(dos_errors::PathNotFound, folder.string());
-
     // Collect first: deleting while the folder is read would disturb the
     // reading order.
-    std::vector<FoundEntry> matches;
-    const SearchFilter filter = scope == DeleteScope::PlainFiles ? SearchFilter::PlainFilesOnly : SearchFilter::AnyEntry;
-    if (auto found = search_.findFirst(pattern, filter)) {
-        do {
-            if ((found->current().attributes & attributes::Directory) == 0)
-                matches.push_back(found->current());
-        } while (found->next());
+    struct Match {
+        std::string name;
+        unsigned attributes;
+    };
+    std::vector<Match> matches;
+    for (auto& name : namesIn(entry.dir.get())) {
+        if (!matchesDosPattern(name, entry.name))
+            continue;
+        const UniqueFd fd(openEntry(entry.dir.get(), name, O_PATH));
+        if (!fd)
+            continue;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        unsigned attrs = attributes::Normal;
+        passOverDosError([&] { attrs = readDescriptorAttributes(fd.get(), name, name); });
+        if (scope == DeleteScope::PlainFiles && (attrs & (attributes::Hidden | attributes::System)) != 0)
+            continue;
+        matches.push_back({std::move(name), attrs});
     }
+    const std::string folderDos = entry.place.dos.substr(0, entry.place.dos.size() - entry.name.size());
     if (matches.empty())
-        throw DosError(dos_errors::FileNotFound, path.string());
+        throw DosError(dos_errors::FileNotFound, entry.place.dos);
 
     std::optional<DosError> firstFailure;
-    for (const auto& entry : matches) {
-        const fs::path file = folder / entry.longName;
+    for (const auto& match : matches) {
+        const std::string shown = folderDos + match.name;
         try {
-            if (entry.attributes & attributes::ReadOnly) {
-                if (scope == DeleteScope::PlainFiles)
-                    throw DosError(dos_errors::PathFileAccessError, file.string());
-                writeHostAttributes(file, attributes::Normal);
-            }
-            deleteHostFile(file);
+            if (scope == DeleteScope::PlainFiles && (match.attributes & attributes::ReadOnly) != 0)
+                throw DosError(dos_errors::PathFileAccessError, shown);
+            if (::unlinkat(entry.dir.get(), match.name.c_str(), 0) != 0 && errno != ENOENT)
+                throw DosError::fromHost(errno, shown);
         } catch (const DosError& error) {
             if (scope == DeleteScope::PlainFiles)
                 throw;
@@ -243,55 +346,87 @@ void HostedFileSystem::deleteFiles(std::string_view pattern, DeleteScope scope)
 
 void HostedFileSystem::rename(std::string_view from, std::string_view to)
 {
-    const fs::path source = machine_.resolve(from);
-    const fs::path target = machine_.resolve(to);
-    if (!statOf(source))
-        raiseHostError(ENOENT, source);
+    const Entry source = entryOf(machine_, from);
+    const Entry target = entryOf(machine_, to);
+    if (source.name.empty() || !entryStat(source))
+        raiseOpenError(source.name.empty() ? EBUSY : ENOENT, source.place, false);
+    if (target.name.empty())
+        throw DosError(dos_errors::FileAlreadyExists, target.place.dos);
     // Name never replaces: the target must not exist.
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str(), RENAME_NOREPLACE)
+        == 0)
         return;
     if (errno == EEXIST)
-        throw DosError(dos_errors::FileAlreadyExists, target.string());
+        throw DosError(dos_errors::FileAlreadyExists, target.place.dos, EEXIST);
     if (errno != EINVAL && errno != ENOSYS)
-        raiseHostError(errno, target);
+        throw DosError::fromHost(errno, target.place.dos);
     // A file system without RENAME_NOREPLACE: check, then rename.
-    if (statOf(target))
-        throw DosError(dos_errors::FileAlreadyExists, target.string());
-    if (::rename(source.c_str(), target.c_str()) != 0)
-        raiseHostError(errno, target);
+    if (entryStat(target))
+        throw DosError(dos_errors::FileAlreadyExists, target.place.dos);
+    if (::renameat(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str()) != 0)
+        throw DosError::fromHost(errno, target.place.dos);
 }
 
 unsigned HostedFileSystem::attributes(std::string_view dosPath)
 {
-    const fs::path path = machine_.resolve(dosPath);
-    if (!statOf(path))
-        raiseHostError(ENOENT, path);
-    return readHostAttributes(path);
+    const DrivePlace place = machine_.place(dosPath);
+    const UniqueFd fd = openPlace(place, O_PATH);
+    return readDescriptorAttributes(fd.get(), place.name(), place.dos);
 }
 
 void HostedFileSystem::setAttributes(std::string_view dosPath, unsigned attrs)
 {
-    const fs::path path = machine_.resolve(dosPath);
-    if (!statOf(path))
-        raiseHostError(ENOENT, path);
-    writeHostAttributes(path, attrs & attributes::Settable);
+    const DrivePlace place = machine_.place(dosPath);
+    const UniqueFd fd = openPlace(place, O_PATH);
+    writeDescriptorAttributes(fd.get(), attrs & attributes::Settable, place.dos);
 }
 
 std::string HostedFileSystem::readTextFile(std::string_view dosPath)
 {
-    return ansiToUtf8(readHostFile(machine_.resolve(dosPath)));
+    const DrivePlace place = machine_.place(dosPath);
+    const int fd = openBeneath(place.root.get(), place.relative, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        raiseOpenError(errno, place, false);
+    const UniqueFd file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw DosError::fromHost(errno, place.dos);
+    if (!S_ISREG(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, place.dos);
+    ::fcntl(fd, F_SETFL, O_RDONLY);
+    return ansiToUtf8(readWhole(fd, kTextFileLimit, place.dos));
 }
 
 std::unique_ptr<TextFileWriter> HostedFileSystem::openTextFile(std::string_view dosPath, OpenMode mode)
 {
-    const fs::path path = machine_.resolve(dosPath);
-    if (const auto st = statOf(path)) {
-        if (S_ISDIR(st->st_mode) || isReadOnly(*st))
-            throw DosError(dos_errors::PathFileAccessError, path.string());
+    Entry entry = entryOf(machine_, dosPath);
+    mode_t fileMode = newFileMode();
+    std::string start;
+    if (const auto st = entryStat(entry)) {
+        if (entry.name.empty() || S_ISDIR(st->st_mode) || (S_ISREG(st->st_mode) && isReadOnly(*st)))
+            throw DosError(dos_errors::PathFileAccessError, entry.place.dos);
+        if (S_ISREG(st->st_mode))
+            fileMode = st->st_mode & 07777;
+        if (mode == OpenMode::Append) {
+            // The old content is the start of the new file; a link in the
+            // entry's place is not written through.
+            const UniqueFd old(openEntry(entry.dir.get(), entry.name, O_RDONLY | O_NONBLOCK));
+            if (!old)
+                raiseOpenError(errno, entry.place, false);
+            struct stat oldStat {};
+            if (::fstat(old.get(), &oldStat) != 0 || !S_ISREG(oldStat.st_mode))
+                throw DosError(dos_errors::PathFileAccessError, entry.place.dos);
+            ::fcntl(old.get(), F_SETFL, O_RDONLY);
+            start = readWhole(old.get(), kTextFileLimit, entry.place.dos);
+        }
     }
-    if (mode == OpenMode::Append)
-        return std::make_unique<AppendWriter>(path);
-    return std::make_unique<OutputWriter>(path);
+    return std::make_unique<NewTextFile>(std::move(entry), fileMode, std::move(start));
+}
+
+UniqueFd HostedFileSystem::openForReading(std::string_view dosPath)
+{
+    const DrivePlace place = machine_.place(dosPath);
+    return openPlainFileForReading(place.root.get(), place.relative, place.dos);
 }
 
 fs::path HostedFileSystem::hostPath(std::string_view dosPath) { return machine_.resolve(dosPath); }

@@ -27,6 +27,7 @@ public:
     void setAttributes(std::string_view dosPath, unsigned attributes) override;
     std::string readTextFile(std::string_view dosPath) override;
     std::unique_ptr<TextFileWriter> openTextFile(std::string_view dosPath, OpenMode mode) override;
+    UniqueFd openForReading(std::string_view dosPath) override;
     std::filesystem::path hostPath(std::string_view dosPath) override;
 
 private:

@@ -1,9 +1,15 @@
 #include "platform/machine.h"
 
+#include "platform/beneath.h"
+#include "platform/case_fold.h"
 #include "platform/dos_error.h"
 #include "platform/host_entry_lookup.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -49,14 +55,150 @@ void checkComponent(std::string_view name, std::string_view wholePath)
     }
 }
 
+std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const auto& name : names) {
+        if (!joined.empty())
+            joined += '/';
+        joined += name;
+    }
+    return joined;
+}
+
+// The entry of the open folder `dir` whose name equals `name` but for
+// letter case (the smallest such name when there are several).
+std::optional<std::string> caseInsensitiveEntry(int dir, std::string_view name)
+{
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return std::nullopt;
+    DIR* stream = ::fdopendir(readable);
+    if (stream == nullptr) {
+        ::close(readable);
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view candidate(entry->d_name);
+        if (candidate == "." || candidate == "..")
+            continue;
+        if (equalsIgnoreCase(candidate, name) && (!best || candidate < *best))
+            best = std::string(candidate);
+    }
+    ::closedir(stream);
+    return best;
+}
+
 } // namespace
+
+std::string DrivePlace::folder() const
+{
+    const auto slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+std::string DrivePlace::name() const
+{
+    const auto slash = relative.rfind('/');
+    return slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
 
 Machine::Machine(fs::path root)
     : root_(std::move(root))
 {
+    // The machine folder and the folders above it: a drive that is one of
+    // them would make every host file a file of the machine.
+    int fd = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !machineAndAbove_.emplace(st.st_dev, st.st_ino).second) {
+            ::close(fd);
+            break;
+        }
+        const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
+    }
     const auto available = drives();
     if (!available.empty() && !hasDrive('c'))
         currentDrive_ = available.front();
+}
+
+bool Machine::holdsMachine(int driveFolder) const
+{
+    struct stat st {};
+    if (::fstat(driveFolder, &st) != 0)
+        return true;
+    return machineAndAbove_.count({st.st_dev, st.st_ino}) != 0;
+}
+
+UniqueFd Machine::openDrive(char letter) const
+{
+    if (isLetter(letter)) {
+        // The drive's own link is the machine owner's and is followed; below
+        // it nothing leaves the folder.
+        UniqueFd fd(::open(driveFolder(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd && !holdsMachine(fd.get()))
+            return fd;
+    }
+    throw DosError(dos_errors::DeviceUnavailable,
+                   std::string("drive ") + static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))
+                       + ": does not exist");
+}
+
+std::vector<std::string> Machine::matchBeneath(int root, std::vector<std::string> names) const
+{
+    UniqueFd dir(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string prefix;
+    for (std::size_t i = 0; i < names.size() && dir; ++i) {
+        auto& name = names[i];
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                break;
+            const auto entry = caseInsensitiveEntry(dir.get(), name);
+            if (!entry)
+                break;
+            name = *entry;
+        }
+        if (i + 1 == names.size())
+            break;
+        prefix += (prefix.empty() ? "" : "/") + name;
+        // The next folder is opened from the drive's root, so a link on the
+        // way is followed only while it stays on the drive.
+        dir.reset(openBeneath(root, prefix, O_PATH | O_DIRECTORY));
+    }
+    return names;
+}
+
+DrivePlace Machine::place(std::string_view dosPath) const
+{
+    Resolved r;
+    const bool hostPath = !dosPath.empty() && dosPath.front() == '/';
+    r = resolveParts(dosPath, false);
+    if (hostPath || r.drive == kHostDrive) {
+        // A host path is given by the system (the program's own folder), not
+        // read from a file: its folder is opened as named, and only its last
+        // component is resolved beneath it.
+        DrivePlace place;
+        const fs::path host = r.host;
+        const fs::path parent = host.has_filename() ? host.parent_path() : host;
+        place.root.reset(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        place.relative = host.has_filename() ? host.filename().string() : std::string();
+        if (!place.root) {
+            place.root.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            place.relative = host.relative_path().string();
+        }
+        place.dos = host.string();
+        return place;
+    }
+    DrivePlace place;
+    place.root = openDrive(r.drive);
+    const auto names = matchBeneath(place.root.get(), r.names);
+    place.relative = joinNames(names);
+    place.dos = dosForm(r.drive, names);
+    return place;
 }
 
 fs::path Machine::driveFolder(char letter) const
@@ -75,7 +217,10 @@ fs::path Machine::driveFolder(char letter) const
 
 bool Machine::hasDrive(char letter) const
 {
-    return isLetter(letter) && isDirectory(driveFolder(letter));
+    if (!isLetter(letter))
+        return false;
+    const UniqueFd fd(::open(driveFolder(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd && !holdsMachine(fd.get());
 }
 
 std::vector<char> Machine::drives() const
@@ -88,7 +233,7 @@ std::vector<char> Machine::drives() const
     return result;
 }
 
-Machine::Resolved Machine::resolveParts(std::string_view dosPath) const
+Machine::Resolved Machine::resolveParts(std::string_view dosPath, bool matchCase) const
 {
     Resolved r;
     if (!dosPath.empty() && dosPath.front() == '/') {
@@ -137,7 +282,7 @@ Machine::Resolved Machine::resolveParts(std::string_view dosPath) const
     }
 
     r.host = driveFolder(r.drive);
-    bool matching = true;
+    bool matching = matchCase;
     for (auto& name : r.names) {
         if (matching) {
             if (auto entry = lookUpEntry(r.host, name))

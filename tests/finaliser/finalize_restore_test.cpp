@@ -63,6 +63,7 @@ public:
     {
         return inner_.openTextFile(dosPath, mode);
     }
+    platform::UniqueFd openForReading(std::string_view dosPath) override { return inner_.openForReading(dosPath); }
     fs::path hostPath(std::string_view dosPath) override { return inner_.hostPath(dosPath); }
 
 private:
