@@ -47,29 +47,58 @@ bool plainName(std::string_view name, bool folder)
 
 } // namespace
 
+namespace {
+
+std::optional<std::vector<ArchiveEntry>> entriesOf(zip_t* opened);
+
+} // namespace
+
 std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesystem::path& hostPath)
 {
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive)
         return std::nullopt;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    return entriesOf(archive.get());
+}
+
+std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(platform::UniqueFd file)
+{
+    if (!file)
+        return std::nullopt;
+    int error = 0;
+    // libzip takes the descriptor over only when it opens the archive.
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(file.get(), ZIP_CHECKCONS, &error));
+    if (!archive)
+        return std::nullopt;
+    file.release();
+    return entriesOf(archive.get());
+}
+
+namespace {
+
+std::optional<std::vector<ArchiveEntry>> entriesOf(zip_t* opened)
+{
+    zip_t* const archive = opened;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0)
         return std::nullopt;
     std::vector<ArchiveEntry> entries;
     entries.reserve(static_cast<std::size_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_GUESS);
+        const char* name = zip_get_name(archive, i, ZIP_FL_ENC_GUESS);
         if (name == nullptr)
             return std::nullopt;
         ArchiveEntry entry;
         entry.name = name;
         entry.folder = !entry.name.empty() && entry.name.back() == '/';
-        entry.link = isSymbolicLinkEntry(archive.get(), i);
+        entry.link = isSymbolicLinkEntry(archive, i);
         entries.push_back(std::move(entry));
     }
     return entries;
 }
+
+} // namespace
 
 bool holdsFileNamed(const std::vector<ArchiveEntry>& entries, std::string_view name)
 {

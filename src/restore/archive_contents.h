@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +22,9 @@ struct ArchiveEntry {
 // The entries of the archive at `hostPath`, in stored order; nothing when
 // it is missing, no zip archive, or its directory is damaged.
 std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesystem::path& hostPath);
+// The same for an archive already open for reading; the descriptor is the
+// reader's from then on.
+std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(platform::UniqueFd archive);
 
 // Whether a file entry's own name (the part after its last "/") is `name`,
 // compared without regard to case, as unzip -j places it.

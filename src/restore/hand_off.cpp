@@ -94,8 +94,16 @@ void WriteWininit(services::ProgramServices& services, std::string_view windowsD
 
     const std::string workFile = inFolder(windowsDirectory, kWininitWorkFile);
     const std::vector<std::string> lines = catalogue::textLines(files.readTextFile(wininit));
-    // Appended to, so that what an earlier run left there comes first.
-    auto out = files.openTextFile(workFile, platform::OpenMode::Append);
+    // What an earlier run left in the work file comes first, as it would
+    // have had that run finished.
+    std::string earlier;
+    const bool leftOver = files.exists(workFile);
+    if (leftOver)
+        earlier = files.readTextFile(workFile);
+    // The new file is made beside WININIT.INI and takes its place whole, so
+    // that another program's entries are never lost to a crash half-way.
+    auto out = files.openTextFile(wininit, platform::OpenMode::Output);
+    out->write(earlier);
     bool section = false;
     for (const std::string& line : lines) {
         out->writeLine(line);
@@ -110,8 +118,8 @@ void WriteWininit(services::ProgramServices& services, std::string_view windowsD
         writeEntries(*out, windowsDirectory, items);
     }
     out->close();
-    files.deleteFiles(wininit);
-    files.rename(workFile, wininit);
+    if (leftOver)
+        files.deleteFiles(workFile, platform::DeleteScope::AllFiles);
 }
 
 void WriteRunOnce(services::ProgramServices& services)

@@ -298,7 +298,7 @@ bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
     const std::string archive = slotFile(job.slotNumber, ".vtz");
     const std::string notRestored = std::string("Configuration not restored !") + CR + "The archive " + archive;
     std::optional<std::vector<ArchiveEntry>> entries;
-    passOverDosError([&] { entries = readArchiveDirectory(services_.files.hostPath(archive)); });
+    passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
     if (!entries) {
         stop(notRestored + " could not be unpacked.");
         return false;
@@ -364,7 +364,7 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
             return false;
     }
     std::optional<std::vector<ArchiveEntry>> entries;
-    passOverDosError([&] { entries = readArchiveDirectory(services_.files.hostPath(archive)); });
+    passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
     if (!entries)
         return refuse("The archive " + archive + " could not be unpacked.");
     if (const auto outside = entryOutside(*entries, folder))

@@ -365,15 +365,13 @@ const std::vector<std::pair<Operation, std::string>>& wininitCalls()
     static const std::vector<std::pair<Operation, std::string>> calls = [] {
         const std::string ini = "C:\\WINDOWS\\Wininit.ini";
         const std::string work = "C:\\WINDOWS\\Wininit.in1";
-        std::vector<std::pair<Operation, std::string>> c {
-            {Operation::Exists, ini}, {Operation::ReadTextFile, ini}, {Operation::OpenTextFile, work}};
-        // Each of the 8 lines is written as its text and its line end.
-        for (int write = 0; write < 16; ++write)
-            c.emplace_back(Operation::AppendText, work);
-        c.emplace_back(Operation::CloseTextFile, work);
-        c.emplace_back(Operation::DeleteFiles, ini);
-        c.emplace_back(Operation::Rename, work + " -> " + ini);
-        return c;
+        // The new file is made beside the old one and takes its place whole
+        // when it is closed; the work file is only read when one was left.
+        return std::vector<std::pair<Operation, std::string>> {{Operation::Exists, ini},
+                                                               {Operation::ReadTextFile, ini},
+                                                               {Operation::Exists, work},
+                                                               {Operation::OpenTextFile, ini},
+                                                               {Operation::CloseTextFile, ini}};
     }();
     return calls;
 }
@@ -437,11 +435,10 @@ TEST_P(EachWininitCall, NeverCutsTheWaitingFile)
     ASSERT_EQ(made[index], wininitCalls()[index]);
     EXPECT_EQ(made.size(), index + 1) << "nothing more was done after the failure";
 
-    if (wininitCalls()[index].first == Operation::Rename) {
-        EXPECT_EQ(file("C:\\WINDOWS\\WININIT.INI"), std::nullopt);
-        EXPECT_EQ(file("C:\\WINDOWS\\WININIT.IN1"), kWaitingWithEntries);
-    } else {
+    {
+        // Whatever failed, the waiting file is whole and as it was.
         EXPECT_EQ(file("C:\\WINDOWS\\WININIT.INI"), kWaiting);
+        EXPECT_EQ(file("C:\\WINDOWS\\WININIT.IN1"), std::nullopt);
     }
 }
 

@@ -295,26 +295,29 @@ struct FailureCase {
 constexpr const char* kExisting = "[rename]\r\nNUL=C:\\X.TMP\r\n";
 
 const FailureCase kFailureCases[] = {
-    // The copy is complete when the old file refuses to go.
+    // A file that may not be replaced is left as it is, with nothing half
+    // written beside it.
     {"ReadOnlyWininitIni",
      [](Wininit& t) {
          writeBytes(t.ini(), kExisting);
          t.fixture.services().files.setAttributes("C:\\WINDOWS\\Wininit.ini", platform::attributes::ReadOnly);
      },
-     75, kExisting, "[rename]\r\n" + std::string(kSystemIni) + "NUL=C:\\X.TMP\r\n"},
+     75, kExisting, std::nullopt},
     {"FolderNamedWininitIn1",
      [](Wininit& t) {
          writeBytes(t.ini(), kExisting);
          fs::create_directory(t.workFile());
      },
      75, kExisting, std::nullopt},
+    // A work file left over is only read: read-only, it still comes first
+    // and goes.
     {"ReadOnlyLeftoverWininitIn1",
      [](Wininit& t) {
          writeBytes(t.ini(), kExisting);
          writeBytes(t.workFile(), "[rename]\r\n");
          t.fixture.services().files.setAttributes("C:\\WINDOWS\\Wininit.in1", platform::attributes::ReadOnly);
      },
-     75, kExisting, "[rename]\r\n"},
+     0, "[rename]\r\n[rename]\r\n" + std::string(kSystemIni) + "NUL=C:\\X.TMP\r\n", std::nullopt},
 };
 
 class WininitFailure : public Wininit, public ::testing::WithParamInterface<FailureCase> {};

@@ -29,7 +29,6 @@ public:
         OpenTextFile,
         CloseTextFile, // the write of an opened text file, when it is closed
         AppendText,    // a write to a file opened for appending, which reaches the disk at once
-        OpenForReading, // a file opened for a reader of its own (an archive)
     };
 
     // One call as the program made it.
@@ -69,11 +68,9 @@ public:
     void setAttributes(std::string_view dosPath, unsigned attributes) override;
     std::string readTextFile(std::string_view dosPath) override;
     std::unique_ptr<platform::TextFileWriter> openTextFile(std::string_view dosPath, platform::OpenMode mode) override;
-    platform::UniqueFd openForReading(std::string_view dosPath) override
-    {
-        check(Operation::OpenForReading, dosPath);
-        return real_.openForReading(dosPath);
-    }
+    // Passed on as it is: an archive's reader fails on its own, and no test
+    // counts these calls among the program's steps.
+    platform::UniqueFd openForReading(std::string_view dosPath) override { return real_.openForReading(dosPath); }
     std::filesystem::path hostPath(std::string_view dosPath) override { return real_.hostPath(dosPath); }
 
     // Throws when a rule says `operation` on `path` fails now.
