@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/command_line.h"
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/host_entry_lookup.h"
 #include "platform/machine.h"
@@ -336,6 +337,40 @@ std::optional<fs::path> findProgram(const Machine& machine, std::string_view nam
         return found;
     if (!hasExtension(name))
         return findOnPath(std::string(name) + ".exe");
+    return std::nullopt;
+}
+
+std::optional<fs::path> findMachineProgram(const Machine& machine, std::string_view name)
+{
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::vector<std::string> candidates;
+    if (name.size() >= 3 && isLetter(name[0]) && name[1] == ':' && (name[2] == '\\' || name[2] == '/')) {
+        candidates.emplace_back(name);
+    } else if (!name.empty() && name.find_first_of("\\/:") == std::string_view::npos) {
+        candidates.push_back(windowsDirectory(machine.root()) + "\\" + std::string(name));
+    } else {
+        return std::nullopt;
+    }
+    if (!hasExtension(name))
+        candidates.push_back(candidates.front() + ".exe");
+    for (const auto& candidate : candidates) {
+        try {
+            const DrivePlace place = machine.place(candidate);
+            const UniqueFd fd(openBeneath(place.root.get(), place.relative, O_PATH));
+            struct stat st {};
+            if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const std::string viaDescriptor = descriptorPath(fd.get());
+            if (::access(viaDescriptor.c_str(), X_OK) != 0)
+                continue;
+            std::error_code error;
+            const fs::path host = fs::read_symlink(viaDescriptor, error);
+            if (!error)
+                return host;
+        } catch (const DosError&) {
+            // a drive that is not there holds no program
+        }
+    }
     return std::nullopt;
 }
 

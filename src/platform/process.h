@@ -51,6 +51,15 @@ enum class WindowMode {
 std::optional<std::filesystem::path> findProgram(const Machine& machine, std::string_view name,
                                                  const std::filesystem::path& programFolder);
 
+// The program a command line names, only where it lies on the machine's
+// drives: a full DOS path ("C:\\progs\\vantrel1_0\\kestrun"), or a bare name in
+// the Windows directory. The file is found beneath its drive's root, links
+// followed only while they stay on the drive, and must be a plain file the
+// user may run; its host path is what a child is started from. Nothing for
+// a host path, a name found only on the host's PATH, or anything else; the
+// next start of the machine runs only such programs.
+std::optional<std::filesystem::path> findMachineProgram(const Machine& machine, std::string_view name);
+
 // Shell: starts a DOS command line, the child working in the machine's
 // current directory; its process id. Throws DosError: 53 when the program
 // cannot be found, 5 for a line with an open quote.

@@ -33,6 +33,9 @@ protected:
     {
         fs::copy_file(programFolder() / "Wininit.exe", windows() / "Wininit.exe");
         m.put("temp/vantrel/system.ini", "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
+        // A program of the machine that the RunOnce values below run.
+        const fs::path append = m.put("progs/append", "#!/bin/sh\necho \"$1\" >> order.txt\n");
+        fs::permissions(append, fs::perms::owner_all, fs::perm_options::add);
     }
 
     fs::path windows() const { return m.driveC() / "WINDOWS"; }
@@ -77,7 +80,7 @@ protected:
     }
 
     // A command line that appends a word to C:\WINDOWS\order.txt.
-    static std::string appendWord(const std::string& word) { return "sh -c \"echo " + word + " >> order.txt\""; }
+    static std::string appendWord(const std::string& word) { return "C:\\progs\\append " + word; }
 
     TestMachine m {TestMachine::Content::Template};
     ScopedEnv machine {kMachineVariable, m.root().string()};
@@ -104,8 +107,8 @@ TEST_F(Boot, RunsWininitThenEachRunOnceValueOnceInStoredOrder)
 
 TEST_F(Boot, DeletesAValueBeforeItsCommandRuns)
 {
-    const fs::path tool = programFolder() / "vantrel-machine";
-    runOnce("Check", tool.string() + " reg query HKLM\\" + kRunOnce + " Check");
+    fs::copy_file(programFolder() / "vantrel-machine", m.driveC() / "progs" / "vantrel-machine");
+    runOnce("Check", std::string("C:\\progs\\vantrel-machine reg query HKLM\\") + kRunOnce + " Check");
     const Outcome out = boot();
     EXPECT_THAT(out.out, HasSubstr("RunOnce \"Check\" ended with exit code 1"))
         << "the command no longer found its own value";
@@ -122,6 +125,57 @@ TEST_F(Boot, GoesOnPastACommandThatCannotStart)
     EXPECT_THAT(out.err, HasSubstr("RunOnce \"Unbalanced\" cannot be started: Error 5"));
     EXPECT_EQ(readBytes(windows() / "order.txt"), "works\n");
     EXPECT_EQ(runOnceNames(), std::vector<std::string> {}) << "a broken value does not come back at every start";
+}
+
+// The next start runs only programs of the machine: a value naming a host
+// program, one found only on the host's PATH, or a machine path that leads
+// off its drive through a link is told of, dropped and not run.
+TEST_F(Boot, RunsNoProgramFromOutsideTheMachine)
+{
+    vantrel::testing::TempDir outside;
+    const fs::path victim = outside.path() / "made";
+    const fs::path hostScript = outside.path() / "script";
+    writeBytes(hostScript, "#!/bin/sh\ntouch " + victim.string() + "\n");
+    fs::permissions(hostScript, fs::perms::owner_all, fs::perm_options::add);
+    fs::create_directory_symlink(outside.path(), m.driveC() / "outside");
+    runOnce("HostPath", "/usr/bin/touch " + victim.string());
+    runOnce("Shell", "sh -c \"touch " + victim.string() + "\"");
+    runOnce("OnPath", "touch " + victim.string());
+    runOnce("ThroughALink", "C:\\outside\\script");
+    runOnce("Works", appendWord("works"));
+    const Outcome out = boot();
+    EXPECT_EQ(out.code, 1);
+    EXPECT_THAT(out.err, HasSubstr("RunOnce \"HostPath\" names no program on the machine's drives"));
+    // A bare name is looked for in the Windows directory only, never on the
+    // host's PATH.
+    for (const char* name : {"Shell", "OnPath", "ThroughALink"})
+        EXPECT_THAT(out.err, HasSubstr(std::string("RunOnce \"") + name + "\" cannot be started: Error 53"));
+    EXPECT_FALSE(fs::exists(victim)) << "a host program ran at the machine's start";
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "works\n");
+    EXPECT_EQ(runOnceNames(), std::vector<std::string> {});
+}
+
+TEST_F(Boot, RefusesASystemRootOffTheMachine)
+{
+    vantrel::testing::TempDir outside;
+    writeBytes(outside.path() / "WININIT.INI", "[rename]\r\nNUL=C:\\AUTOEXEC.BAT\r\n");
+    fs::copy_file(programFolder() / "Wininit.exe", outside.path() / "Wininit.exe");
+    for (const std::string& systemRoot : {outside.path().string(), std::string("Q:\\WINDOWS")}) {
+        Registry registry(m.root());
+        HKEY key = kNullKey;
+        ASSERT_EQ(registry.createKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0x3F, key),
+                  reg_status::Success);
+        const std::string data = systemRoot + '\0';
+        ASSERT_EQ(registry.setValue(key, "SystemRoot", reg_type::Sz, reinterpret_cast<const std::uint8_t*>(data.data()),
+                                    static_cast<DWORD>(data.size())),
+                  reg_status::Success);
+        registry.closeKey(key);
+        const Outcome out = boot();
+        EXPECT_EQ(out.code, 1) << systemRoot;
+        EXPECT_THAT(out.err, HasSubstr("(SystemRoot) is no folder on the machine's drives")) << systemRoot;
+        EXPECT_TRUE(fs::exists(m.driveC() / "AUTOEXEC.BAT")) << systemRoot;
+        EXPECT_TRUE(fs::exists(outside.path() / "WININIT.INI")) << systemRoot;
+    }
 }
 
 TEST_F(Boot, SaysSoWhenWininitExeIsMissing)

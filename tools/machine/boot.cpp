@@ -4,7 +4,10 @@
 #include "wininit/wininit.h"
 
 #include "platform/ansi_code_page.h"
+#include "platform/command_line.h"
+#include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "platform/hosted_file_system.h"
 #include "platform/host_entry_lookup.h"
 #include "platform/machine.h"
 #include "platform/machine_root.h"
@@ -145,20 +148,21 @@ private:
     int error_;
 };
 
-int runWininitIfWaiting(const fs::path& root, const std::string& windows, const fs::path& windowsHost,
-                        std::ostream& out, std::ostream& err)
+int runWininitIfWaiting(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
+                        std::ostream& err)
 {
-    if (!lookUpEntry(windowsHost, "WININIT.INI"))
+    HostedFileSystem files(machine);
+    if (!files.exists(windows + "\\WININIT.INI"))
         return 0;
-    const auto wininit = lookUpEntry(windowsHost, "Wininit.exe");
+    const auto wininit = findMachineProgram(machine, windows + "\\Wininit.exe");
     if (!wininit) {
         err << "boot: WININIT.INI waits in " << windows << ", but Wininit.exe is not there\n";
         return 1;
     }
-    out << "Running " << windows << '\\' << *wininit << '\n' << std::flush;
+    out << "Running " << windows << '\\' << wininit->filename().string() << '\n' << std::flush;
     SpawnRequest request;
-    request.program = windowsHost / *wininit;
-    request.workingDirectory = windowsHost;
+    request.program = *wininit;
+    request.workingDirectory = wininit->parent_path();
     request.output = SpawnRequest::kInherit;
     request.error = SpawnRequest::kInherit;
     request.environment = {std::string(kMachineVariable) + "=" + root.string()};
@@ -173,6 +177,16 @@ int runWininitIfWaiting(const fs::path& root, const std::string& windows, const 
         return 1;
     }
     return 0;
+}
+
+// Whether a command's program is named as a program of the machine can be:
+// a full DOS path, or a bare name looked for in the Windows directory.
+bool namesAPlaceOnTheMachine(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.size() >= 3 && letter(name[0]) && name[1] == ':' && (name[2] == '\\' || name[2] == '/'))
+        return true;
+    return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos;
 }
 
 int runOnceValues(Machine& machine, const std::string& windows, std::ostream& out, std::ostream& err)
@@ -211,9 +225,31 @@ int runOnceValues(Machine& machine, const std::string& windows, std::ostream& ou
         command = ansiToUtf8(command.substr(0, command.find('\0')));
         out << "RunOnce \"" << entry.name << "\": " << command << '\n' << std::flush;
         try {
+            // Only a program of the machine runs at its start: a value naming
+            // a host program, or one found only on the host's PATH, is told
+            // of and dropped.
+            std::vector<std::string> arguments = splitCommandLine(command);
+            const auto program = arguments.empty() ? std::nullopt : findMachineProgram(machine, arguments.front());
+            if (!program) {
+                if (arguments.empty() || !namesAPlaceOnTheMachine(arguments.front()))
+                    err << "boot: RunOnce \"" << entry.name << "\" names no program on the machine's drives; it "
+                        << "was deleted and not run\n";
+                else
+                    err << "boot: RunOnce \"" << entry.name << "\" cannot be started: "
+                        << DosError(dos_errors::FileNotFound, arguments.front()).what() << '\n';
+                result = 1;
+                continue;
+            }
             machine.changeDirectory(windows);
             machine.changeDrive(windows);
-            const ProcessHandle child = ProcessHandle::open(startProgram(machine, command, WindowMode::Normal, {}));
+            SpawnRequest request;
+            request.program = *program;
+            request.arguments.assign(arguments.begin() + 1, arguments.end());
+            request.workingDirectory = machine.currentHostDirectory();
+            request.input = SpawnRequest::kInherit;
+            request.output = SpawnRequest::kInherit;
+            request.error = SpawnRequest::kInherit;
+            const ProcessHandle child = ProcessHandle::open(spawnProcess(request));
             const DWORD code = child.wait();
             if (code != 0)
                 out << "RunOnce \"" << entry.name << "\" ended with exit code " << code << '\n';
@@ -302,16 +338,15 @@ int bootMachine(const fs::path& root, std::ostream& out, std::ostream& err)
 {
     Machine machine(root);
     const std::string windows = windowsDirectory(root);
-    fs::path windowsHost;
-    try {
-        windowsHost = machine.resolve(windows);
-    } catch (const DosError& e) {
-        err << "boot: the Windows directory " << windows << " cannot be reached: " << e.what() << '\n';
+    // SystemRoot is read from the registry: it must name a folder on the
+    // machine's drives, as every path read from a file must.
+    if (!isDrivePath(machine, windows) || !staysOnItsDrive(machine, windows)) {
+        err << "boot: the Windows directory " << windows << " (SystemRoot) is no folder on the machine's drives\n";
         return 1;
     }
     out << "Starting the machine at " << root.string() << '\n' << std::flush;
     removeLeftovers(root, out);
-    const int wininit = runWininitIfWaiting(root, windows, windowsHost, out, err);
+    const int wininit = runWininitIfWaiting(machine, root, windows, out, err);
     const int runOnce = runOnceValues(machine, windows, out, err);
     out << "The machine has started.\n";
     return wininit != 0 || runOnce != 0 ? 1 : 0;

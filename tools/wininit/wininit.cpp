@@ -5,14 +5,17 @@
 #include "platform/case_fold.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "platform/beneath.h"
 #include "platform/file_attributes.h"
-#include "platform/host_files.h"
 #include "platform/machine.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,37 +53,83 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-bool entryExists(const fs::path& path)
+bool hasDriveForm(std::string_view path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
-bool isDirectory(const fs::path& path)
+// WININIT.INI and the files its lines name are short text and system files;
+// a larger WININIT.INI is damage.
+constexpr std::size_t kWininitLimit = 16u << 20;
+
+// An entry of the machine: the folder that holds it, opened beneath its
+// drive's root, and its own name there.
+struct Placed {
+    DrivePlace place;
+    UniqueFd dir;
+    std::string name;
+};
+
+Placed placed(Machine& machine, std::string_view dosPath)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    Placed entry {machine.place(dosPath), {}, {}};
+    entry.name = entry.place.name();
+    const int fd = openBeneath(entry.place.root.get(), entry.place.folder(), O_PATH | O_DIRECTORY);
+    if (fd < 0) {
+        if (errno == EXDEV)
+            throw DosError(dos_errors::PathFileAccessError, entry.place.dos + " leads off its drive through a link");
+        throw DosError(errno == ENOENT || errno == ENOTDIR ? dos_errors::PathNotFound : errorNumberForErrno(errno),
+                       entry.place.dos, errno);
+    }
+    entry.dir.reset(fd);
+    if (entry.name.empty())
+        throw DosError(dos_errors::PathFileAccessError, entry.place.dos + " is a drive's root");
+    return entry;
 }
 
-// Copies an open source into a scratch file beside `target` and renames it
-// over the target. The scratch file carries this process's id, so that a
+std::optional<struct stat> statOf(const Placed& entry)
+{
+    struct stat st {};
+    if (::fstatat(entry.dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return st;
+}
+
+std::string randomLetters()
+{
+    static thread_local std::mt19937_64 engine {std::random_device {}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string letters(6, 'x');
+    for (auto& c : letters)
+        c = kLetters[engine() % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// Copies an open source into a scratch file beside the target and renames
+// it over the target. The scratch file carries this process's id, so that a
 // run killed halfway leaves something the next run knows as its own.
-void copyOver(int in, const struct stat& st, const fs::path& source, const fs::path& target)
+void copyOver(int in, const struct stat& st, const Placed& source, const Placed& target)
 {
-    std::string pattern = (target.parent_path()
-                           / ("." + target.filename().string() + scratchPattern(kScratchTag, ::getpid())))
-                              .string();
-    const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (out < 0)
-        raiseHostError(errno, target);
-    const fs::path scratch = pattern;
-    const auto fail = [&](int error, const fs::path& where) {
-        ::close(out);
-        ::unlink(scratch.c_str());
-        raiseHostError(error, where);
+    std::string pattern = "." + target.name + scratchPattern(kScratchTag, ::getpid());
+    pattern.resize(pattern.size() - 6);
+    std::string scratch;
+    UniqueFd out;
+    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+        scratch = pattern + randomLetters();
+        out.reset(openEntry(target.dir.get(), scratch, O_WRONLY | O_CREAT | O_EXCL, 0600));
+        if (!out && errno != EEXIST)
+            throw DosError::fromHost(errno, target.place.dos);
+    }
+    if (!out)
+        throw DosError::fromHost(EEXIST, target.place.dos);
+    const auto fail = [&](int error, const std::string& where) {
+        out.reset();
+        ::unlinkat(target.dir.get(), scratch.c_str(), 0);
+        throw DosError::fromHost(error, where);
     };
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t copied = ::copy_file_range(in, nullptr, out.get(), nullptr, 1 << 30, 0);
         if (copied > 0)
             continue;
         if (copied == 0)
@@ -88,7 +137,7 @@ void copyOver(int in, const struct stat& st, const fs::path& source, const fs::p
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            fail(errno, target);
+            fail(errno, target.place.dos);
         // No copy by the kernel between these file systems: a plain loop.
         std::vector<char> buffer(1 << 20);
         for (;;) {
@@ -98,14 +147,15 @@ void copyOver(int in, const struct stat& st, const fs::path& source, const fs::p
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                fail(errno, source);
+                fail(errno, source.place.dos);
             }
             for (ssize_t done = 0; done < got;) {
-                const ssize_t written = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+                const ssize_t written
+                    = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
                 if (written < 0) {
                     if (errno == EINTR)
                         continue;
-                    fail(errno, target);
+                    fail(errno, target.place.dos);
                 }
                 done += written;
             }
@@ -113,62 +163,54 @@ void copyOver(int in, const struct stat& st, const fs::path& source, const fs::p
         break;
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
+    ::futimens(out.get(), times);
     try {
         // Read-only is the mode, set last, so the copy can still be written.
-        const unsigned attributes = readHostAttributes(source) & ~attributes::ReadOnly;
-        writeHostAttributes(fs::path("/proc/self/fd") / std::to_string(out), attributes);
+        const unsigned kept = readDescriptorAttributes(in, source.name, source.place.dos) & ~attributes::ReadOnly;
+        writeDescriptorAttributes(out.get(), kept, target.place.dos);
     } catch (const DosError&) {
         // A file system that keeps no attributes takes the copy without them.
     }
-    if (::fchmod(out, st.st_mode & 07777) != 0 || ::fsync(out) != 0)
-        fail(errno, target);
-    if (::close(out) != 0) {
+    if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::fsync(out.get()) != 0)
+        fail(errno, target.place.dos);
+    if (::close(out.release()) != 0) {
         const int error = errno;
-        ::unlink(scratch.c_str());
-        raiseHostError(error, target);
+        ::unlinkat(target.dir.get(), scratch.c_str(), 0);
+        throw DosError::fromHost(error, target.place.dos);
     }
-    if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    if (::renameat(target.dir.get(), scratch.c_str(), target.dir.get(), target.name.c_str()) != 0) {
         const int error = errno;
-        ::unlink(scratch.c_str());
-        raiseHostError(error, target);
+        ::unlinkat(target.dir.get(), scratch.c_str(), 0);
+        throw DosError::fromHost(error, target.place.dos);
     }
 }
 
-// Moves `source` over `target`; across file systems by a copy that keeps
-// the attributes, then the source goes.
-void replaceFile(const fs::path& source, const fs::path& target)
+// Moves the source over the target, both entries of the machine; across
+// file systems by a copy that keeps the attributes, then the source goes.
+// Only a plain file is moved: a link or a device in the source's place is
+// refused, never carried into the target's.
+void replaceFile(const Placed& source, const struct stat& sourceStat, const Placed& target)
 {
-    if (isDirectory(target))
-        throw DosError(dos_errors::PathFileAccessError, target.string() + " is a folder");
-    if (::rename(source.c_str(), target.c_str()) == 0)
+    if (!S_ISREG(sourceStat.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, source.place.dos + " is no plain file");
+    if (const auto st = statOf(target); st && S_ISDIR(st->st_mode))
+        throw DosError(dos_errors::PathFileAccessError, target.place.dos + " is a folder");
+    if (::renameat(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str()) == 0)
         return;
     if (errno != EXDEV)
-        raiseHostError(errno, target);
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        raiseHostError(errno, source);
+        throw DosError::fromHost(errno, target.place.dos);
+    const UniqueFd in(openEntry(source.dir.get(), source.name, O_RDONLY | O_NONBLOCK));
+    if (!in)
+        throw DosError::fromHost(errno, source.place.dos);
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int error = errno;
-        ::close(in);
-        raiseHostError(error, source);
-    }
-    try {
-        copyOver(in, st, source, target);
-    } catch (...) {
-        ::close(in);
-        throw;
-    }
-    ::close(in);
-    if (::unlink(source.c_str()) != 0)
-        raiseHostError(errno, source);
-}
-
-bool hasDriveForm(std::string_view path)
-{
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    if (::fstat(in.get(), &st) != 0)
+        throw DosError::fromHost(errno, source.place.dos);
+    if (!S_ISREG(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, source.place.dos + " is no plain file");
+    ::fcntl(in.get(), F_SETFL, O_RDONLY);
+    copyOver(in.get(), st, source, target);
+    if (::unlinkat(source.dir.get(), source.name.c_str(), 0) != 0)
+        throw DosError::fromHost(errno, source.place.dos);
 }
 
 class Reporter {
@@ -190,90 +232,148 @@ private:
     bool failed_ = false;
 };
 
-// A path of an entry where it lies on the host; nothing, with the line
-// reported, when it is no path of the machine or leads out of its drive.
-std::optional<fs::path> confinedPlace(Machine& machine, const WininitLine& entry, const std::string& path,
-                                      Reporter& report)
+// The folders whose entries a run changed, flushed once each at its end so
+// that the replaced files survive a power cut.
+class ChangedFolders {
+public:
+    void add(const Placed& entry)
+    {
+        struct stat st {};
+        if (::fstat(entry.dir.get(), &st) != 0 || !seen_.emplace(st.st_dev, st.st_ino).second)
+            return;
+        folders_.emplace_back(::openat(entry.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    void flush(std::ostream& err)
+    {
+        for (const auto& folder : folders_) {
+            if (folder && ::fsync(folder.get()) != 0 && errno != EINVAL)
+                err << "Wininit.exe: a folder could not be flushed: " << std::strerror(errno) << '\n';
+        }
+    }
+
+private:
+    std::set<std::pair<dev_t, ino_t>> seen_;
+    std::vector<UniqueFd> folders_;
+};
+
+// An entry's path placed on the machine; nothing, with the line reported,
+// when it is no path of the machine.
+std::optional<Placed> confinedPlace(Machine& machine, const WininitLine& entry, const std::string& path,
+                                    Reporter& report)
 {
     if (const auto refusal = outsideTheMachine(machine, path)) {
         report.problem(entry.number, entry.text + ": refused, " + *refusal);
         return std::nullopt;
     }
-    return machine.resolve(path);
+    return placed(machine, path);
 }
 
-void carryOut(Machine& machine, const WininitLine& entry, Reporter& report)
+void carryOut(Machine& machine, const WininitLine& entry, Reporter& report, ChangedFolders& changed)
 {
     try {
         if (entry.kind == WininitLine::Kind::Delete) {
             const auto target = confinedPlace(machine, entry, entry.target, report);
-            if (!target || !entryExists(*target))
-                return; // refused, or nothing to delete
-            if (isDirectory(*target))
-                throw DosError(dos_errors::PathFileAccessError, target->string() + " is a folder");
-            if (::unlink(target->c_str()) != 0)
-                raiseHostError(errno, *target);
+            if (!target)
+                return;
+            const auto st = statOf(*target);
+            if (!st)
+                return; // nothing to delete
+            if (S_ISDIR(st->st_mode))
+                throw DosError(dos_errors::PathFileAccessError, target->place.dos + " is a folder");
+            if (::unlinkat(target->dir.get(), target->name.c_str(), 0) != 0)
+                throw DosError::fromHost(errno, target->place.dos);
+            changed.add(*target);
             return;
         }
         const auto target = confinedPlace(machine, entry, entry.target, report);
         const auto source = target ? confinedPlace(machine, entry, entry.source, report) : std::nullopt;
         if (!target || !source)
             return;
-        if (!entryExists(*source)) {
+        const auto sourceStat = statOf(*source);
+        if (!sourceStat) {
             report.note(entry.number, entry.source + " is not there; " + entry.target + " is left as it is");
             return;
         }
-        replaceFile(*source, *target);
+        replaceFile(*source, *sourceStat, *target);
+        changed.add(*target);
+        changed.add(*source);
     } catch (const DosError& e) {
         report.problem(entry.number, entry.text + ": " + e.what());
     }
 }
 
-// The host folders where a run working on these entries puts its scratch
-// files: beside each target it may replace.
-std::set<fs::path> scratchFolders(Machine& machine, const std::vector<WininitLine>& lines)
+// The folders where a run working on these entries puts its scratch files:
+// beside each target it may replace.
+std::vector<Placed> scratchFolders(Machine& machine, const std::vector<WininitLine>& lines)
 {
-    std::set<fs::path> folders;
+    std::vector<Placed> folders;
     for (const auto& line : lines) {
         if (line.kind != WininitLine::Kind::Replace || outsideTheMachine(machine, line.target))
             continue;
         try {
-            folders.insert(machine.resolve(line.target).parent_path());
+            folders.push_back(placed(machine, line.target));
         } catch (const DosError&) {
         }
     }
     return folders;
 }
 
-std::vector<fs::path> removeLeftoversIn(const fs::path& folder)
+std::vector<fs::path> removeLeftoversIn(Machine& machine, const Placed& beside, std::set<std::pair<dev_t, ino_t>>& done)
 {
     std::vector<fs::path> removed;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    struct stat folderStat {};
+    if (::fstat(beside.dir.get(), &folderStat) != 0 || !done.emplace(folderStat.st_dev, folderStat.st_ino).second)
+        return removed;
+    const int readable = ::openat(beside.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return removed;
+    DIR* stream = ::fdopendir(readable);
+    if (stream == nullptr) {
+        ::close(readable);
+        return removed;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        names.emplace_back(entry->d_name);
+    ::closedir(stream);
+    const std::string folderDos = beside.place.dos.substr(0, beside.place.dos.size() - beside.name.size());
+    for (const auto& name : names) {
         const auto scratch = parseScratchName(name, kScratchTag);
         if (!scratch || scratch->before.size() < 2 || !scratch->before.starts_with('.'))
             continue;
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(beside.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (ownerLives(scratch->owner, kProgramName))
             continue;
-        if (::unlink(it->path().c_str()) == 0)
-            removed.push_back(it->path());
+        if (::unlinkat(beside.dir.get(), name.c_str(), 0) == 0) {
+            try {
+                removed.push_back(machine.resolve(folderDos + name));
+            } catch (const DosError&) {
+                removed.push_back(folderDos + name);
+            }
+        }
     }
     return removed;
 }
 
-std::optional<std::string> readIfThere(const fs::path& file)
+// The text of a file the program names itself (WININIT.INI, WININIT.BAK):
+// a plain file, never a link in its place; nothing when it is not there.
+std::optional<std::string> readOwnFile(const Placed& file)
 {
-    if (!entryExists(file))
-        return std::nullopt;
-    try {
-        return ansiToUtf8(readHostFile(file));
-    } catch (const DosError&) {
-        return std::nullopt;
+    const UniqueFd fd(openEntry(file.dir.get(), file.name, O_RDONLY | O_NONBLOCK));
+    if (!fd) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP)
+            throw DosError(dos_errors::PathFileAccessError, file.place.dos + " is a link");
+        throw DosError::fromHost(errno, file.place.dos);
     }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, file.place.dos + " is no plain file");
+    ::fcntl(fd.get(), F_SETFL, O_RDONLY);
+    return ansiToUtf8(readWhole(fd.get(), kWininitLimit, file.place.dos));
 }
 
 } // namespace
@@ -298,19 +398,22 @@ std::vector<fs::path> removeWininitLeftovers(Machine& machine, std::string_view 
     std::vector<fs::path> removed;
     if (outsideTheMachine(machine, folder + "\\WININIT.INI"))
         return removed;
-    std::set<fs::path> folders;
+    std::vector<Placed> folders;
     try {
-        const fs::path windows = machine.resolve(folder);
-        folders.insert(windows);
+        folders.push_back(placed(machine, folder + "\\WININIT.INI"));
         for (const auto* name : {"WININIT.INI", "WININIT.BAK"}) {
-            if (const auto text = readIfThere(machine.resolve(folder + "\\" + name)))
-                folders.merge(scratchFolders(machine, readWininitSections(*text)));
+            if (const auto text = readOwnFile(placed(machine, folder + "\\" + name))) {
+                for (auto& beside : scratchFolders(machine, readWininitSections(*text)))
+                    folders.push_back(std::move(beside));
+            }
         }
     } catch (const DosError&) {
-        return removed;
+        if (folders.empty())
+            return removed;
     }
-    for (const auto& place : folders) {
-        for (auto& path : removeLeftoversIn(place))
+    std::set<std::pair<dev_t, ino_t>> done;
+    for (const auto& beside : folders) {
+        for (auto& path : removeLeftoversIn(machine, beside, done))
             removed.push_back(std::move(path));
     }
     return removed;
@@ -370,38 +473,45 @@ int runWininit(Machine& machine, std::string_view windowsDirectory, std::ostream
         err << "Wininit.exe: WININIT.INI in " << folder << " is left alone: " << *refusal << '\n';
         return 2;
     }
-    fs::path ini;
+    std::optional<Placed> ini;
     std::string text;
     try {
-        ini = machine.resolve(folder + "\\WININIT.INI");
-        if (!entryExists(ini))
+        ini = placed(machine, folder + "\\WININIT.INI");
+        const auto read = readOwnFile(*ini);
+        if (!read)
             return 0;
-        text = ansiToUtf8(readHostFile(ini));
+        text = *read;
     } catch (const DosError& e) {
         err << "Wininit.exe: WININIT.INI cannot be read: " << e.what() << '\n';
         return 2;
     }
 
     const auto lines = readWininitSections(text);
-    std::set<fs::path> scratch = scratchFolders(machine, lines);
-    scratch.insert(ini.parent_path());
-    for (const auto& folderWithScratch : scratch) {
-        for (const auto& removed : removeLeftoversIn(folderWithScratch))
+    std::set<std::pair<dev_t, ino_t>> done;
+    std::vector<Placed> scratch = scratchFolders(machine, lines);
+    for (const auto& beside : scratch) {
+        for (const auto& removed : removeLeftoversIn(machine, beside, done))
             err << "Wininit.exe: removed " << machine.toDosPath(removed) << ", left by a run that was cut short\n";
     }
+    for (const auto& removed : removeLeftoversIn(machine, *ini, done))
+        err << "Wininit.exe: removed " << machine.toDosPath(removed) << ", left by a run that was cut short\n";
 
     Reporter report(err);
+    ChangedFolders changed;
     for (const WininitLine& line : lines) {
         if (line.kind == WininitLine::Kind::Problem)
             report.problem(line.number, line.text);
         else
-            carryOut(machine, line, report);
+            carryOut(machine, line, report, changed);
     }
+    // What was replaced reaches the disk before WININIT.INI is done with.
+    changed.flush(err);
 
     try {
-        const fs::path backup = machine.resolve(folder + "\\WININIT.BAK");
-        if (::rename(ini.c_str(), backup.c_str()) != 0)
-            raiseHostError(errno, backup);
+        const Placed backup = placed(machine, folder + "\\WININIT.BAK");
+        if (::renameat(ini->dir.get(), ini->name.c_str(), backup.dir.get(), backup.name.c_str()) != 0)
+            throw DosError::fromHost(errno, backup.place.dos);
+        syncFolder(backup.dir.get(), backup.place.dos);
     } catch (const DosError& e) {
         err << "Wininit.exe: WININIT.INI cannot become WININIT.BAK: " << e.what() << '\n';
         return 1;
