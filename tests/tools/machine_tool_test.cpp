@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -202,6 +203,89 @@ TEST_F(MachineTool, InstallsTheProgramsThatAreThere)
     EXPECT_EQ(nothing.code, 1);
     EXPECT_THAT(nothing.err, HasSubstr("no program files"));
 }
+
+// A machine from elsewhere may hold links and FIFOs where the programs go:
+// nothing is written outside the machine, and nothing holds the install.
+struct HostileInstall {
+    const char* name;
+    void (*plant)(const fs::path& folder, const fs::path& outside);
+    bool installs;
+};
+
+class InstallIntoAHostileMachine : public MachineTool, public ::testing::WithParamInterface<HostileInstall> {};
+
+TEST_P(InstallIntoAHostileMachine, WritesNothingOutsideAndNeverHangs)
+{
+    ASSERT_EQ(tool({"create"}).code, 0);
+    const fs::path folder = root / "drive_c" / "progs" / "vantrel1_0";
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    writeBytes(outside / "Readme.txt", "the host's own readme");
+    writeBytes(outside / "vantrel", "#!/bin/sh\necho host program\n");
+    fs::permissions(outside / "vantrel", fs::perms::owner_all, fs::perm_options::add);
+    fs::create_directories(folder.parent_path());
+    GetParam().plant(folder, outside);
+    const fs::path build = dir.path() / "build";
+    writeBytes(build / "vantrel", "new vantrel");
+    writeBytes(build / "Readme.txt", "new readme");
+    writeBytes(build / "vantrel.ver", "[Vantrel]\r\nVersion=1.0\r\nBuild=2\r\n");
+
+    const ToolRun run = tool({"install", "--if-newer", build.string()});
+    EXPECT_EQ(readBytes(outside / "Readme.txt"), "the host's own readme");
+    EXPECT_EQ(readBytes(outside / "vantrel"), "#!/bin/sh\necho host program\n");
+    EXPECT_FALSE(fs::exists(outside / "vantrel.ver"));
+    if (GetParam().installs) {
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(readBytes(folder / "Readme.txt"), "new readme");
+    } else {
+        EXPECT_EQ(run.code, 1);
+        EXPECT_THAT(run.err, HasSubstr("leads off the drive"));
+    }
+    // The launcher's start: never the host's program behind a link.
+    if (!GetParam().installs) {
+        const ToolRun started = tool({"run", "--", "--version"});
+        EXPECT_EQ(started.code, 1);
+        EXPECT_THAT(started.err, HasSubstr("Vantrel is not installed on the machine"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallIntoAHostileMachine,
+    ::testing::Values(
+        HostileInstall {"ProgramFolderLinksToAHostFolder",
+                        [](const fs::path& folder, const fs::path& outside) {
+                            fs::create_directory_symlink(outside, folder);
+                        },
+                        false},
+        HostileInstall {"ProgsLinksToAHostFolder",
+                        [](const fs::path& folder, const fs::path& outside) {
+                            fs::remove(folder.parent_path());
+                            fs::create_directories(outside / "vantrel1_0");
+                            fs::create_directory_symlink(outside, folder.parent_path());
+                        },
+                        false},
+        HostileInstall {"ProgramsAreLinksToHostFiles",
+                        [](const fs::path& folder, const fs::path& outside) {
+                            fs::create_directories(folder);
+                            fs::create_symlink(outside / "Readme.txt", folder / "Readme.txt");
+                            fs::create_symlink(outside / "vantrel", folder / "vantrel");
+                        },
+                        true},
+        HostileInstall {"StampIsAFifo",
+                        [](const fs::path& folder, const fs::path&) {
+                            fs::create_directories(folder);
+                            writeBytes(folder / "vantrel", "old");
+                            ASSERT_EQ(::mkfifo((folder / "vantrel.ver").c_str(), 0644), 0);
+                        },
+                        true},
+        HostileInstall {"StampIsAHugeFile",
+                        [](const fs::path& folder, const fs::path&) {
+                            fs::create_directories(folder);
+                            writeBytes(folder / "vantrel", "old");
+                            writeBytes(folder / "vantrel.ver", "Version=9.0\nBuild=9\n" + std::string(1 << 20, '#'));
+                        },
+                        true}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 std::string stamp(const char* version, const char* build)
 {

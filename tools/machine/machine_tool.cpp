@@ -1,6 +1,7 @@
 #include "machine/machine_tool.h"
 
 #include "machine/boot.h"
+#include "machine/install_command.h"
 #include "machine/program_version.h"
 #include "machine/tool_output.h"
 #include "platform/dos_error.h"
@@ -38,6 +39,7 @@ Commands:
   install [--if-newer] [FOLDER] copy the programs in FOLDER (default: this
                                 tool's folder) to C:\progs\vantrel1_0
   boot [--after PID]            start the machine as after a restart
+  run [ARGUMENTS]               start the machine's Vantrel with ARGUMENTS
 
 KEY begins with HKEY_LOCAL_MACHINE (HKLM) or HKEY_CURRENT_USER (HKCU).
 "vantrel-machine COMMAND --help" describes one command.)";
@@ -73,6 +75,14 @@ With --if-newer, nothing is copied when the machine has the programs
 already and their stamp is as new as FOLDER's or newer (or FOLDER has no
 stamp); otherwise Wininit.exe is replaced too.)";
 
+constexpr std::string_view kRunHelp = R"(vantrel-machine run [--] [ARGUMENTS]
+
+Starts Vantrel as installed on the machine, C:\progs\vantrel1_0\vantrel, in
+that folder, with ARGUMENTS as they are (after "--" nothing is read as an
+option of this tool). The program is looked for beneath drive C:'s root: a
+program folder that leads off the drive through a link is refused. The
+vantrel command starts Vantrel so.)";
+
 constexpr std::string_view kBootUsage = "vantrel-machine boot [--after PID [--timeout SECONDS]]";
 constexpr std::string_view kBootHelp = R"(vantrel-machine boot [--after PID [--timeout SECONDS]]
 
@@ -88,10 +98,6 @@ time. PID must be vantrel or kestrun, run by this user; any other process
 is refused at once. After SECONDS (60 unless given) of waiting the machine
 does not start, and what was to happen waits for the next start.)";
 
-constexpr std::string_view kProgramFolder = "C:\\progs\\vantrel1_0";
-constexpr std::array<std::string_view, 6> kProgramFiles = {
-    "vantrel", "kestrun", "zip.exe", "unzip.exe", "vantrel.HLP", "Readme.txt",
-};
 
 int createCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   const fs::path& programFile)
@@ -130,76 +136,6 @@ int pathCommand(const std::string& dosPath, std::ostream& out, std::ostream& err
         out << machine.resolve(dosPath).string() << '\n';
     } catch (const platform::DosError& e) {
         return fail(err, dosPath + ": " + e.what());
-    }
-    return kExitOk;
-}
-
-struct InstallRequest {
-    fs::path folder;
-    bool ifNewer = false;
-};
-
-// Whether the machine's programs are to be left as they are: they are there,
-// and FOLDER's are no newer (or carry no stamp to tell).
-bool keepsItsPrograms(const fs::path& folder, const fs::path& target, std::ostream& out)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(target / "vantrel", ec))
-        return false;
-    const auto offered = readProgramVersion(folder / kVersionFileName);
-    const auto installed = readProgramVersion(target / kVersionFileName);
-    if (offered && (!installed || *installed < *offered))
-        return false;
-    if (!offered)
-        out << kProgramFolder << " is left as it is: " << folder.string() << " has no version stamp\n";
-    else if (*installed == *offered)
-        out << kProgramFolder << " is up to date (" << installed->text << ")\n";
-    else
-        out << kProgramFolder << " holds a newer version (" << installed->text << ") than "
-            << folder.string() << " (" << offered->text << ") and is left as it is\n";
-    return true;
-}
-
-int installCommand(const InstallRequest& request, std::ostream& out, std::ostream& err, const fs::path& root)
-{
-    const fs::path& folder = request.folder;
-    try {
-        const platform::Machine machine(root);
-        const fs::path target = machine.resolve(kProgramFolder);
-        if (request.ifNewer && keepsItsPrograms(folder, target, out))
-            return kExitOk;
-        fs::create_directories(target);
-        int installed = 0;
-        for (const auto name : kProgramFiles) {
-            const fs::path source = folder / name;
-            std::error_code ec;
-            if (!fs::is_regular_file(source, ec))
-                continue;
-            platform::copyHostFile(source, target / name);
-            out << "installed " << kProgramFolder << '\\' << name << '\n';
-            ++installed;
-        }
-        if (installed == 0)
-            return fail(err, "no program files in " + folder.string());
-        const fs::path wininit = folder / "Wininit.exe";
-        const fs::path windows = machine.resolve("C:\\WINDOWS");
-        std::error_code ec;
-        if (fs::is_regular_file(wininit, ec) && fs::is_directory(windows, ec)
-            && (request.ifNewer || !fs::exists(machine.resolve("C:\\WINDOWS\\Wininit.exe"), ec))) {
-            platform::copyHostFile(wininit, windows / "Wininit.exe");
-            out << "installed C:\\WINDOWS\\Wininit.exe\n";
-        }
-        // The stamp goes last: an install cut short leaves the old stamp (or
-        // none), so the next one with --if-newer copies everything again.
-        const fs::path stamp = folder / kVersionFileName;
-        if (fs::is_regular_file(stamp, ec)) {
-            platform::copyHostFile(stamp, target / kVersionFileName);
-            out << "installed " << kProgramFolder << '\\' << kVersionFileName << '\n';
-        }
-    } catch (const platform::DosError& e) {
-        return fail(err, std::string("cannot install: ") + e.what());
-    } catch (const fs::filesystem_error& e) {
-        return fail(err, std::string("cannot install: ") + e.code().message() + " (" + e.path1().string() + ")");
     }
     return kExitOk;
 }
@@ -277,7 +213,7 @@ int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out,
         }
         return createCommand(rest, out, err, programFile);
     }
-    if (command != "path" && command != "reg" && command != "install" && command != "boot")
+    if (command != "path" && command != "reg" && command != "install" && command != "boot" && command != "run")
         return usageError(err, "vantrel-machine COMMAND [ARGUMENTS] (see --help)", "unknown command: " + command);
 
     const MachineOpener openMachine = [&]() -> std::optional<fs::path> {
@@ -300,6 +236,18 @@ int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out,
             return usageError(err, kPathUsage, rest.empty() ? "a DOS path is missing" : "too many arguments");
         const auto root = openMachine();
         return root ? pathCommand(rest.front(), out, err, *root) : kExitError;
+    }
+
+    if (command == "run") {
+        if (help) {
+            out << "usage: " << kRunHelp << '\n';
+            return kExitOk;
+        }
+        std::vector<std::string> passed = rest;
+        if (!passed.empty() && passed.front() == "--")
+            passed.erase(passed.begin());
+        const auto root = openMachine();
+        return root ? runInstalledProgram(passed, err, *root) : kExitError;
     }
 
     if (command == "boot") {
