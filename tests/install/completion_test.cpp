@@ -41,9 +41,7 @@ protected:
     static void SetUpTestSuite()
     {
         prefixDir_ = new TempDir;
-        const auto run =
-            runProgram(VANTREL_CMAKE_COMMAND, {"--install", kBuild.string(), "--prefix", prefix().string()});
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        vantrel::testing::installBuild(prefix(), prefixDir_->path() / "scratch");
     }
     static void TearDownTestSuite()
     {

@@ -48,13 +48,45 @@ std::pair<int, int> pngSize(const fs::path& file)
     return {number(16), number(20)};
 }
 
+namespace {
+
+// The build's install script as a copy in `folder`, whose manifest of the
+// installed files goes to `folder` too: the build's own writes it into the
+// build folder at its end.
+fs::path installScript(const fs::path& folder)
+{
+    const fs::path build = VANTREL_BUILD_DIR;
+    std::string script = readBytes(build / "cmake_install.cmake");
+    const std::string manifest = "file(WRITE \"" + build.string() + "/${CMAKE_INSTALL_MANIFEST}\"";
+    const auto at = script.find(manifest);
+    if (at == std::string::npos)
+        throw std::runtime_error("the build's cmake_install.cmake writes no manifest as expected: " + manifest);
+    script.replace(at, manifest.size(), "file(WRITE \"" + folder.string() + "/${CMAKE_INSTALL_MANIFEST}\"");
+    fs::create_directories(folder);
+    writeBytes(folder / "cmake_install.cmake", script);
+    return folder / "cmake_install.cmake";
+}
+
+} // namespace
+
+void installBuild(const fs::path& prefix, const fs::path& scratch)
+{
+    const auto run = runProgram(VANTREL_CMAKE_COMMAND,
+                                {"-DCMAKE_INSTALL_PREFIX=" + prefix.string(), "-P", installScript(scratch).string()});
+    if (run.exitCode != 0)
+        throw std::runtime_error("the install into " + prefix.string() + " failed:\n" + run.out + run.err);
+}
+
 fs::path buildPackage(const fs::path& folder)
 {
     requireTool("dpkg-deb");
     requireTool("dpkg-shlibdeps");
-    const auto cpack = runProgram(VANTREL_CPACK_COMMAND, {"-G", "DEB", "--config",
-                                                         (fs::path(VANTREL_BUILD_DIR) / "CPackConfig.cmake").string(),
-                                                         "-B", folder.string()});
+    const fs::path project = folder / "project";
+    installScript(project);
+    const auto cpack = runProgram(VANTREL_CPACK_COMMAND,
+                                  {"-G", "DEB", "--config", (fs::path(VANTREL_BUILD_DIR) / "CPackConfig.cmake").string(),
+                                   "-D", "CPACK_INSTALL_CMAKE_PROJECTS=" + project.string() + ";Vantrel;ALL;/", "-B",
+                                   folder.string()});
     if (cpack.exitCode != 0)
         throw std::runtime_error("cpack failed:\n" + cpack.out + cpack.err);
     for (const auto& entry : fs::directory_iterator(folder))
