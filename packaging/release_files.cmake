@@ -22,11 +22,22 @@ if(NOT epoch MATCHES "^[0-9]+$")
     set(epoch "")
     find_program(git git)
     if(git)
-        execute_process(COMMAND ${git} -C ${SOURCE_DIR} log -1 --format=%ct
-                        OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+        # Only the sources' own repository: unpacked inside another one,
+        # they are outside git.
+        execute_process(COMMAND ${git} -C ${SOURCE_DIR} rev-parse --show-toplevel
+                        OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
                         RESULT_VARIABLE status ERROR_QUIET)
-        if(status EQUAL 0 AND commit MATCHES "^[0-9]+$")
-            set(epoch ${commit})
+        file(REAL_PATH ${SOURCE_DIR} sources)
+        if(status EQUAL 0)
+            file(REAL_PATH ${top} top)
+        endif()
+        if(status EQUAL 0 AND top STREQUAL sources)
+            execute_process(COMMAND ${git} -C ${SOURCE_DIR} log -1 --format=%ct
+                            OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+                            RESULT_VARIABLE status ERROR_QUIET)
+            if(status EQUAL 0 AND commit MATCHES "^[0-9]+$")
+                set(epoch ${commit})
+            endif()
         endif()
     endif()
 endif()

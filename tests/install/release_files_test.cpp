@@ -27,29 +27,38 @@ namespace {
 
 const fs::path kScript = fs::path(VANTREL_SOURCE_DIR) / "packaging" / "release_files.cmake";
 
-enum class Sources { Git, Plain };
+// Sources in a repository of their own, outside git, or unpacked in a
+// folder of another repository.
+enum class Sources { Git, Plain, InAnotherRepository };
 
-// A source folder: a git repository with one commit at `commitTime`, or a
-// plain folder whose CMakeLists.txt has that time.
-void makeSources(const fs::path& folder, Sources kind, const std::string& commitTime)
+void commitAt(const fs::path& repository, const std::string& time)
+{
+    const fs::path git = requireTool("git");
+    ScopedEnv author("GIT_AUTHOR_DATE", "@" + time + " +0000");
+    ScopedEnv committer("GIT_COMMITTER_DATE", "@" + time + " +0000");
+    writeBytes(repository / "README", "dated\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string> {"init", "-q"}, {"add", "README"},
+          {"-c", "user.name=Someone", "-c", "user.email=someone@example.org", "commit", "-q", "-m", "Dated"}}) {
+        const auto run = runProgram(git, args, repository);
+        ASSERT_EQ(run.exitCode, 0) << args.front() << ": " << run.err;
+    }
+}
+
+// A source folder whose last commit, or else whose CMakeLists.txt, has
+// `time`; a repository around it has a commit of its own, a day later.
+void makeSources(const fs::path& folder, Sources kind, const std::string& time)
 {
     fs::create_directories(folder);
     writeBytes(folder / "CMakeLists.txt", "project(Dated)\n");
-    if (kind == Sources::Plain) {
-        const auto seconds = std::chrono::seconds(std::stoll(commitTime));
-        const auto time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds));
-        fs::last_write_time(folder / "CMakeLists.txt", time);
+    if (kind == Sources::Git) {
+        commitAt(folder, time);
         return;
     }
-    const fs::path git = requireTool("git");
-    ScopedEnv author("GIT_AUTHOR_DATE", "@" + commitTime + " +0000");
-    ScopedEnv committer("GIT_COMMITTER_DATE", "@" + commitTime + " +0000");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string> {"init", "-q"}, {"add", "CMakeLists.txt"},
-          {"-c", "user.name=Someone", "-c", "user.email=someone@example.org", "commit", "-q", "-m", "Dated"}}) {
-        const auto run = runProgram(git, args, folder);
-        ASSERT_EQ(run.exitCode, 0) << args.front() << ": " << run.err;
-    }
+    const auto seconds = std::chrono::seconds(std::stoll(time));
+    fs::last_write_time(folder / "CMakeLists.txt", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds)));
+    if (kind == Sources::InAnotherRepository)
+        commitAt(folder.parent_path(), std::to_string(std::stoll(time) + 86400));
 }
 
 struct Dating {
@@ -114,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "2001-09-09", "Sun, 09 Sep 2001 01:46:40 +0000", "09-09-2001"},
                       Dating {"OutsideGitTheTimeOfTheSources", Sources::Plain, "1234567890", std::nullopt,
                               "2009-02-13", "Fri, 13 Feb 2009 23:31:30 +0000", "02-13-2009"},
+                      Dating {"InsideAnotherRepositoryTheTimeOfTheSources", Sources::InAnotherRepository,
+                              "1234567890", std::nullopt, "2009-02-13", "Fri, 13 Feb 2009 23:31:30 +0000",
+                              "02-13-2009"},
                       Dating {"AnEpochThatIsNoNumberIsPassedOver", Sources::Git, "981173106",
                               std::string("yesterday"), "2001-02-03", "Sat, 03 Feb 2001 04:05:06 +0000",
                               "02-03-2001"}),
