@@ -125,19 +125,14 @@ add_custom_command(
 set(vantrel_screenshot)
 if(TARGET main-window-screenshot AND TARGET vantrel-machine)
     set(vantrel_screenshot ${vantrel_generated}/screenshots/main-window.png)
-    set(work ${vantrel_generated}/screenshot-machine)
     add_custom_command(
         OUTPUT ${vantrel_screenshot}
-        COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${vantrel_generated}/screenshots
-        COMMAND ${CMAKE_COMMAND} -E env VANTREL_MACHINE=${work} $<TARGET_FILE:vantrel-machine> create ${work}
-        COMMAND ${CMAKE_COMMAND} -E env VANTREL_MACHINE=${work} $<TARGET_FILE:vantrel-machine> install
-        COMMAND sh -c "VANTREL_MACHINE=\"$1\" QT_QPA_PLATFORM=offscreen \"$2\" \"$3\" \"$(cat \"$4\")\" \"$5\""
-                screenshot ${work} $<TARGET_FILE:main-window-screenshot> ${work}/drive_c/progs/vantrel1_0/vantrel
-                ${vantrel_release_date} ${vantrel_screenshot}
-        COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}
+        COMMAND ${CMAKE_COMMAND} -DMACHINE_TOOL=$<TARGET_FILE:vantrel-machine>
+                -DSCREENSHOT_TOOL=$<TARGET_FILE:main-window-screenshot>
+                -DWORK=${vantrel_generated}/screenshot-machine -DDATE_FILE=${vantrel_release_date}
+                -DOUTPUT=${vantrel_screenshot} -P ${vantrel_packaging}/screenshot.cmake
         DEPENDS main-window-screenshot vantrel-machine ${vantrel_programs} ${vantrel_program_files} ${vantrel_stamp}
-                ${vantrel_release_date}
+                ${vantrel_release_date} ${vantrel_packaging}/screenshot.cmake
         COMMENT "Taking the screenshot of the main window"
         VERBATIM)
 endif()
