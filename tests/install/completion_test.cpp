@@ -58,8 +58,8 @@ protected:
     {
         static const std::string script = R"(source "$1" || exit 9
 shift
-spec=$(complete -p "${1##*/}") || exit 8
-function=${spec#*-F }
+registered=$(complete -p "${1##*/}") || exit 8
+function=${registered#*-F }
 function=${function%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
