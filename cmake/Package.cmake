@@ -1,9 +1,9 @@
 # make package: a Debian package of what cmake/Install.cmake installs, under
-# /usr. Its dependencies are the shared libraries the programs link
-# (dpkg-shlibdeps), Info-ZIP zip and unzip that the archivers run, and the
-# Qt platform plugins without which no window opens.
-set(VANTREL_PACKAGE_MAINTAINER "Vantrel developers <vantrel@localhost>" CACHE STRING
-    "The Maintainer field of the Debian package")
+# /usr, with the copyright file and changelog it installs. Its dependencies
+# are the shared libraries the programs link (dpkg-shlibdeps), Info-ZIP zip
+# and unzip that the archivers run, and the Qt platform plugins without
+# which no window opens. The programs are built with Debian's hardening
+# (cmake/Hardening.cmake).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
@@ -16,6 +16,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VANTREL_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")

@@ -1,6 +1,7 @@
 // The installed tree as a user gets it: `cmake --install` into a temporary
 // prefix, the vantrel command started from there against new machines, and
 // the Debian package with its desktop files and manual pages.
+#include "install_support.h"
 #include "support/process_group.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -18,8 +20,12 @@
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using vantrel::testing::buildPackage;
+using vantrel::testing::onPath;
+using vantrel::testing::pngSize;
 using vantrel::testing::ProcessGroup;
 using vantrel::testing::readBytes;
+using vantrel::testing::requireTool;
 using vantrel::testing::runProgram;
 using vantrel::testing::ScopedEnv;
 using vantrel::testing::TempDir;
@@ -33,26 +39,6 @@ const fs::path kProgramDir = VANTREL_INSTALL_PROGRAMDIR; // below the prefix
 // The program files the machine gets in C:\progs\vantrel1_0.
 const std::vector<std::string> kMachineFiles {"vantrel", "kestrun", "zip.exe", "unzip.exe",
                                               "vantrel.HLP", "Readme.txt", "vantrel.ver"};
-
-std::optional<fs::path> onPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-fs::path requireTool(const std::string& name)
-{
-    const auto tool = onPath(name);
-    if (!tool)
-        throw std::runtime_error(name + " is not installed (scripts/install-deps installs it)");
-    return *tool;
-}
 
 // A process of this user whose executable is `program`.
 bool runningFrom(const fs::path& program)
@@ -93,9 +79,7 @@ protected:
     static void SetUpTestSuite()
     {
         prefixDir_ = new TempDir;
-        const auto run = runProgram(VANTREL_CMAKE_COMMAND, {"--install", kBuild.string(), "--prefix",
-                                                            prefix().string()});
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        vantrel::testing::installBuild(prefix(), prefixDir_->path() / "scratch");
     }
     static void TearDownTestSuite()
     {
@@ -334,21 +318,6 @@ TEST_F(InstalledTree, SaysWhyWhenTheMachineCannotBeMade)
     EXPECT_THAT(alone.err, HasSubstr("the programs are missing"));
 }
 
-// Width and height from a PNG file's header.
-std::pair<int, int> pngSize(const fs::path& file)
-{
-    const std::string bytes = readBytes(file);
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
-        return {0, 0};
-    const auto number = [&](std::size_t at) {
-        int value = 0;
-        for (std::size_t i = at; i < at + 4; ++i)
-            value = value * 256 + static_cast<unsigned char>(bytes[i]);
-        return value;
-    };
-    return {number(16), number(20)};
-}
-
 TEST_F(InstalledTree, DesktopEntryIconsAndMetainfoAreValidAndFitTogether)
 {
     const fs::path share = prefix() / "share";
@@ -358,20 +327,30 @@ TEST_F(InstalledTree, DesktopEntryIconsAndMetainfoAreValidAndFitTogether)
     EXPECT_THAT(desktop.out + desktop.err, Not(HasSubstr("error")));
     const std::string text = readBytes(entry);
     EXPECT_THAT(text, HasSubstr("\nExec=vantrel\n"));
-    EXPECT_THAT(text, HasSubstr("\nIcon=vantrel\n"));
+    // The icon is named after the application, as the desktop entry is.
+    EXPECT_THAT(text, HasSubstr("\nIcon=io.github.vantrel.Vantrel\n"));
     EXPECT_TRUE(fs::exists(prefix() / "bin" / "vantrel"));
 
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_EQ(pngSize(share / "icons" / "hicolor" / folder / "apps" / "vantrel.png"), std::make_pair(size, size))
+        EXPECT_EQ(pngSize(share / "icons" / "hicolor" / folder / "apps" / "io.github.vantrel.Vantrel.png"),
+                  std::make_pair(size, size))
             << folder;
     }
 
     const fs::path metainfo = share / "metainfo" / "io.github.vantrel.Vantrel.metainfo.xml";
     const auto appstream = runProgram(requireTool("appstreamcli"), {"validate", "--no-net", metainfo.string()});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.out << appstream.err;
-    EXPECT_THAT(readBytes(metainfo), HasSubstr("<launchable type=\"desktop-id\">io.github.vantrel.Vantrel.desktop<"));
-    EXPECT_THAT(readBytes(metainfo), HasSubstr("<release version=\"" VANTREL_VERSION "\""));
+    const std::string component = readBytes(metainfo);
+    EXPECT_THAT(component, HasSubstr("<launchable type=\"desktop-id\">io.github.vantrel.Vantrel.desktop<"));
+    EXPECT_THAT(component, HasSubstr("<icon type=\"stock\">io.github.vantrel.Vantrel<"));
+    EXPECT_THAT(component, HasSubstr("<release version=\"" VANTREL_VERSION "\""));
+    EXPECT_THAT(component, HasSubstr("<project_license>MIT</project_license>"));
+    // The screenshot it names is the one the package ships.
+    EXPECT_THAT(component, HasSubstr("/main-window.png</image>"));
+    const auto [width, height] = pngSize(share / "doc" / "vantrel" / "screenshots" / "main-window.png");
+    EXPECT_GT(width, 300);
+    EXPECT_GT(height, 300);
 }
 
 struct ManualPage {
@@ -393,6 +372,10 @@ TEST_P(Manual, RendersWithItsSectionsAndEveryCommand)
         EXPECT_THAT(man.out, HasSubstr(std::string("\n") + section + "\n")) << section;
     for (const auto& mention : GetParam().mentions)
         EXPECT_THAT(man.out, HasSubstr(mention)) << mention;
+    // scdoc marks that it took as text: a placeholder inside a word.
+    std::smatch leaked;
+    EXPECT_FALSE(std::regex_search(man.out, leaked, std::regex(R"([a-z]_[A-Z]+_)")))
+        << leaked.str() << " in " << GetParam().page;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -404,7 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ManualPage {"vantrel",
                                   {"list [--json]", "show N", "verify N", "diff N [--content]",
                                    "save N DESCRIPTION [--yes]", "restore N --yes", "--only", "--user-files",
-                                   "--no-restart", "VANTREL_MACHINE", ".local/share/vantrel/machine"}}),
+                                   "--no-restart", "VANTREL_MACHINE", ".local/share/vantrel/machine",
+                                   "ConfigN.vtz", "ConfigNf.vtz", "ConfigN.ini"}}),
     [](const auto& c) {
         std::string name = c.param.page;
         std::erase(name, '-');
@@ -414,17 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Package, HoldsTheInstalledTreeOwnedByRootWithItsDependencies)
 {
     const fs::path dpkgDeb = requireTool("dpkg-deb");
-    requireTool("dpkg-shlibdeps");
     TempDir dir;
-    // In a folder of its own, so that the build folder is only read.
-    const auto cpack = runProgram(VANTREL_CPACK_COMMAND, {"-G", "DEB", "--config", (kBuild / "CPackConfig.cmake").string(),
-                                                         "-B", dir.path().string()});
-    ASSERT_EQ(cpack.exitCode, 0) << cpack.out << cpack.err;
-    std::optional<fs::path> deb;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.path().extension() == ".deb")
-            deb = entry.path();
-    ASSERT_TRUE(deb);
+    const std::optional<fs::path> deb = buildPackage(dir.path());
     EXPECT_THAT(deb->filename().string(), ::testing::StartsWith("vantrel_" VANTREL_VERSION "_"));
 
     const auto contents = runProgram(dpkgDeb, {"-c", deb->string()});
@@ -436,8 +411,12 @@ TEST(Package, HoldsTheInstalledTreeOwnedByRootWithItsDependencies)
           lib + "vantrel.HLP", lib + "Readme.txt", lib + "vantrel.ver",
           std::string("./usr/share/applications/io.github.vantrel.Vantrel.desktop"),
           std::string("./usr/share/metainfo/io.github.vantrel.Vantrel.metainfo.xml"),
-          std::string("./usr/share/icons/hicolor/256x256/apps/vantrel.png"),
-          std::string("./usr/share/man/man1/vantrel.1.gz"), std::string("./usr/share/man/man1/vantrel-machine.1.gz")})
+          std::string("./usr/share/icons/hicolor/256x256/apps/io.github.vantrel.Vantrel.png"),
+          std::string("./usr/share/man/man1/vantrel.1.gz"), std::string("./usr/share/man/man1/vantrel-machine.1.gz"),
+          std::string("./usr/share/bash-completion/completions/vantrel"),
+          std::string("./usr/share/bash-completion/completions/vantrel-machine -> vantrel"),
+          std::string("./usr/share/doc/vantrel/copyright"), std::string("./usr/share/doc/vantrel/changelog.gz"),
+          std::string("./usr/share/doc/vantrel/screenshots/main-window.png")})
         EXPECT_THAT(contents.out, HasSubstr(" " + file + "\n")) << file;
     std::istringstream lines(contents.out);
     for (std::string line; std::getline(lines, line);) {
@@ -458,7 +437,8 @@ TEST(Package, HoldsTheInstalledTreeOwnedByRootWithItsDependencies)
     };
     EXPECT_EQ(field("Package"), "vantrel\n");
     EXPECT_EQ(field("Version"), VANTREL_VERSION "\n");
-    EXPECT_THAT(field("Maintainer"), HasSubstr("@"));
+    EXPECT_EQ(field("Maintainer"), VANTREL_PACKAGE_MAINTAINER "\n");
+    EXPECT_THAT(field("Maintainer"), Not(HasSubstr("@localhost")));
     EXPECT_THAT(field("Section"), Not(::testing::IsEmpty()));
     const std::string depends = ", " + field("Depends");
     for (const char* package : {", zip,", ", unzip,", ", libqt6widgets6 ", ", libzip4 ", ", qt6-qpa-plugins"})

@@ -1,5 +1,5 @@
 // draw-artwork OUTPUT_FOLDER
-// draw-artwork --icons OUTPUT_FOLDER
+// draw-artwork --icons NAME OUTPUT_FOLDER
 //
 // Draws the pictures of Vantrel with QPainter and writes them as PNG files:
 //   splash.png        the splash window, 402 x 302
@@ -10,9 +10,9 @@
 //   reboot_32.png     the icon of the "System is rebooting now !" window
 //
 // With --icons it writes the program's icon for the desktop instead, as
-// the freedesktop icon theme lays it out: NxN/apps/vantrel.png for N = 16,
+// the freedesktop icon theme lays it out: NxN/apps/NAME.png for N = 16,
 // 32 (the pixel icons above), 48, 64, 128 and 256 (the safe of the logo,
-// drawn at that size). The build runs it so.
+// drawn at that size). The build runs it so, with the application id.
 //
 // The large pictures are drawn with antialiased vector shapes. The icons are
 // pixel work in the manner of Windows 95: a small fixed palette, a black
@@ -849,9 +849,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
+    const bool icons = argc == 4 && std::string_view(argv[1]) == "--icons";
     if (argc != 2 && !icons) {
-        std::cerr << "usage: draw-artwork [--icons] OUTPUT_FOLDER\n";
+        std::cerr << "usage: draw-artwork [--icons NAME] OUTPUT_FOLDER\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
@@ -861,7 +861,7 @@ int main(int argc, char** argv)
     }
     if (icons) {
         for (int size : {16, 32, 48, 64, 128, 256}) {
-            const QString name = QStringLiteral("%1x%1/apps/vantrel.png").arg(size);
+            const QString name = QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(QString::fromLocal8Bit(argv[2]));
             if (!save(drawDesktopIcon(size), folder, name))
                 return 1;
         }
