@@ -60,7 +60,7 @@ TEST_F(RebootForm, Picture1ShowsTheRebootIconAtItsOwnSize)
 
     // The main window's reboot picture, pixel for pixel.
     const std::filesystem::path source =
-        std::filesystem::path(__FILE__).parent_path() / "../../src/mainwindow/images/reboot_32.png";
+        std::filesystem::path(VANTREL_SOURCE_DIR) / "src/mainwindow/images/reboot_32.png";
     const QImage expected(QString::fromStdString(source.string()));
     ASSERT_FALSE(expected.isNull()) << source;
     const QImage shown = picture->pixmap().toImage().convertToFormat(expected.format());
