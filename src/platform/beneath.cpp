@@ -1,6 +1,7 @@
 #include "platform/beneath.h"
 
 #include "platform/dos_error.h"
+#include "platform/mutations.h"
 
 #include <array>
 #include <cerrno>
@@ -138,16 +139,16 @@ std::string readWhole(int fd, std::size_t limit, std::string_view shown)
 
 void syncFolder(int dir, std::string_view shown)
 {
-    int result = ::fsync(dir);
-    if (result != 0 && errno == EBADF) {
-        // An O_PATH descriptor cannot be flushed; the folder opened for
-        // reading can.
-        const UniqueFd readable(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // An O_PATH descriptor cannot be flushed; the folder opened for reading
+    // can.
+    UniqueFd readable;
+    const int flags = ::fcntl(dir, F_GETFL);
+    if (flags != -1 && (flags & O_PATH) != 0) {
+        readable.reset(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!readable)
             throw DosError::fromHost(errno, std::string(shown));
-        result = ::fsync(readable.get());
     }
-    if (result != 0 && errno != EINVAL && errno != EROFS)
+    if (mutations::flush(readable ? readable.get() : dir) != 0 && errno != EINVAL && errno != EROFS)
         throw DosError::fromHost(errno, std::string(shown));
 }
 
@@ -170,7 +171,7 @@ NewFile::NewFile(int dir, std::string name, std::string shown, mode_t mode)
         throw DosError(dos_errors::BadFileName, shown_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         scratch_ = "." + name_ + ".vtmp-" + scratchSuffix();
-        const int fd = openEntry(dir_, scratch_, O_RDWR | O_CREAT | O_EXCL, mode);
+        const int fd = mutations::createAt(dir_, scratch_.c_str(), O_RDWR | O_EXCL, mode);
         if (fd >= 0) {
             fd_.reset(fd);
             return;
@@ -185,7 +186,7 @@ NewFile::~NewFile()
 {
     if (!committed_ && !scratch_.empty()) {
         fd_.reset();
-        ::unlinkat(dir_, scratch_.c_str(), 0);
+        mutations::unlinkAt(dir_, scratch_.c_str(), 0);
     }
 }
 
@@ -211,13 +212,13 @@ void NewFile::commitNew(bool durable) { publish(durable, false); }
 
 void NewFile::publish(bool durable, bool replace)
 {
-    if (durable && ::fsync(fd_.get()) != 0)
+    if (durable && mutations::flush(fd_.get()) != 0)
         throw DosError::fromHost(errno, shown_);
     // close reports what a file system without fsync reports late.
     if (::close(fd_.release()) != 0 && errno != EINTR)
         throw DosError::fromHost(errno, shown_);
     const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(dir_, scratch_.c_str(), dir_, name_.c_str(), flags) != 0) {
+    if (mutations::renameAt(dir_, scratch_.c_str(), dir_, name_.c_str(), flags) != 0) {
         if (errno == EEXIST)
             throw DosError(dos_errors::FileAlreadyExists, shown_, EEXIST);
         throw DosError::fromHost(errno, shown_);

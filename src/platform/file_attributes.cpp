@@ -2,6 +2,7 @@
 
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
+#include "platform/mutations.h"
 
 #include <array>
 #include <cerrno>
@@ -86,14 +87,7 @@ void writeDescriptorAttributes(int fd, unsigned attrs, std::string_view shown)
         throw DosError::fromHost(errno, std::string(shown));
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw DosError(dos_errors::PathFileAccessError, std::string(shown) + " is no plain file");
-    const std::string viaProc = descriptorPath(fd);
-    auto changeMode = [&](mode_t mode) {
-        if (::fchmod(fd, mode) == 0)
-            return 0;
-        if (errno != EBADF)
-            return errno;
-        return ::chmod(viaProc.c_str(), mode) == 0 ? 0 : errno;
-    };
+    auto changeMode = [&](mode_t mode) { return mutations::changeMode(fd, mode) == 0 ? 0 : errno; };
 
     const mode_t oldMode = st.st_mode & 07777;
     mode_t mode = oldMode;
@@ -117,17 +111,13 @@ void writeDescriptorAttributes(int fd, unsigned attrs, std::string_view shown)
     const unsigned bits = attrs & kXattrBits;
     int result = 0;
     if (bits == 0) {
-        result = ::fremovexattr(fd, kXattrName);
-        if (result != 0 && errno == EBADF)
-            result = ::removexattr(viaProc.c_str(), kXattrName);
+        result = mutations::removeAttribute(fd, kXattrName);
         if (result != 0 && errno != ENODATA && !noXattrSupport(errno))
             failed(errno);
     } else {
         std::array<char, 16> text {};
         const int length = std::snprintf(text.data(), text.size(), "0x%x", bits);
-        result = ::fsetxattr(fd, kXattrName, text.data(), static_cast<std::size_t>(length), 0);
-        if (result != 0 && errno == EBADF)
-            result = ::setxattr(viaProc.c_str(), kXattrName, text.data(), static_cast<std::size_t>(length), 0);
+        result = mutations::setAttribute(fd, kXattrName, text.data(), static_cast<std::size_t>(length));
         if (result != 0 && !noXattrSupport(errno))
             failed(errno);
     }

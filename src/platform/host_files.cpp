@@ -1,7 +1,9 @@
 #include "platform/host_files.h"
 
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
+#include "platform/mutations.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -68,16 +70,6 @@ void copyContent(int in, int out, const fs::path& target)
     }
 }
 
-void syncFolderOf(const fs::path& path)
-{
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 } // namespace
 
 void raiseHostError(int hostError, const fs::path& path)
@@ -129,85 +121,32 @@ mode_t defaultFileMode()
     return mode;
 }
 
-ReplacementFile::ReplacementFile(fs::path target)
-    : target_(std::move(target))
-{
-    std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".vtmp-XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        raiseHostError(errno, target_);
-    temporary_ = pattern;
-}
-
-ReplacementFile::~ReplacementFile()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temporary_.c_str());
-    }
-}
-
-void ReplacementFile::write(std::string_view bytes)
-{
-    writeAll(fd_, bytes.data(), bytes.size(), target_);
-}
-
-void ReplacementFile::commit(mode_t mode, bool sync)
-{
-    if (::fchmod(fd_, mode) != 0)
-        raiseHostError(errno, target_);
-    if (sync && ::fsync(fd_) != 0)
-        raiseHostError(errno, target_);
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        raiseHostError(error, target_);
-    }
-    fd_ = -1;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        raiseHostError(error, target_);
-    }
-    if (sync)
-        syncFolderOf(target_);
-}
-
 void copyHostFile(const fs::path& source, const fs::path& target)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!in)
         raiseHostError(errno, source);
     struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int error = errno;
-        ::close(in);
-        raiseHostError(error, source);
-    }
-    try {
-        if (S_ISDIR(st.st_mode))
-            throw DosError(dos_errors::PathFileAccessError, source.string());
-        const unsigned sourceAttributes = readHostAttributes(source);
+    if (::fstat(in.get(), &st) != 0)
+        raiseHostError(errno, source);
+    if (!S_ISREG(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, source.string());
+    ::fcntl(in.get(), F_SETFL, O_RDONLY);
+    const unsigned sourceAttributes = readHostAttributes(source);
 
-        ReplacementFile copy(target);
-        copyContent(in, copy.descriptor(), target);
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(copy.descriptor(), times);
-        // The DOS attributes go on first: read-only is the mode, which commit
-        // sets last, so the copy can still be written to until then.
-        try {
-            const fs::path temporary = fs::path("/proc/self/fd") / std::to_string(copy.descriptor());
-            writeHostAttributes(temporary, sourceAttributes & ~attributes::ReadOnly);
-        } catch (const DosError&) {
-            // A file system that keeps no attributes takes the copy without them.
-        }
-        copy.commit(st.st_mode & 07777, false);
-    } catch (...) {
-        ::close(in);
-        throw;
-    }
-    ::close(in);
+    const UniqueFd folder(::open(target.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        raiseHostError(errno, target);
+    NewFile copy(folder.get(), target.filename().string(), target.string(), 0600);
+    copyContent(in.get(), copy.descriptor(), target);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    mutations::setTimes(copy.descriptor(), times);
+    // The DOS attributes go on first: read-only is the mode, which comes
+    // last, so the copy can still be written to until then.
+    writeDescriptorAttributes(copy.descriptor(), sourceAttributes & ~attributes::ReadOnly, target.string());
+    if (mutations::changeMode(copy.descriptor(), st.st_mode & 07777) != 0)
+        raiseHostError(errno, target);
+    copy.commit(true);
 }
 
 } // namespace vantrel::platform

@@ -6,6 +6,7 @@
 #include "platform/dos_pattern.h"
 #include "platform/file_attributes.h"
 #include "platform/machine.h"
+#include "platform/mutations.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -223,7 +224,7 @@ bool HostedFileSystem::isDirectory(std::string_view dosPath)
 void HostedFileSystem::makeDirectory(std::string_view dosPath)
 {
     const Entry entry = entryOf(machine_, dosPath);
-    if (entry.name.empty() || ::mkdirat(entry.dir.get(), entry.name.c_str(), 0777) != 0) {
+    if (entry.name.empty() || mutations::makeFolderAt(entry.dir.get(), entry.name.c_str(), 0777) != 0) {
         const int error = entry.name.empty() ? EEXIST : errno;
         if (error == EEXIST)
             throw DosError(dos_errors::PathFileAccessError, entry.place.dos, error);
@@ -236,7 +237,7 @@ void HostedFileSystem::makeDirectory(std::string_view dosPath)
 void HostedFileSystem::removeDirectory(std::string_view dosPath)
 {
     const Entry entry = entryOf(machine_, dosPath);
-    if (entry.name.empty() || ::unlinkat(entry.dir.get(), entry.name.c_str(), AT_REMOVEDIR) != 0) {
+    if (entry.name.empty() || mutations::unlinkAt(entry.dir.get(), entry.name.c_str(), AT_REMOVEDIR) != 0) {
         const int error = entry.name.empty() ? EBUSY : errno;
         if (error == ENOENT || error == ENOTDIR)
             throw DosError(dos_errors::PathNotFound, entry.place.dos, error);
@@ -269,11 +270,11 @@ void HostedFileSystem::copyFile(std::string_view source, std::string_view target
     NewFile copy(to.dir.get(), to.name, to.place.dos, 0600);
     copyContent(in, copy.descriptor(), to.place.dos);
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(copy.descriptor(), times);
+    mutations::setTimes(copy.descriptor(), times);
     // The attribute text goes on while the copy can still be written to;
     // the mode, read-only included, comes last.
     writeDescriptorAttributes(copy.descriptor(), sourceAttributes & ~attributes::ReadOnly, to.place.dos);
-    if (::fchmod(copy.descriptor(), st.st_mode & 07777) != 0)
+    if (mutations::changeMode(copy.descriptor(), st.st_mode & 07777) != 0)
         throw DosError::fromHost(errno, to.place.dos);
     copy.commit(true);
 }
@@ -294,7 +295,7 @@ void HostedFileSystem::deleteFiles(std::string_view pattern, DeleteScope scope)
         // what a link in its place leads to.
         if (scope == DeleteScope::PlainFiles && S_ISREG(st->st_mode) && isReadOnly(*st))
             throw DosError(dos_errors::PathFileAccessError, entry.place.dos);
-        if (::unlinkat(entry.dir.get(), entry.name.c_str(), 0) != 0)
+        if (mutations::unlinkAt(entry.dir.get(), entry.name.c_str(), 0) != 0)
             throw DosError::fromHost(errno, entry.place.dos);
         return;
     }
@@ -331,7 +332,7 @@ void HostedFileSystem::deleteFiles(std::string_view pattern, DeleteScope scope)
         try {
             if (scope == DeleteScope::PlainFiles && (match.attributes & attributes::ReadOnly) != 0)
                 throw DosError(dos_errors::PathFileAccessError, shown);
-            if (::unlinkat(entry.dir.get(), match.name.c_str(), 0) != 0 && errno != ENOENT)
+            if (mutations::unlinkAt(entry.dir.get(), match.name.c_str(), 0) != 0 && errno != ENOENT)
                 throw DosError::fromHost(errno, shown);
         } catch (const DosError& error) {
             if (scope == DeleteScope::PlainFiles)
@@ -353,7 +354,8 @@ void HostedFileSystem::rename(std::string_view from, std::string_view to)
     if (target.name.empty())
         throw DosError(dos_errors::FileAlreadyExists, target.place.dos);
     // Name never replaces: the target must not exist.
-    if (::renameat2(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str(), RENAME_NOREPLACE)
+    if (mutations::renameAt(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str(),
+                            RENAME_NOREPLACE)
         == 0)
         return;
     if (errno == EEXIST)
@@ -363,7 +365,7 @@ void HostedFileSystem::rename(std::string_view from, std::string_view to)
     // A file system without RENAME_NOREPLACE: check, then rename.
     if (entryStat(target))
         throw DosError(dos_errors::FileAlreadyExists, target.place.dos);
-    if (::renameat(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str()) != 0)
+    if (mutations::renameAt(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str(), 0) != 0)
         throw DosError::fromHost(errno, target.place.dos);
 }
 

@@ -1,7 +1,8 @@
 #include "platform/registry.h"
 
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
-#include "platform/host_files.h"
+#include "platform/mutations.h"
 #include "platform/regedit4.h"
 
 #include <cerrno>
@@ -16,6 +17,31 @@ namespace fs = std::filesystem;
 namespace vantrel::platform {
 
 namespace {
+
+// A registry file of a Windows 95 machine is a few megabytes at most; one
+// much larger is damage, not something to read into memory.
+constexpr std::size_t kRegistryFileLimit = 64u << 20;
+
+// The registry file's text: a plain file in the machine folder, never a link
+// or a FIFO in its place.
+std::string readRegistryFile(const std::filesystem::path& file)
+{
+    const UniqueFd folder(::open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        throw DosError::fromHost(errno, file.string());
+    const UniqueFd fd(openEntry(folder.get(), file.filename().string(), O_RDONLY | O_NONBLOCK));
+    if (!fd) {
+        if (errno == ENOENT)
+            throw DosError(dos_errors::FileNotFound, file.string(), errno);
+        throw DosError::fromHost(errno, file.string());
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw DosError(dos_errors::PathFileAccessError, file.string() + " is no plain file");
+    ::fcntl(fd.get(), F_SETFL, O_RDONLY);
+    return readWhole(fd.get(), kRegistryFileLimit, file.string());
+}
+
 
 constexpr std::size_t kLocalMachine = 0;
 constexpr std::size_t kCurrentUser = 1;
@@ -116,7 +142,7 @@ Registry::Hive* Registry::refreshed(std::size_t index)
         return &hive;
     }
     try {
-        hive.tree = parseRegedit4(readHostFile(hive.file), hive.rootName);
+        hive.tree = parseRegedit4(readRegistryFile(hive.file), hive.rootName);
     } catch (const Regedit4Error& e) {
         hive.error = hive.file.string() + " " + e.what();
     } catch (const DosError& e) {
@@ -153,10 +179,15 @@ LONG Registry::modify(std::size_t index, const std::function<LONG(RegistryKey&)>
         return status;
     try {
         struct stat st {};
-        const mode_t mode = ::stat(hive->file.c_str(), &st) == 0 ? (st.st_mode & 07777) : defaultFileMode();
-        ReplacementFile file(hive->file);
+        const mode_t mode = ::stat(hive->file.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
+        const UniqueFd folder(::open(hive->file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!folder)
+            throw DosError::fromHost(errno, hive->file.parent_path().string());
+        NewFile file(folder.get(), hive->file.filename().string(), hive->file.string(), mode);
         file.write(formatRegedit4(*hive->tree));
-        file.commit(mode, true);
+        if (mutations::changeMode(file.descriptor(), mode) != 0)
+            throw DosError::fromHost(errno, hive->file.string());
+        file.commit(true);
     } catch (const DosError& e) {
         lastError_ = hive->file.string() + ": cannot be written (" + e.what() + ")";
         hive->loaded = false; // drop the change that did not reach the file

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, Completes,
-    ::testing::Values(Case {"Commands", {"vantrel-machine", ""}, {"create", "path", "reg", "install", "boot", "--help"}},
+    ::testing::Values(Case {"Commands", {"vantrel-machine", ""}, {"create", "path", "reg", "install", "boot", "run", "--help"}},
                       Case {"RegCommands", {"vantrel-machine", "reg", ""}, {"query", "set", "delete"}},
                       Case {"KeyRoots", {"vantrel-machine", "reg", "query", "HKEY"},
                             {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}},

@@ -6,6 +6,7 @@
 #include "platform/dos_error.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
+#include "platform/mutations.h"
 #include "platform/process.h"
 
 #include <array>
@@ -127,7 +128,7 @@ void installFile(const fs::path& source, int folder, const std::string& name, co
         }
         copy.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
-    if (::fchmod(copy.descriptor(), st.st_mode & 07777) != 0)
+    if (mutations::changeMode(copy.descriptor(), st.st_mode & 07777) != 0)
         throw DosError::fromHost(errno, shown);
     copy.commit(true);
 }

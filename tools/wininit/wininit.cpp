@@ -8,6 +8,7 @@
 #include "platform/beneath.h"
 #include "platform/file_attributes.h"
 #include "platform/machine.h"
+#include "platform/mutations.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -117,7 +118,7 @@ void copyOver(int in, const struct stat& st, const Placed& source, const Placed&
     UniqueFd out;
     for (int attempt = 0; attempt < 100 && !out; ++attempt) {
         scratch = pattern + randomLetters();
-        out.reset(openEntry(target.dir.get(), scratch, O_WRONLY | O_CREAT | O_EXCL, 0600));
+        out.reset(mutations::createAt(target.dir.get(), scratch.c_str(), O_WRONLY | O_EXCL, 0600));
         if (!out && errno != EEXIST)
             throw DosError::fromHost(errno, target.place.dos);
     }
@@ -125,7 +126,7 @@ void copyOver(int in, const struct stat& st, const Placed& source, const Placed&
         throw DosError::fromHost(EEXIST, target.place.dos);
     const auto fail = [&](int error, const std::string& where) {
         out.reset();
-        ::unlinkat(target.dir.get(), scratch.c_str(), 0);
+        mutations::unlinkAt(target.dir.get(), scratch.c_str(), 0);
         throw DosError::fromHost(error, where);
     };
     for (;;) {
@@ -163,7 +164,7 @@ void copyOver(int in, const struct stat& st, const Placed& source, const Placed&
         break;
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.get(), times);
+    mutations::setTimes(out.get(), times);
     try {
         // Read-only is the mode, set last, so the copy can still be written.
         const unsigned kept = readDescriptorAttributes(in, source.name, source.place.dos) & ~attributes::ReadOnly;
@@ -171,16 +172,16 @@ void copyOver(int in, const struct stat& st, const Placed& source, const Placed&
     } catch (const DosError&) {
         // A file system that keeps no attributes takes the copy without them.
     }
-    if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::fsync(out.get()) != 0)
+    if (mutations::changeMode(out.get(), st.st_mode & 07777) != 0 || mutations::flush(out.get()) != 0)
         fail(errno, target.place.dos);
     if (::close(out.release()) != 0) {
         const int error = errno;
-        ::unlinkat(target.dir.get(), scratch.c_str(), 0);
+        mutations::unlinkAt(target.dir.get(), scratch.c_str(), 0);
         throw DosError::fromHost(error, target.place.dos);
     }
-    if (::renameat(target.dir.get(), scratch.c_str(), target.dir.get(), target.name.c_str()) != 0) {
+    if (mutations::renameAt(target.dir.get(), scratch.c_str(), target.dir.get(), target.name.c_str(), 0) != 0) {
         const int error = errno;
-        ::unlinkat(target.dir.get(), scratch.c_str(), 0);
+        mutations::unlinkAt(target.dir.get(), scratch.c_str(), 0);
         throw DosError::fromHost(error, target.place.dos);
     }
 }
@@ -195,7 +196,7 @@ void replaceFile(const Placed& source, const struct stat& sourceStat, const Plac
         throw DosError(dos_errors::PathFileAccessError, source.place.dos + " is no plain file");
     if (const auto st = statOf(target); st && S_ISDIR(st->st_mode))
         throw DosError(dos_errors::PathFileAccessError, target.place.dos + " is a folder");
-    if (::renameat(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str()) == 0)
+    if (mutations::renameAt(source.dir.get(), source.name.c_str(), target.dir.get(), target.name.c_str(), 0) == 0)
         return;
     if (errno != EXDEV)
         throw DosError::fromHost(errno, target.place.dos);
@@ -209,7 +210,7 @@ void replaceFile(const Placed& source, const struct stat& sourceStat, const Plac
         throw DosError(dos_errors::PathFileAccessError, source.place.dos + " is no plain file");
     ::fcntl(in.get(), F_SETFL, O_RDONLY);
     copyOver(in.get(), st, source, target);
-    if (::unlinkat(source.dir.get(), source.name.c_str(), 0) != 0)
+    if (mutations::unlinkAt(source.dir.get(), source.name.c_str(), 0) != 0)
         throw DosError::fromHost(errno, source.place.dos);
 }
 
@@ -246,7 +247,7 @@ public:
     void flush(std::ostream& err)
     {
         for (const auto& folder : folders_) {
-            if (folder && ::fsync(folder.get()) != 0 && errno != EINVAL)
+            if (folder && mutations::flush(folder.get()) != 0 && errno != EINVAL)
                 err << "Wininit.exe: a folder could not be flushed: " << std::strerror(errno) << '\n';
         }
     }
@@ -280,7 +281,7 @@ void carryOut(Machine& machine, const WininitLine& entry, Reporter& report, Chan
                 return; // nothing to delete
             if (S_ISDIR(st->st_mode))
                 throw DosError(dos_errors::PathFileAccessError, target->place.dos + " is a folder");
-            if (::unlinkat(target->dir.get(), target->name.c_str(), 0) != 0)
+            if (mutations::unlinkAt(target->dir.get(), target->name.c_str(), 0) != 0)
                 throw DosError::fromHost(errno, target->place.dos);
             changed.add(*target);
             return;
@@ -346,7 +347,7 @@ std::vector<fs::path> removeLeftoversIn(Machine& machine, const Placed& beside, 
             continue;
         if (ownerLives(scratch->owner, kProgramName))
             continue;
-        if (::unlinkat(beside.dir.get(), name.c_str(), 0) == 0) {
+        if (mutations::unlinkAt(beside.dir.get(), name.c_str(), 0) == 0) {
             try {
                 removed.push_back(machine.resolve(folderDos + name));
             } catch (const DosError&) {
@@ -509,7 +510,7 @@ int runWininit(Machine& machine, std::string_view windowsDirectory, std::ostream
 
     try {
         const Placed backup = placed(machine, folder + "\\WININIT.BAK");
-        if (::renameat(ini->dir.get(), ini->name.c_str(), backup.dir.get(), backup.name.c_str()) != 0)
+        if (mutations::renameAt(ini->dir.get(), ini->name.c_str(), backup.dir.get(), backup.name.c_str(), 0) != 0)
             throw DosError::fromHost(errno, backup.place.dos);
         syncFolder(backup.dir.get(), backup.place.dos);
     } catch (const DosError& e) {
