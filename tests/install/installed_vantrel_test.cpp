@@ -14,6 +14,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -141,6 +142,11 @@ TempDir* InstalledTree::prefixDir_ = nullptr;
 
 TEST_F(InstalledTree, FirstStartCreatesTheMachineInstallsTheProgramsAndRunsVantrelFromIt)
 {
+    // The default machine: the one a first start may make.
+    ScopedEnv unnamed("VANTREL_MACHINE", std::nullopt);
+    ScopedEnv data("XDG_DATA_HOME", dir.path().string());
+    const fs::path machine = dir.path() / "vantrel" / "machine";
+    const fs::path programFolder = machine / "drive_c" / "progs" / "vantrel1_0";
     ASSERT_FALSE(fs::exists(machine));
     const fs::path program = programFolder / "vantrel";
     {
@@ -155,6 +161,8 @@ TEST_F(InstalledTree, FirstStartCreatesTheMachineInstallsTheProgramsAndRunsVantr
     }
     EXPECT_TRUE(fs::is_directory(machine / "dosdevices"));
     EXPECT_TRUE(fs::exists(machine / "hklm.reg"));
+    EXPECT_THAT(readBytes(dir.path() / "launcher.log"),
+                HasSubstr("vantrel: created the hosted machine " + machine.string() + "\n"));
     for (const auto& name : kMachineFiles)
         EXPECT_EQ(readBytes(programFolder / name), readBytes(programs() / name)) << name;
     EXPECT_EQ(readBytes(machine / "drive_c" / "WINDOWS" / "Wininit.exe"), readBytes(programs() / "Wininit.exe"));
@@ -167,6 +175,7 @@ TEST_F(InstalledTree, PassesItsArgumentsToTheProgramInTheMachineAndNothingElseOn
     const fs::path tree = stubTree(stampText("1.0", "1"));
     // A relative machine folder is taken from where the command starts.
     ScopedEnv relative("VANTREL_MACHINE", "pcs/one");
+    ASSERT_EQ(runProgram(tree / "bin" / "vantrel-machine", {"create"}, dir.path()).exitCode, 0);
     const auto run = runProgram(tree / "bin" / "vantrel", {"list", "--json", "two words", "", "*", "--"}, dir.path());
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(run.err, "");
@@ -190,6 +199,7 @@ TEST_F(InstalledTree, ACommandLineAnswersAsTheProgramInTheMachineDoesWithoutADis
 {
     ScopedEnv noDisplay("DISPLAY", std::nullopt);
     ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
+    ASSERT_EQ(runProgram(prefix() / "bin" / "vantrel-machine", {"create"}).exitCode, 0);
     const fs::path program = programFolder / "vantrel";
     const std::vector<std::vector<std::string>> commands {
         {"list"}, {"list", "--json"}, {"show", "1"}, {"--help"}, {"frobnicate"}};
@@ -211,6 +221,7 @@ TEST_F(InstalledTree, ARestartAskedForByVantrelStartsTheMachineAgain)
     // Only the installed tool can carry out the restart.
     ScopedEnv path("PATH", "/usr/bin:/bin");
     ASSERT_FALSE(onPath("vantrel-machine")) << "a vantrel-machine is installed on this system";
+    ASSERT_EQ(runProgram(prefix() / "bin" / "vantrel-machine", {"create"}).exitCode, 0);
     const auto save = runProgram(launcher(), {"save", "1", "Before", "--yes"});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     const auto restore = runProgram(launcher(), {"restore", "1", "--yes"});
@@ -248,6 +259,7 @@ TEST_P(DefaultMachine, IsCreatedWhereTheOtherVantrelProgramsLookForIt)
     EXPECT_EQ(run.exitCode, 3) << run.err;
     const fs::path expected = dir.path() / c.machineBelowTest;
     EXPECT_THAT(run.out, HasSubstr("\n" + expected.string() + "\n"));
+    EXPECT_EQ(run.err, "vantrel: created the hosted machine " + expected.string() + "\n");
     EXPECT_TRUE(fs::is_directory(expected / "dosdevices"));
     EXPECT_TRUE(fs::exists(expected / "drive_c" / "progs" / "vantrel1_0" / "vantrel"));
 }
@@ -319,8 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstalledTree, SaysWhyWhenTheMachineCannotBeMade)
 {
     writeBytes(dir.path() / "file", "not a folder");
-    ScopedEnv blocked("VANTREL_MACHINE", (dir.path() / "file" / "machine").string());
-    const auto run = runProgram(launcher(), {"list"});
+    ScopedEnv unnamed("VANTREL_MACHINE", std::nullopt);
+    ScopedEnv blocked("XDG_DATA_HOME", (dir.path() / "file").string());
+    const auto run = runProgram(launcher(), {"save", "1", "First"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, ::testing::StartsWith("vantrel: "));
@@ -333,6 +346,56 @@ TEST_F(InstalledTree, SaysWhyWhenTheMachineCannotBeMade)
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_THAT(alone.err, HasSubstr("the programs are missing"));
 }
+
+// Only the default machine is ever made, and only by a start of the window
+// or of a save; a typo leaves no machine behind.
+struct CreationCase {
+    const char* name;
+    bool named;
+    std::vector<std::string> arguments;
+    int code;
+    const char* line; // on standard error
+    bool creates;
+};
+
+class MachineCreation : public InstalledTree, public ::testing::WithParamInterface<CreationCase> {};
+
+TEST_P(MachineCreation, OnlyTheDefaultMachineForTheWindowOrASave)
+{
+    const auto& c = GetParam();
+    ScopedEnv noDisplay("DISPLAY", std::nullopt);
+    ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
+    ScopedEnv home("HOME", (dir.path() / "home").string());
+    ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    const fs::path defaultMachine = dir.path() / "home" / ".local" / "share" / "vantrel" / "machine";
+    std::optional<ScopedEnv> unnamed;
+    if (!c.named)
+        unnamed.emplace("VANTREL_MACHINE", std::nullopt);
+    const fs::path wanted = c.named ? machine : defaultMachine;
+
+    const auto run = runProgram(launcher(), c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, c.code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.line));
+    EXPECT_EQ(fs::exists(wanted), c.creates) << run.err;
+    if (c.creates)
+        EXPECT_THAT(run.err, HasSubstr("vantrel: created the hosted machine " + wanted.string() + "\n"));
+    else if (c.code == 1)
+        EXPECT_THAT(run.err, HasSubstr("vantrel-machine create " + wanted.string())) << "says how to make one";
+    EXPECT_FALSE(fs::exists(c.named ? defaultMachine : machine)) << "no other machine either";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachineCreation,
+    ::testing::Values(
+        CreationCase {"NamedForTheWindow", true, {}, 1, "no hosted machine at ", false},
+        CreationCase {"NamedForASave", true, {"save", "1", "First"}, 1, "no hosted machine at ", false},
+        CreationCase {"NamedForAList", true, {"list"}, 1, "no hosted machine at ", false},
+        CreationCase {"DefaultForAList", false, {"list"}, 1, "there is no hosted machine at ", false},
+        CreationCase {"DefaultForHelp", false, {"--help"}, 0, "", false},
+        CreationCase {"DefaultForASavesHelp", false, {"save", "--help"}, 0, "", false},
+        CreationCase {"DefaultForAnUnknownCommand", false, {"frobnicate"}, 2, "unknown command: frobnicate", false},
+        CreationCase {"DefaultForASave", false, {"save", "1", "First"}, 0, "", true}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // Width and height from a PNG file's header.
 std::pair<int, int> pngSize(const fs::path& file)
@@ -404,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ManualPage {"vantrel",
                                   {"list [--json]", "show N", "verify N", "diff N [--content]",
                                    "save N DESCRIPTION [--yes]", "restore N --yes", "--only", "--user-files",
-                                   "--no-restart", "VANTREL_MACHINE", ".local/share/vantrel/machine"}}),
+                                   "--no-restart", "rebuild", "VANTREL_MACHINE", ".local/share/vantrel/machine"}}),
     [](const auto& c) {
         std::string name = c.param.page;
         std::erase(name, '-');
@@ -416,9 +479,17 @@ TEST(Package, HoldsTheInstalledTreeOwnedByRootWithItsDependencies)
     const fs::path dpkgDeb = requireTool("dpkg-deb");
     requireTool("dpkg-shlibdeps");
     TempDir dir;
-    // In a folder of its own, so that the build folder is only read.
-    const auto cpack = runProgram(VANTREL_CPACK_COMMAND, {"-G", "DEB", "--config", (kBuild / "CPackConfig.cmake").string(),
-                                                         "-B", dir.path().string()});
+    // In a folder of its own, so that the build folder is only read. An
+    // ordinary user packs the files as root's through fakeroot, as
+    // `make package` does.
+    std::vector<std::string> cpackLine {"-G", "DEB", "--config", (kBuild / "CPackConfig.cmake").string(), "-B",
+                                        dir.path().string()};
+    fs::path packer = VANTREL_CPACK_COMMAND;
+    if (::geteuid() != 0) {
+        cpackLine.insert(cpackLine.begin(), packer.string());
+        packer = requireTool("fakeroot");
+    }
+    const auto cpack = runProgram(packer, cpackLine);
     ASSERT_EQ(cpack.exitCode, 0) << cpack.out << cpack.err;
     std::optional<fs::path> deb;
     for (const auto& entry : fs::directory_iterator(dir.path()))
