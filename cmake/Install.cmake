@@ -32,12 +32,18 @@ foreach(file vantrel.HLP Readme.txt)
     endif()
 endforeach()
 
+# The programs by their files: a name such as zip.exe would be taken for a
+# file in the current folder by the Makefile generators.
+set(vantrel_program_outputs)
+foreach(program ${vantrel_programs})
+    list(APPEND vantrel_program_outputs $<TARGET_FILE:${program}>)
+endforeach()
 set(vantrel_stamp ${VANTREL_PROGRAM_DIR}/vantrel.ver)
 add_custom_command(
     OUTPUT ${vantrel_stamp}
     COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DOUTPUT=${vantrel_stamp}
             -P ${vantrel_packaging}/version_stamp.cmake
-    DEPENDS ${vantrel_programs} ${vantrel_program_files} ${vantrel_packaging}/version_stamp.cmake
+    DEPENDS ${vantrel_program_outputs} ${vantrel_program_files} ${vantrel_packaging}/version_stamp.cmake
     COMMENT "Stamping the programs with version ${PROJECT_VERSION} and the build time"
     VERBATIM)
 
@@ -90,6 +96,8 @@ else()
 endif()
 
 add_custom_target(vantrel_install_files ALL DEPENDS ${vantrel_stamp} ${vantrel_icons} ${vantrel_man_pages})
+# Built before the stamp is made from them, whatever the generator.
+add_dependencies(vantrel_install_files ${vantrel_programs})
 
 install(TARGETS ${vantrel_programs} RUNTIME DESTINATION ${VANTREL_INSTALL_PROGRAMDIR})
 install(FILES ${vantrel_program_files} ${vantrel_stamp} DESTINATION ${VANTREL_INSTALL_PROGRAMDIR})
