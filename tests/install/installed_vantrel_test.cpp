@@ -379,7 +379,7 @@ TEST_P(MachineCreation, OnlyTheDefaultMachineForTheWindowOrASave)
     EXPECT_EQ(fs::exists(wanted), c.creates) << run.err;
     if (c.creates)
         EXPECT_THAT(run.err, HasSubstr("vantrel: created the hosted machine " + wanted.string() + "\n"));
-    else if (c.code == 1)
+    else if (std::string(c.line).find("hosted machine") != std::string::npos)
         EXPECT_THAT(run.err, HasSubstr("vantrel-machine create " + wanted.string())) << "says how to make one";
     EXPECT_FALSE(fs::exists(c.named ? defaultMachine : machine)) << "no other machine either";
 }
@@ -394,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
         CreationCase {"DefaultForHelp", false, {"--help"}, 0, "", false},
         CreationCase {"DefaultForASavesHelp", false, {"save", "--help"}, 0, "", false},
         CreationCase {"DefaultForAnUnknownCommand", false, {"frobnicate"}, 2, "unknown command: frobnicate", false},
-        CreationCase {"DefaultForASave", false, {"save", "1", "First"}, 0, "", true}),
+        CreationCase {"DefaultForASave", false, {"save", "1", "First"}, 0, "", true},
+        CreationCase {"DefaultForTheWindowWithoutADisplay", false, {}, 1, "vantrel: no display to show the window on",
+                      false}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Width and height from a PNG file's header.
