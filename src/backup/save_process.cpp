@@ -258,7 +258,7 @@ bool SaveProcess::prepare()
         return false;
     // Copies left by a save or a restore that did not finish would be
     // packed as if they were today's.
-    if (const auto why = stagingFolderEmptied(); why) {
+    if (const auto why = stagingFolderLeftovers(); why) {
         endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be emptied."
                            + (why->empty() ? "" : CR + *why)));
         return false;
@@ -622,9 +622,10 @@ void SaveProcess::animateProgress()
     }
 }
 
-// Every file goes, hidden, system and read-only ones too. Nothing when none
-// is left; else the cause of the delete that failed (empty when none did).
-std::optional<std::string> SaveProcess::stagingFolderEmptied()
+// Empties the staging folder: every file goes, hidden, system and read-only
+// ones too. Nothing when none is left; else why some stayed, the cause of
+// the delete that failed (empty when none did).
+std::optional<std::string> SaveProcess::stagingFolderLeftovers()
 {
     std::string cause;
     try {

@@ -59,7 +59,7 @@ private:
     void removeZipScratchFiles(const std::vector<std::string>& before);
     std::string putInPlace(Job& job);
     void animateProgress();
-    std::optional<std::string> stagingFolderEmptied();
+    std::optional<std::string> stagingFolderLeftovers();
     bool stagingHoldsFiles();
     void emptyStagingFolder();
     bool present(const std::string& name);

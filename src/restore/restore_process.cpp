@@ -557,7 +557,8 @@ void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
     if (now ? *now == wanted : !fault)
         return;
     const unsigned lacking = now ? wanted & ~*now : wanted;
-    std::string line = (shown.empty() ? target : shown) + " (" + (lacking != 0 ? "not " + attributeNames(lacking) : "attributes not as saved");
+    std::string line = (shown.empty() ? target : shown) + " ("
+        + (lacking != 0 ? "not " + attributeNames(lacking) : std::string("attributes not as saved"));
     if (fault)
         line += ": " + services::causeWords(*fault);
     withoutAttributes_.push_back(line + ")");

@@ -91,18 +91,21 @@ std::string stampText(const char* version, const char* build)
 // An installed tree in a temporary prefix, one per test program.
 class InstalledTree : public ::testing::Test {
 protected:
+    // A failure here fails every test of the suite: GoogleTest would only
+    // skip them, and a skipped test is easily taken for a passed one.
     static void SetUpTestSuite()
     {
         prefixDir_ = new TempDir;
         const auto run = runProgram(VANTREL_CMAKE_COMMAND, {"--install", kBuild.string(), "--prefix",
                                                             prefix().string()});
-        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        installFailure_ = run.exitCode == 0 ? "" : run.out + run.err;
     }
     static void TearDownTestSuite()
     {
         delete prefixDir_;
         prefixDir_ = nullptr;
     }
+    void SetUp() override { ASSERT_EQ(installFailure_, "") << "cmake --install failed"; }
 
     static fs::path prefix() { return prefixDir_->path() / "usr"; }
     static fs::path launcher() { return prefix() / "bin" / "vantrel"; }
@@ -136,9 +139,11 @@ protected:
 
 private:
     static TempDir* prefixDir_;
+    static std::string installFailure_;
 };
 
 TempDir* InstalledTree::prefixDir_ = nullptr;
+std::string InstalledTree::installFailure_;
 
 TEST_F(InstalledTree, FirstStartCreatesTheMachineInstallsTheProgramsAndRunsVantrelFromIt)
 {
