@@ -84,6 +84,8 @@ if(VANTREL_SCDOC)
         set(roff ${vantrel_generated}/man/${page}.1)
         add_custom_command(
             OUTPUT ${roff} ${roff}.gz
+            # Ninja makes an output's folder, the Makefile generators do not.
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${vantrel_generated}/man
             COMMAND sh -c "\"$0\" < \"$1\" > \"$2\" && gzip -9nc \"$2\" > \"$2.gz\"" ${VANTREL_SCDOC}
                     ${vantrel_packaging}/${page}.1.scd ${roff}
             DEPENDS ${vantrel_packaging}/${page}.1.scd
