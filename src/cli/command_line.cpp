@@ -50,8 +50,9 @@ Commands:
   rebuild                       rebuild a damaged settings file vantrel.ini
                                 from the saved configurations
 
-N is 1 to 5. list, show, verify and diff change nothing, and create no
-machine; a save creates the default machine when there is none yet. The window's messages are written as lines to standard error.
+N is 1 to 5. list, show, verify and diff change nothing and create no
+machine; a save creates the default machine when there is none yet. The
+window's messages are written as lines to standard error.
 Exit codes: 0 done; 1 a fault, a question the command may not answer, or an
 operation that failed; 2 bad arguments.
 "vantrel COMMAND --help" describes one command.)";
