@@ -3,6 +3,9 @@
 #               machine, install Vantrel into it and start it
 #   make test   install what is missing, build, run every test
 #
+# Both work for an ordinary user: packages are installed through sudo, and
+# only when some are missing.
+#
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own.
 #
@@ -22,6 +25,8 @@ BUILD_DIR ?= build
 endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# An ordinary user packs the files as root's through fakeroot.
+AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo fakeroot)
 
 .PHONY: all deps build test run package bench fuzz clean
 
@@ -43,7 +48,7 @@ run: build
 	@scripts/run-vantrel $(BUILD_DIR)/bin
 
 package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+	cd $(BUILD_DIR) && $(AS_ROOT) cpack -G DEB
 	@ls $(BUILD_DIR)/vantrel_*.deb
 
 BENCH_DIR ?= build-bench

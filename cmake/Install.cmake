@@ -46,12 +46,18 @@ foreach(file vantrel.HLP Readme.txt)
     endif()
 endforeach()
 
+# The programs by their files: a name such as zip.exe would be taken for a
+# file in the current folder by the Makefile generators.
+set(vantrel_program_outputs)
+foreach(program ${vantrel_programs})
+    list(APPEND vantrel_program_outputs $<TARGET_FILE:${program}>)
+endforeach()
 set(vantrel_stamp ${VANTREL_PROGRAM_DIR}/vantrel.ver)
 add_custom_command(
     OUTPUT ${vantrel_stamp}
     COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DOUTPUT=${vantrel_stamp}
             -P ${vantrel_packaging}/version_stamp.cmake
-    DEPENDS ${vantrel_programs} ${vantrel_program_files} ${vantrel_packaging}/version_stamp.cmake
+    DEPENDS ${vantrel_program_outputs} ${vantrel_program_files} ${vantrel_packaging}/version_stamp.cmake
     COMMENT "Stamping the programs with version ${PROJECT_VERSION} and the build time"
     VERBATIM)
 
@@ -145,6 +151,8 @@ if(VANTREL_SCDOC)
         set(roff ${vantrel_generated}/man/${page}.1)
         add_custom_command(
             OUTPUT ${roff} ${roff}.gz
+            # Ninja makes an output's folder, the Makefile generators do not.
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${vantrel_generated}/man
             COMMAND sh -c "\"$0\" < \"$1\" > \"$2\" && gzip -9nc \"$2\" > \"$2.gz\"" ${VANTREL_SCDOC}
                     ${vantrel_packaging}/${page}.1.scd ${roff}
             DEPENDS ${vantrel_packaging}/${page}.1.scd
@@ -159,6 +167,8 @@ endif()
 add_custom_target(vantrel_install_files ALL
     DEPENDS ${vantrel_stamp} ${vantrel_icons} ${vantrel_man_pages} ${vantrel_screenshot})
 add_dependencies(vantrel_install_files vantrel_release_files)
+# Built before the stamp is made from them, whatever the generator.
+add_dependencies(vantrel_install_files ${vantrel_programs})
 
 install(TARGETS ${vantrel_programs} RUNTIME DESTINATION ${VANTREL_INSTALL_PROGRAMDIR})
 # A stripped install (the package's) drops the compiler's notes as well, as

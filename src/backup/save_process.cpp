@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "services/busy_display.h"
+#include "services/failure_cause.h"
 #include "services/program_lock.h"
 #include "services/program_services.h"
 
@@ -94,19 +95,19 @@ std::string stagingTarget(const std::string& source)
     return "C:\\Temp\\Vantrel" + *name;
 }
 
-// What went wrong, in the words the program's other boxes use.
-std::string errorText(int number)
+// What went wrong, after the heading: the program's words for a full disk
+// or a file in use, then the file and the host's cause.
+std::string failureLines(const DosError& e)
 {
-    if (number == dos_errors::DiskFull)
-        return "Not enough disk space !";
-    if (number == dos_errors::FileAlreadyOpen)
-        return "File already in use !";
-    return "Error Nr.   " + basicNumber(number);
+    std::string text;
+    if (e.number() == dos_errors::DiskFull)
+        text = std::string("Not enough disk space !") + CR;
+    else if (e.number() == dos_errors::FileAlreadyOpen)
+        text = std::string("File already in use !") + CR;
+    return text + services::causeLine(e);
 }
 
 std::string notSaved(const std::string& reason) { return std::string("Configuration not saved !") + CR + reason; }
-
-const std::string kDiskFull = std::string("Not enough disk space !") + CR + "Abort !";
 
 } // namespace
 
@@ -128,6 +129,7 @@ struct SaveProcess::Job {
     int copiesAsked = 0; // failed ones too
     Favorites favorites = Favorites::NotSaved;
     bool configurationArchived = false; // false: a save of nothing, which has no archive
+    std::string packCause;              // why zip could not write the archive, when it can be told
 
     std::string archive() const { return slotFile(slotNumber, ".vtz"); }
     std::string favoritesArchive() const { return slotFile(slotNumber, "f.vtz"); }
@@ -214,29 +216,26 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
     return true;
 }
 
-// Up to the copies. A full disk or a file in use ends the program after its
-// message and an emptied staging folder; any other failure is shown by its
-// number and the save goes on with the next step. Nothing of the slot has
-// changed yet.
+// Up to the copies. A staging folder that cannot be made or emptied stops
+// the save with the cause: every copy into it would fail. Nothing of the
+// slot has changed yet.
 bool SaveProcess::prepare()
 {
-    bool ended = false;
     const auto step = [&](const auto& action) {
-        if (ended)
-            return;
         try {
             action();
         } catch (const DosError& e) {
-            if (e.number() == dos_errors::DiskFull || e.number() == dos_errors::FileAlreadyOpen) {
-                services_.boxes.show(messageBox(e.number() == dos_errors::DiskFull
-                                                    ? kDiskFull
-                                                    : std::string("File already in use !") + CR + "Please close all programm."));
-                emptyStagingFolder();
-                display_.TermProg();
-                ended = true;
-                return;
-            }
             services_.boxes.show(messageBox("Error Nr.   " + basicNumber(e.number())));
+        }
+    };
+    const auto folderStep = [&](const auto& action) {
+        try {
+            action();
+            return true;
+        } catch (const DosError& e) {
+            endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be made." + CR
+                               + failureLines(e)));
+            return false;
         }
     };
     display_.setStatusText(kWorking);
@@ -248,20 +247,20 @@ bool SaveProcess::prepare()
         endFailed(notSaved(std::string("The folder ") + kStagingFolder + " leads outside drive C:."));
         return false;
     }
-    step([&] {
+    const bool made = folderStep([&] {
         if (!services_.files.exists("C:\\Temp"))
             services_.files.makeDirectory("C:\\Temp");
-    });
-    step([&] {
+    }) && folderStep([&] {
         if (!services_.files.exists("C:\\Temp\\Vantrel"))
             services_.files.makeDirectory(kStagingFolder);
     });
-    if (ended)
+    if (!made)
         return false;
     // Copies left by a save or a restore that did not finish would be
     // packed as if they were today's.
-    if (!stagingFolderEmptied()) {
-        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be emptied."));
+    if (const auto why = stagingFolderLeftovers(); why) {
+        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be emptied."
+                           + (why->empty() ? "" : CR + *why)));
         return false;
     }
     return true;
@@ -329,25 +328,38 @@ bool SaveProcess::copyItems(Job& job)
 }
 
 // One copy into the staging folder, which was emptied at the start: a copy
-// that fails leaves nothing there. A full disk ends the save; any other
-// failure asks whether to go on without the file (No ends the program).
+// that fails leaves nothing there. A file that is not there asks whether to
+// go on without it (No ends the program); any other failure (a full disk, a
+// staging folder that cannot be written, a file that cannot be read) ends
+// the save with its cause.
 bool SaveProcess::stage(Job& job, const std::string& currentName, const std::string& source,
                         const std::string& target)
 {
     ++job.copiesAsked;
+    std::optional<DosError> failure;
     try {
         if (target.empty())
             throw DosError(dos_errors::BadFileNameOrNumber, source);
         services_.files.copyFile(source, target);
         return true;
     } catch (const DosError& e) {
-        if (e.number() == dos_errors::DiskFull) {
-            // Not a missing file: nothing the user could ignore would make
-            // room for the rest.
-            services_.boxes.show(messageBox(kDiskFull));
+        if (!target.empty())
+            failure = e;
+    }
+    if (failure) {
+        // Only a source that is not there is a file the save can go on
+        // without; ignoring a target that cannot be written would ask the
+        // same of every file after it.
+        bool sourceThere = true;
+        try {
+            sourceThere = services_.files.exists(source);
+        } catch (const DosError& e) {
+            failure = e;
+        }
+        if (sourceThere) {
             removeTemporaryArchives(job);
             emptyStagingFolder();
-            endFailed({});
+            endFailed(notSaved(failureLines(*failure)));
             return false;
         }
     }
@@ -408,7 +420,8 @@ void SaveProcess::packAndFinish(Job& job)
 {
     std::string failure;
     if (!packConfiguration(job))
-        failure = notSaved("The archive " + job.archive() + " could not be written.");
+        failure = notSaved("The archive " + job.archive() + " could not be written."
+                           + (job.packCause.empty() ? "" : CR + job.packCause));
     else
         failure = putInPlace(job);
     committed_ = failure.empty();
@@ -462,6 +475,8 @@ bool SaveProcess::packConfiguration(Job& job)
     job.configurationArchived = !nothingToPack;
     if (done && present(path) == job.configurationArchived)
         return true;
+    // Asked before zip's scratch file goes, while a full disk is still full.
+    job.packCause = services::folderWriteCause(services_.programDirectory, services_.programFolder);
     removeZipScratchFiles(scratchBefore);
     return false;
 }
@@ -532,7 +547,7 @@ std::string SaveProcess::putInPlace(Job& job)
 
     auto& state = catalogue_.state();
     auto& slot = state.slots[static_cast<std::size_t>(job.slot)];
-    const std::string earlierDescription = slot.description;
+    const catalogue::ConfigurationSlot earlierSlot = slot;
     const bool earlierClean = state.settingsClean;
     std::vector<std::function<void()>> undo;
     std::string failed;
@@ -571,17 +586,20 @@ std::string SaveProcess::putInPlace(Job& job)
         });
 
         failed = "The file " + std::string(catalogue::kSettingsFile) + " could not be written.";
+        // The slot shows the day of its save, so two configurations can be
+        // told apart in the lists.
         slot.description = job.description;
+        slot.dateText = catalogue_.today();
         catalogue_.WriteSettings();
     } catch (const DosError& e) {
-        slot.description = earlierDescription;
+        slot = earlierSlot;
         state.settingsClean = earlierClean;
         for (auto step = undo.rbegin(); step != undo.rend(); ++step)
             passOverDosError(*step);
         // The kept copy of the manifest goes only once the manifest is back.
         if (present(full(manifestName)))
             removeIfPresent(full(job.oldManifest()));
-        return notSaved(failed + CR + errorText(e.number()));
+        return notSaved(failed + CR + failureLines(e));
     }
     // The earlier configuration is replaced.
     for (const auto& archive : archives)
@@ -604,12 +622,21 @@ void SaveProcess::animateProgress()
     }
 }
 
-// Every file goes, hidden, system and read-only ones too; whether none is
-// left.
-bool SaveProcess::stagingFolderEmptied()
+// Empties the staging folder: every file goes, hidden, system and read-only
+// ones too. Nothing when none is left; else why some stayed, the cause of
+// the delete that failed (empty when none did).
+std::optional<std::string> SaveProcess::stagingFolderLeftovers()
 {
-    passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
-    return !stagingHoldsFiles();
+    std::string cause;
+    try {
+        services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles);
+    } catch (const DosError& e) {
+        if (e.number() != dos_errors::FileNotFound)
+            cause = services::causeLine(e);
+    }
+    if (!stagingHoldsFiles())
+        return std::nullopt;
+    return cause;
 }
 
 // Whether a file lies directly in the staging folder, which is what zip packs.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ private:
     void removeZipScratchFiles(const std::vector<std::string>& before);
     std::string putInPlace(Job& job);
     void animateProgress();
-    bool stagingFolderEmptied();
+    std::optional<std::string> stagingFolderLeftovers();
     bool stagingHoldsFiles();
     void emptyStagingFolder();
     bool present(const std::string& name);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace vantrel::catalogue {
 
@@ -117,10 +118,20 @@ void Catalogue::notify()
 
 void Catalogue::LoadSettings()
 {
+    lastLoad_ = SettingsLoad::Read;
     try {
         services_.makeProgramDirectoryCurrent();
         if (!services_.files.exists(kSettingsFile)) {
-            firstStart();
+            // A settings file lost beside saved configurations would hide
+            // them, and the next save into a slot "available" would
+            // overwrite one.
+            if (anyManifest()) {
+                lastLoad_ = SettingsLoad::RebuiltMissing;
+                rebuildLost();
+            } else {
+                lastLoad_ = SettingsLoad::Created;
+                firstStart();
+            }
             notify();
             return;
         }
@@ -163,7 +174,9 @@ void Catalogue::LoadSettings()
     } catch (const ProgramFolderBusy&) {
         // The first start met another copy writing: the file is its to make.
     } catch (const DosError&) {
-        askToRebuild();
+        lastLoad_ = SettingsLoad::Damaged;
+        if (!lookOnly_)
+            askToRebuild();
     }
     notify();
 }
@@ -196,7 +209,40 @@ void Catalogue::firstStart()
         slot.dateText = today_();
         slot.description = std::string(kFreeSlot);
     }
+    if (lookOnly_)
+        RefreshSlotDisplay();
+    else
+        WriteSettings();
+}
+
+bool Catalogue::anyManifest()
+{
+    for (int slot = 0; slot < static_cast<int>(kSlotCount); ++slot) {
+        bool found = false;
+        platform::passOverDosError([&] {
+            found = services_.search.findFirst(manifestFileName(slot), platform::SearchFilter::PlainFilesOnly)
+                != nullptr;
+        });
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+// The settings file is gone but configurations are saved: the slots come
+// back from their manifests, the rest starts as at a first start. The
+// selection of the Options tab is the one a first start has.
+void Catalogue::rebuildLost()
+{
+    recoverSlots(false);
+    if (lookOnly_) {
+        RefreshSlotDisplay();
+        return;
+    }
     WriteSettings();
+    services_.boxes.show({std::string("File Vantrel.ini was missing !") + CR
+                              + "It has been rebuilt from the saved configurations.",
+                          MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"});
 }
 
 void Catalogue::askToRebuild()
@@ -209,11 +255,42 @@ void Catalogue::askToRebuild()
     RebuildSettings();
 }
 
+// Every slot free, then each slot whose manifest is there takes the
+// description saved with it and the day the manifest was written.
+void Catalogue::recoverSlots(bool reportMissing)
+{
+    for (auto& slot : state_.slots) {
+        slot.dateText = std::string(kRebuiltDate);
+        slot.description = std::string(kFreeSlot);
+    }
+    for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
+        const std::string manifest = manifestFileName(n - 1);
+        if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
+            if (reportMissing)
+                services_.boxes.show({"Can't find Config" + std::to_string(n), MessageButtons::Ok, MessageIcon::None,
+                                      DefaultButton::First, std::string(services::kProgramTitle)});
+            continue;
+        }
+        try {
+            FieldReader reader(services_.files.readTextFile(manifest));
+            ConfigurationSlot recovered = state_.slots[static_cast<std::size_t>(n - 1)];
+            recovered.description = reader.read();
+            slotLine(recovered); // a description the slot lists cannot show is not taken
+            platform::passOverDosError([&] {
+                struct stat written {};
+                if (::stat(services_.files.hostPath(manifest).c_str(), &written) == 0)
+                    recovered.dateText = localDate(written.st_mtime);
+            });
+            state_.slots[static_cast<std::size_t>(n - 1)] = recovered;
+        } catch (const DosError& e) {
+            // This slot stays free; the others are still recovered.
+            services::showProcedureError(services_.boxes, "RebuildSettings", e.number(), e.description());
+        }
+    }
+}
+
 void Catalogue::RebuildSettings()
 {
-    const auto report = [&](const DosError& e) {
-        services::showProcedureError(services_.boxes, "RebuildSettings", e.number(), e.description());
-    };
     const services::ProgramLock lock(services_);
     if (!lock.held()) {
         notify();
@@ -227,30 +304,11 @@ void Catalogue::RebuildSettings()
             if (e.number() != platform::dos_errors::FileNotFound)
                 throw; // nothing to delete is no fault
         }
-        for (auto& slot : state_.slots) {
-            slot.dateText = std::string(kRebuiltDate);
-            slot.description = std::string(kFreeSlot);
-        }
-        for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
-            const std::string manifest = manifestFileName(n - 1);
-            if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
-                services_.boxes.show({"Can't find Config" + std::to_string(n), MessageButtons::Ok, MessageIcon::None,
-                                      DefaultButton::First, std::string(services::kProgramTitle)});
-                continue;
-            }
-            try {
-                FieldReader reader(services_.files.readTextFile(manifest));
-                ConfigurationSlot recovered = state_.slots[static_cast<std::size_t>(n - 1)];
-                recovered.description = reader.read();
-                slotLine(recovered); // a description the slot lists cannot show is not taken
-                state_.slots[static_cast<std::size_t>(n - 1)] = recovered;
-            } catch (const DosError& e) {
-                report(e); // this slot stays free; the others are still recovered
-            }
-        }
+        recoverSlots(true);
         WriteSettings();
+        lastLoad_ = SettingsLoad::RebuiltDamaged;
     } catch (const DosError& e) {
-        report(e);
+        services::showProcedureError(services_.boxes, "RebuildSettings", e.number(), e.description());
     }
     notify();
 }
@@ -259,8 +317,10 @@ void Catalogue::WriteSettings()
 {
     state_.settingsClean = true;
     const services::ProgramLock lock(services_);
-    if (!lock.held())
+    if (lock.outcome() == platform::FolderLock::Outcome::Busy)
         throw ProgramFolderBusy();
+    if (!lock.held())
+        throw ProgramFolderBusy(lock.fileShown(), lock.hostError());
     services_.makeProgramDirectoryCurrent();
     takeSlotsSavedElsewhere();
     auto out = services_.files.openTextFile(kSettingsFile, platform::OpenMode::Output);

@@ -26,13 +26,18 @@ inline constexpr std::string_view kUserListHint = "Click on a file name to se th
 // A settings file is a few kilobytes; a larger one is damaged, not read.
 inline constexpr std::uintmax_t kSettingsFileLimit = 4u << 20;
 
-// What WriteSettings throws when another copy of Vantrel holds the program
-// folder: the user has been told, and nothing was written (error 70,
-// permission denied).
+// What WriteSettings throws when it could not take the program folder's
+// lock: another copy of Vantrel holds it (error 70, permission denied), or
+// the lock file cannot be opened (the host's error on it). The user has
+// been told why, and nothing was written.
 class ProgramFolderBusy : public platform::DosError {
 public:
     ProgramFolderBusy()
         : DosError(platform::dos_errors::PermissionDenied, "another Vantrel holds the program folder")
+    {
+    }
+    ProgramFolderBusy(std::string lockFile, int hostError)
+        : DosError(DosError::fromHost(hostError, std::move(lockFile)))
     {
     }
 };
@@ -104,22 +109,38 @@ public:
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
     // Loads the settings file once at start-up: creates it at the first
-    // start, and offers to rebuild it from the manifests when it is damaged.
-    // Returns normally in every case.
+    // start, rebuilds it from the manifests when it is missing beside them
+    // (so that no saved configuration is hidden), and offers to rebuild it
+    // when it is damaged. Returns normally in every case.
     void LoadSettings();
+
+    // For a command that only looks: the load writes nothing. A first start
+    // and a lost settings file are made in memory only, and a damaged file
+    // is left as it is without a question.
+    void setLookOnly(bool lookOnly) { lookOnly_ = lookOnly; }
+    // What the latest load found and did.
+    enum class SettingsLoad { Read, Created, RebuiltMissing, RebuiltDamaged, Damaged };
+    SettingsLoad lastLoad() const { return lastLoad_; }
+    // Whether the latest load found the settings file damaged and left it so.
+    bool settingsDamaged() const { return lastLoad_ == SettingsLoad::Damaged; }
+
+    // Today's date as MM-DD-YYYY: the date a save gives its slot.
+    std::string today() const { return today_(); }
 
     // Writes the settings file (and the restore marker while a restore is
     // pending), then refreshes the slot display. Throws DosError on any
     // fault, with the settings-clean flag already set, and
-    // ProgramFolderBusy when another copy holds the program folder. Under
+    // ProgramFolderBusy when the program folder's lock cannot be taken. Under
     // the lock, a slot this program left as it was loaded or last written
     // first takes the value the file holds now, so a save of another copy
     // since then stays.
     void WriteSettings();
 
     // Deletes the settings file and writes it again with every slot free
-    // but those whose manifest names their description. Does nothing but
-    // say so while another copy holds the program folder.
+    // but those whose manifest names their description; such a slot's date
+    // is the day its manifest was written. Each slot without a manifest is
+    // reported. Does nothing but say so while the program folder's lock
+    // cannot be taken.
     void RebuildSettings();
 
     // Shows the slot table in the slot lists and mirrors the item selection
@@ -154,6 +175,9 @@ public:
 
 private:
     void firstStart();
+    bool anyManifest();
+    void rebuildLost();
+    void recoverSlots(bool reportMissing);
     void askToRebuild();
     void notify();
     std::filesystem::path readableSettingsFile();
@@ -163,6 +187,8 @@ private:
     std::function<std::string()> today_;
     std::function<void()> changed_;
     CatalogueState state_;
+    bool lookOnly_ = false;
+    SettingsLoad lastLoad_ = SettingsLoad::Read;
     // The slot table as the settings file held it when this program last
     // loaded or wrote it; none before that.
     std::optional<SlotTable> fileSlots_;

@@ -28,12 +28,16 @@ std::string dateText(int year, unsigned month, unsigned day)
     return text;
 }
 
+std::string localDate(std::time_t moment)
+{
+    std::tm local {};
+    ::localtime_r(&moment, &local);
+    return dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
+}
+
 std::string systemDate()
 {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    return dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
+    return localDate(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
 } // namespace vantrel::catalogue

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,8 @@ namespace vantrel::catalogue {
 
 // The description of a free slot; compared exactly, letter case included.
 inline constexpr std::string_view kFreeSlot = "available";
-// The date text every slot gets from a rebuild of the settings file.
+// The date text a rebuild of the settings file gives a slot without a
+// manifest.
 inline constexpr std::string_view kRebuiltDate = "00-00-0000";
 inline constexpr std::size_t kSlotCount = 5;
 
@@ -31,6 +33,9 @@ std::string slotLine(const ConfigurationSlot& slot);
 
 // MM-DD-YYYY.
 std::string dateText(int year, unsigned month, unsigned day);
+
+// The local date of a moment as MM-DD-YYYY.
+std::string localDate(std::time_t moment);
 
 // Today's local date as MM-DD-YYYY, as a save stamps it.
 std::string systemDate();

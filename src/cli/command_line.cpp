@@ -47,8 +47,12 @@ Commands:
   save N DESCRIPTION [--yes]    save the current selection as configuration N
   restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]
                                 put configuration N back and restart
+  rebuild                       rebuild a damaged settings file vantrel.ini
+                                from the saved configurations
 
-N is 1 to 5. The window's messages are written as lines to standard error.
+N is 1 to 5. list, show, verify and diff change nothing and create no
+machine; a save creates the default machine when there is none yet. The
+window's messages are written as lines to standard error.
 Exit codes: 0 done; 1 a fault, a question the command may not answer, or an
 operation that failed; 2 bad arguments.
 "vantrel COMMAND --help" describes one command.)";
@@ -120,6 +124,16 @@ two questions before the restore.
 Exit 0 only when everything chosen is put back or handed over to the next
 start.)";
 
+constexpr std::string_view kRebuildUsage = "vantrel rebuild";
+constexpr std::string_view kRebuildHelp = R"(vantrel rebuild
+
+Rebuilds the settings file vantrel.ini when it is damaged, as the window
+does when its question is answered Yes: every configuration whose manifest
+ConfigN.ini is there comes back with its description and the day it was
+saved; the other slots are free. The Options tab's selection is kept as far
+as the damaged file gave it. A settings file that is whole is left alone;
+a missing one is rebuilt whenever Vantrel starts.)";
+
 enum Option : unsigned {
     Json = 1,
     Content = 2,
@@ -138,13 +152,14 @@ struct CommandForm {
     std::string_view help;
 };
 
-constexpr std::array<CommandForm, 6> kCommands = {{
+constexpr std::array<CommandForm, 7> kCommands = {{
     {"list", Command::List, 0, Json, kListUsage, kListHelp},
     {"show", Command::Show, 1, Json, kShowUsage, kShowHelp},
     {"verify", Command::Verify, 1, Json, kVerifyUsage, kVerifyHelp},
     {"diff", Command::Diff, 1, Json | Content, kDiffUsage, kDiffHelp},
     {"save", Command::Save, 2, Yes, kSaveUsage, kSaveHelp},
     {"restore", Command::Restore, 1, Yes | Only | UserFiles | NoRestart, kRestoreUsage, kRestoreHelp},
+    {"rebuild", Command::Rebuild, 0, 0, kRebuildUsage, kRebuildHelp},
 }};
 
 struct OptionName {
@@ -341,15 +356,52 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
 
 namespace {
 
+bool onlyLooks(Command command)
+{
+    return command == Command::List || command == Command::Show || command == Command::Verify
+        || command == Command::Diff;
+}
+
+// The window's question about a damaged settings file.
+bool rebuildQuestion(const services::MessageBoxRequest& request)
+{
+    return request.buttons == services::MessageButtons::YesNo
+        && request.text.starts_with("File Vantrel.ini is corruptet !");
+}
+
+// `vantrel rebuild`: the load has asked the window's question, if the file
+// was damaged, and had Yes for it.
+int rebuildSettings(CommandContext& ctx)
+{
+    using Load = catalogue::Catalogue::SettingsLoad;
+    const std::string file(catalogue::kSettingsFile);
+    switch (ctx.catalogue.lastLoad()) {
+    case Load::Read: ctx.out << file << " is whole; nothing was rebuilt\n"; return kExitDone;
+    case Load::Created: ctx.out << file << " was missing, and no configuration is saved: it is new\n"; return kExitDone;
+    case Load::RebuiltMissing:
+    case Load::RebuiltDamaged: ctx.out << file << " is rebuilt from the saved configurations\n"; return kExitDone;
+    case Load::Damaged: break;
+    }
+    ctx.err << "vantrel: " << file << " could not be rebuilt (see above)\n";
+    return kExitFault;
+}
+
 // The command on the machine the program belongs to, with the program's
 // services over it as the window builds them, the components checked and
 // the settings loaded as the window does at its start.
 int runOnMachine(const CommandLine& line, const std::filesystem::path& programFile, std::ostream& out,
                  std::ostream& err, const CommandLineHooks& hooks)
 {
+    // A typo must leave no machine behind: only a save makes the default
+    // machine, as the window's first start does.
+    const auto creation = line.command == Command::Save ? platform::MachineCreation::DefaultWhenMissing
+                                                        : platform::MachineCreation::Never;
     std::filesystem::path root;
     try {
-        root = platform::openMachineRoot(programFile);
+        const platform::OpenedMachine opened = platform::openMachine(programFile, creation);
+        root = opened.root;
+        if (opened.created)
+            err << "vantrel: created the hosted machine " << root.string() << '\n';
     } catch (const std::exception& e) {
         err << "vantrel: " << e.what() << '\n';
         return kExitFault;
@@ -371,6 +423,8 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
                                         machine.toDosPath(programFile.parent_path()),
                                         programFile.parent_path()};
     catalogue::Catalogue catalogue(services, hooks.today ? hooks.today : catalogue::systemDate);
+    catalogue.setLookOnly(onlyLooks(line.command));
+    boxes.answerYes(rebuildQuestion, line.command == Command::Rebuild);
 
     try {
         services.makeProgramDirectoryCurrent();
@@ -379,13 +433,20 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
     mainwindow::SystemInfo info;
     if (!mainwindow::CheckComponents(services, catalogue, info))
         return kExitFault;
+    CommandContext ctx {machine, services, catalogue, out, err};
+    if (line.command == Command::Rebuild)
+        return rebuildSettings(ctx);
+    if (catalogue.settingsDamaged()) {
+        err << "vantrel: the settings file " << catalogue::kSettingsFile
+            << " is damaged; nothing was done (vantrel rebuild rebuilds it from the saved configurations)\n";
+        return kExitFault;
+    }
     if (boxes.declined() || fileDialog.declined()) {
         // The settings file asked about cannot be worked with unanswered.
         err << "vantrel: nothing was done\n";
         return kExitFault;
     }
 
-    CommandContext ctx {machine, services, catalogue, out, err};
     switch (line.command) {
     case Command::List: return listSlots(ctx, line.json);
     case Command::Show: return showConfiguration(ctx, line.slot, line.json);
@@ -393,7 +454,8 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
     case Command::Diff: return diffConfiguration(ctx, line.slot, line.json, line.content);
     case Command::Save: return saveConfiguration(ctx, boxes, line);
     case Command::Restore: return restoreConfiguration(ctx, boxes, line, hooks.exitWindows);
-    case Command::Help: break;
+    case Command::Help:
+    case Command::Rebuild: break;
     }
     return kExitDone;
 }

@@ -1,6 +1,7 @@
 #include "cli/inspect_archive.h"
 
 #include "platform/case_fold.h"
+#include "platform/file_attributes.h"
 #include "restore/zip_entry_kind.h"
 
 #include <zip.h>
@@ -60,6 +61,11 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::filesystem::path& 
             entry.modified = stat.mtime;
         entry.folder = !entry.name.empty() && entry.name.back() == '/';
         entry.link = restore::isSymbolicLinkEntry(archive, i);
+        // The archivers keep the DOS attributes in the low byte.
+        zip_uint8_t system = 0;
+        zip_uint32_t external = 0;
+        if (zip_file_get_external_attributes(archive, i, 0, &system, &external) == 0)
+            entry.dosAttributes = external & platform::attributes::Settable;
         reader->entries_.push_back(std::move(entry));
     }
     return reader;

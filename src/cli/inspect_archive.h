@@ -26,6 +26,7 @@ public:
         std::optional<std::time_t> modified;
         bool folder = false;
         bool link = false;
+        unsigned dosAttributes = 0; // read-only, hidden, system and archive as saved
     };
 
     // What became of reading one entry to its end.

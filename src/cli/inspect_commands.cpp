@@ -6,6 +6,7 @@
 #include "cli/inspect_text.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "platform/file_attributes.h"
 #include "restore/archive_contents.h"
 #include "services/program_services.h"
 
@@ -120,11 +121,40 @@ int reportFault(CommandContext& ctx, const std::string& fault)
 struct MachineFile {
     std::uint64_t size = 0;
     std::time_t modified = 0;
+    std::optional<unsigned> attributes; // unset when they cannot be read
 };
 
-Json sideJson(std::uint64_t size, std::optional<std::time_t> modified)
+// The attributes a restore puts back, and so the ones compared.
+constexpr unsigned kComparedAttributes
+    = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
+
+std::vector<std::string> attributeNames(unsigned attributes)
 {
-    return {{"size", size}, {"modified", modified ? Json(isoTime(*modified)) : Json(nullptr)}};
+    std::vector<std::string> names;
+    if (attributes & platform::attributes::ReadOnly)
+        names.emplace_back("read-only");
+    if (attributes & platform::attributes::Hidden)
+        names.emplace_back("hidden");
+    if (attributes & platform::attributes::System)
+        names.emplace_back("system");
+    return names;
+}
+
+std::string attributeText(std::optional<unsigned> attributes)
+{
+    if (!attributes)
+        return "unknown";
+    std::string text;
+    for (const auto& name : attributeNames(*attributes))
+        text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
+}
+
+Json sideJson(std::uint64_t size, std::optional<std::time_t> modified, std::optional<unsigned> attributes)
+{
+    return {{"size", size},
+            {"modified", modified ? Json(isoTime(*modified)) : Json(nullptr)},
+            {"attributes", attributes ? Json(attributeNames(*attributes)) : Json(nullptr)}};
 }
 
 std::string sideText(const char* which, std::uint64_t size, std::optional<std::time_t> modified)
@@ -140,6 +170,8 @@ struct Comparison {
     std::optional<MachineFile> current;
     bool text = false;
     std::optional<std::string> diff; // with --content, for a changed text file
+    bool contentSame = false;
+    bool attributesSame = false;
 };
 
 // Reads up to kTextLimit + 1 bytes of a host file: enough to tell text.
@@ -192,7 +224,7 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
         result.status = "missing";
         return result;
     }
-    result.current = MachineFile {static_cast<std::uint64_t>(status.st_size), status.st_mtime};
+    result.current = MachineFile {static_cast<std::uint64_t>(status.st_size), status.st_mtime, std::nullopt};
     std::ifstream machine(host, std::ios::binary);
     if (!machine) {
         result.status = "unreadable";
@@ -227,7 +259,14 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
     }
     if (equal)
         equal = machine.peek() == std::char_traits<char>::eof();
-    result.status = equal ? "same" : "changed";
+    // A file whose bytes came back without its hidden or system attribute
+    // is not the file that was saved.
+    platform::passOverDosError(
+        [&] { result.current->attributes = ctx.services.files.attributes(file.path) & kComparedAttributes; });
+    result.contentSame = equal;
+    result.attributesSame = result.current->attributes
+        && *result.current->attributes == (result.saved->dosAttributes & kComparedAttributes);
+    result.status = equal && result.attributesSame ? "same" : "changed";
     if (equal || !content)
         return result;
 
@@ -443,10 +482,11 @@ int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content)
             if (!result.reason.empty())
                 entry["reason"] = result.reason;
             if (result.saved)
-                entry["saved"] = sideJson(result.saved->size, result.saved->modified);
+                entry["saved"] = sideJson(result.saved->size, result.saved->modified,
+                                          result.saved->dosAttributes & kComparedAttributes);
             if (result.current)
-                entry["current"] = sideJson(result.current->size, result.current->modified);
-            if (content && result.status == "changed") {
+                entry["current"] = sideJson(result.current->size, result.current->modified, result.current->attributes);
+            if (content && result.status == "changed" && !result.contentSame) {
                 entry["text"] = result.text;
                 if (result.diff)
                     entry["diff"] = *result.diff;
@@ -462,9 +502,13 @@ int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content)
     for (const auto& result : results) {
         std::string line = padded(result.status, 16) + printable(result.file->path);
         std::string detail;
-        if (result.status == "changed")
+        if (result.status == "changed" && !result.contentSame)
             detail = sideText("saved", result.saved->size, result.saved->modified) + "; "
                 + sideText("now", result.current->size, result.current->modified);
+        if (result.status == "changed" && !result.attributesSame)
+            detail += std::string(detail.empty() ? "" : "; ") + "attributes saved: "
+                + attributeText(result.saved->dosAttributes & kComparedAttributes)
+                + "; now: " + attributeText(result.current->attributes);
         else if (result.status == "missing")
             detail = sideText("saved", result.saved->size, result.saved->modified);
         else if (!result.reason.empty())
@@ -472,7 +516,7 @@ int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content)
         if (!detail.empty())
             line += "  (" + detail + ")";
         ctx.out << line << '\n';
-        if (!content || result.status != "changed")
+        if (!content || result.status != "changed" || result.contentSame)
             continue;
         if (!result.text) {
             ctx.out << "  (not text: no content shown)\n";

@@ -174,6 +174,12 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
         ctx.err << "vantrel: " << configuration << " was not restored\n";
         return kExitFault;
     }
+    if (!restore.handOffFaults().empty()) {
+        // The restore's own lines above name each part and its cause.
+        ctx.err << "vantrel: " << configuration << " is put back only in part\n";
+        return kExitFault;
+    }
+    // What failed without a word (a registry write) is read back here.
     const auto missing = handOffMissing(ctx.services);
     for (const auto& what : missing)
         ctx.err << "vantrel: the next start lacks " << what << '\n';

@@ -34,6 +34,38 @@
 
 namespace {
 
+// Without a display Qt ends the program with an abort and a hint to
+// reinstall it; the user is better served by one line that says what is
+// missing and where the command line is.
+void noDisplay(const std::string& why)
+{
+    std::cerr << "vantrel: no display to show the window on (" << why
+              << "); without a window, vantrel works by commands: vantrel --help\n";
+    std::_Exit(1);
+}
+
+bool environmentSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// What Qt says while it connects to the display is held back: when it
+// fails, the one line above stands alone.
+std::vector<std::string>& heldMessages()
+{
+    static std::vector<std::string> held;
+    return held;
+}
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        noDisplay(environmentSet("DISPLAY") ? std::string("cannot connect to ") + std::getenv("DISPLAY")
+                                            : std::string("the platform plugin cannot start"));
+    heldMessages().push_back(message.toStdString());
+}
+
 int splashMilliseconds()
 {
     return vantrel::platform::environmentNumber("VANTREL_SPLASH_MS")
@@ -50,7 +82,14 @@ int main(int argc, char** argv)
         return cli::runCommandLine(std::vector<std::string>(argv + 1, argv + argc), platform::runningProgramFile(),
                                    std::cout, std::cerr);
 
+    if (!environmentSet("QT_QPA_PLATFORM") && !environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY"))
+        noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    const QtMessageHandler qtHandler = qInstallMessageHandler(holdStartMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
+    for (const auto& message : heldMessages())
+        std::cerr << message << '\n';
+    heldMessages().clear();
     mainwindow::applyWindows95Look(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -58,7 +97,10 @@ int main(int argc, char** argv)
     const std::filesystem::path programFile = platform::runningProgramFile();
     std::filesystem::path root;
     try {
-        root = platform::openMachineRoot(programFile);
+        const auto opened = platform::openMachine(programFile, platform::MachineCreation::DefaultWhenMissing);
+        root = opened.root;
+        if (opened.created)
+            std::cerr << "vantrel: created the hosted machine " << root.string() << '\n';
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Vantrel"), QString::fromStdString(e.what()));
         return 1;

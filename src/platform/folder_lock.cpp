@@ -1,5 +1,6 @@
 #include "platform/folder_lock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -38,27 +39,35 @@ FolderLock::FolderLock(const std::filesystem::path& lockFile)
     auto& holding = holdings()[file_];
     if (holding.count > 0) {
         ++holding.count;
-        held_ = true;
+        outcome_ = Outcome::Held;
         return;
     }
     const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
+        hostError_ = errno;
         holdings().erase(file_);
         return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Only a lock that another process holds is a matter of waiting; a
+        // file system without locks is one of fixing.
+        const int error = errno;
         ::close(fd);
         holdings().erase(file_);
+        if (error == EWOULDBLOCK)
+            outcome_ = Outcome::Busy;
+        else
+            hostError_ = error;
         return;
     }
     holding.descriptor = fd;
     holding.count = 1;
-    held_ = true;
+    outcome_ = Outcome::Held;
 }
 
 FolderLock::~FolderLock()
 {
-    if (!held_)
+    if (!held())
         return;
     const std::lock_guard lock(guard());
     auto found = holdings().find(file_);

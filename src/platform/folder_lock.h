@@ -12,18 +12,28 @@ namespace vantrel::platform {
 // do not inherit it, and it goes with the process however that ends.
 class FolderLock {
 public:
+    enum class Outcome {
+        Held,
+        Busy,     // another process holds it
+        Unopened, // the lock file could not be opened or locked: hostError() says why
+    };
+
     // Tries once, without waiting.
     explicit FolderLock(const std::filesystem::path& lockFile);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // False when another process holds the lock (or the file cannot be made).
-    bool held() const { return held_; }
+    bool held() const { return outcome_ == Outcome::Held; }
+    Outcome outcome() const { return outcome_; }
+    // The errno value behind Unopened; 0 otherwise.
+    int hostError() const { return hostError_; }
+    const std::filesystem::path& file() const { return file_; }
 
 private:
     std::filesystem::path file_;
-    bool held_ = false;
+    Outcome outcome_ = Outcome::Unopened;
+    int hostError_ = 0;
 };
 
 } // namespace vantrel::platform

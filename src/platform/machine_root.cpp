@@ -61,17 +61,30 @@ MachineChoice chooseMachineRoot(const fs::path& programFile)
     return {defaultMachineRoot(), true};
 }
 
-fs::path openMachineRoot(const fs::path& programFile)
+OpenedMachine openMachine(const fs::path& programFile, MachineCreation creation)
 {
     const MachineChoice choice = chooseMachineRoot(programFile);
+    OpenedMachine opened {choice.root, false};
     if (!isMachineRoot(choice.root)) {
+        const std::string root = choice.root.string();
         if (!choice.isDefault)
-            throw std::runtime_error("no hosted machine at " + choice.root.string()
-                                     + " (create one with: vantrel-machine create " + choice.root.string() + ")");
+            throw std::runtime_error("no hosted machine at " + root + " (create one with: vantrel-machine create "
+                                     + root + ")");
+        if (creation == MachineCreation::Never)
+            throw std::runtime_error("there is no hosted machine at " + root
+                                     + " yet (the first start of the window or of a save creates it, or: "
+                                       "vantrel-machine create "
+                                     + root + ")");
         createMachine(choice.root, programFile.parent_path());
+        opened.created = true;
     }
     ::setenv(kMachineVariable, choice.root.c_str(), 1);
-    return choice.root;
+    return opened;
+}
+
+fs::path openMachineRoot(const fs::path& programFile)
+{
+    return openMachine(programFile, MachineCreation::DefaultWhenMissing).root;
 }
 
 } // namespace vantrel::platform

@@ -31,11 +31,29 @@ struct MachineChoice {
 // program; else the default machine.
 MachineChoice chooseMachineRoot(const std::filesystem::path& programFile);
 
-// Chooses the machine root for a program, creates the default machine from
-// the template when it is missing (so that a first start just works), and
-// exports VANTREL_MACHINE so that child processes work on the same machine.
-// Throws std::runtime_error with a message for the user when the chosen
-// machine does not exist or cannot be created.
+// Whether opening the machine may create the default machine.
+enum class MachineCreation {
+    // Never: a command that only looks, or a program that runs on a machine
+    // that is there already.
+    Never,
+    // The default machine is created from the template when it is missing,
+    // so that a first start just works. A named machine never is.
+    DefaultWhenMissing,
+};
+
+struct OpenedMachine {
+    std::filesystem::path root;
+    bool created = false; // the default machine was made just now
+};
+
+// Chooses the machine root for a program, creates the default machine when
+// `creation` allows and it is missing, and exports VANTREL_MACHINE so that
+// child processes work on the same machine. Throws std::runtime_error with
+// a message for the user, saying how to create one, when the chosen
+// machine does not exist and may not be created, or cannot be created.
+OpenedMachine openMachine(const std::filesystem::path& programFile, MachineCreation creation);
+
+// openMachine with the default machine created when it is missing.
 std::filesystem::path openMachineRoot(const std::filesystem::path& programFile);
 
 } // namespace vantrel::platform

@@ -1,6 +1,7 @@
 #include "restore/archive_contents.h"
 
 #include "platform/case_fold.h"
+#include "platform/file_attributes.h"
 #include "restore/zip_entry_kind.h"
 
 #include <memory>
@@ -93,6 +94,12 @@ std::optional<std::vector<ArchiveEntry>> entriesOf(zip_t* opened)
         entry.name = name;
         entry.folder = !entry.name.empty() && entry.name.back() == '/';
         entry.link = isSymbolicLinkEntry(archive, i);
+        // The archivers keep the DOS attributes in the low byte, whatever
+        // system made the entry.
+        zip_uint8_t system = 0;
+        zip_uint32_t external = 0;
+        if (zip_file_get_external_attributes(archive, i, 0, &system, &external) == 0)
+            entry.dosAttributes = external & platform::attributes::Settable;
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -17,6 +17,7 @@ struct ArchiveEntry {
     std::string name; // as stored: drive-relative, "/" between folders
     bool folder = false;
     bool link = false; // a symbolic link, which unzip would make as one
+    unsigned dosAttributes = 0; // read-only, hidden, system and archive as stored with it
 };
 
 // The entries of the archive at `hostPath`, in stored order; nothing when

@@ -9,15 +9,19 @@
 #include "platform/file_attributes.h"
 #include "restore/archive_contents.h"
 #include "services/busy_display.h"
+#include "services/failure_cause.h"
 #include "services/program_lock.h"
 #include "services/program_services.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <set>
 #include <thread>
 
 namespace vantrel::restore {
 
+using platform::DosError;
 using platform::passOverDosError;
 using services::DefaultButton;
 using services::MessageAnswer;
@@ -51,6 +55,7 @@ private:
 // unzip's own codes: 0 done, 1 done with a warning; anything above means it
 // placed nothing. A command that could not be started did nothing either.
 constexpr platform::DWORD kUnpackFailed = 2;
+constexpr platform::DWORD kUnzipDiskFull = 50; // Info-ZIP's code for a disk that filled up
 bool unpacked(platform::DWORD status) { return status <= 1; }
 
 std::string slotFile(int slotNumber, const char* suffix) { return "Config" + std::to_string(slotNumber) + suffix; }
@@ -84,6 +89,32 @@ bool needsStagedFiles(const RestoreJob& job)
     }
     return false;
 }
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The attributes a message names: "read-only, hidden, system".
+std::string attributeNames(unsigned attributes)
+{
+    std::string names;
+    const auto add = [&](unsigned bit, const char* name) {
+        if ((attributes & bit) != 0)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    };
+    add(platform::attributes::ReadOnly, "read-only");
+    add(platform::attributes::Hidden, "hidden");
+    add(platform::attributes::System, "system");
+    return names;
+}
+
+// The bits a restore puts back and checks; the archive bit is the
+// machine's own business.
+constexpr unsigned kKeptAttributes
+    = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -191,6 +222,9 @@ RestoreJob RestoreProcess::wholeArchiveJob() const
 void RestoreProcess::run(RestoreJob job)
 {
     notPutBack_.clear();
+    withoutAttributes_.clear();
+    handOffFaults_.clear();
+    storedAttributes_.clear();
     if (!confirmed(job))
         return;
 
@@ -307,6 +341,10 @@ bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
         stop(notRestored + " holds no files.");
         return false;
     }
+    for (const auto& entry : *entries) {
+        if (!entry.folder && !entry.link)
+            storedAttributes_[lowerCase(entry.name.substr(entry.name.rfind('/') + 1))] = entry.dosAttributes;
+    }
 
     std::vector<std::string> lacking;
     const auto needs = [&](const std::string& name, const std::string& shown) {
@@ -394,23 +432,46 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
 bool RestoreProcess::unpack(const RestoreJob& job)
 {
     auto& files = services_.files;
-    passOverDosError([&] {
+    const std::string notRestored = std::string("Configuration not restored !") + CR;
+    // A staging folder that cannot be made or emptied would take no copy,
+    // or mix old ones in: nothing has been put back yet, so the restore stops.
+    const auto stopFor = [&](const DosError& e) {
+        stop(notRestored + "The folder " + kStagingFolder + " could not be prepared." + CR + services::causeLine(e));
+        return false;
+    };
+    bool there = false;
+    try {
         if (!files.exists("C:\\Temp"))
             files.makeDirectory("C:\\Temp");
-    });
-    passOverDosError([&] {
-        if (!files.exists("c:\\temp\\Vantrel"))
+        there = files.exists("c:\\temp\\Vantrel");
+        if (!there)
             files.makeDirectory(kStagingFolder);
-        else
+    } catch (const DosError& e) {
+        return stopFor(e);
+    }
+    if (there) {
+        try {
             files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles);
-    });
+        } catch (const DosError& e) {
+            if (e.number() != platform::dos_errors::FileNotFound) // an empty folder
+                return stopFor(e);
+        }
+    }
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     platform::DWORD status = kUnpackFailed;
     const std::string archive = slotFile(job.slotNumber, ".vtz");
     passOverDosError([&] { status = display_.Shell32Bit("unzip.exe -jqo " + archive + " -d c:\\temp\\vantrel\\"); });
     if (!unpacked(status)) {
+        // unzip.exe says why on no stream the user sees: the folder it
+        // wrote into tells, while a full disk is still full.
+        std::string cause;
+        if (status == kUnzipDiskFull)
+            cause = services::causeLine(DosError::fromHost(ENOSPC, kStagingFolder));
+        else
+            passOverDosError(
+                [&] { cause = services::folderWriteCause(kStagingFolder, files.hostPath(kStagingFolder)); });
         passOverDosError([&] { files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
-        stop(std::string("Configuration not restored !") + CR + "The archive " + archive + " could not be unpacked.");
+        stop(notRestored + "The archive " + archive + " could not be unpacked." + (cause.empty() ? "" : CR + cause));
         return false;
     }
 
@@ -463,17 +524,44 @@ void RestoreProcess::copyBack(const RestoreJob& job)
 }
 
 // A staged copy goes only once it stands in its target's place; a copy that
-// fails keeps it, and the target is named as not put back.
+// fails keeps it, and the target is named as not put back, with the cause.
+// The copy takes the staged file's attributes along; one whose attributes
+// did not stay is named too.
 void RestoreProcess::copyToTarget(const std::string& staged, const std::string& target)
 {
     if (ownName(target).empty() || !platform::staysOnItsDrive(services_.machine, target)) {
-        notPutBack_.push_back(target);
+        notPutBack_.push_back(target + " (no place on this machine)");
         return;
     }
-    if (passOverDosError([&] { services_.files.copyFile(staged, target); }))
-        passOverDosError([&] { services_.files.deleteFiles(staged); });
-    else
-        notPutBack_.push_back(target);
+    std::optional<unsigned> wanted;
+    passOverDosError([&] { wanted = services_.files.attributes(staged) & kKeptAttributes; });
+    try {
+        services_.files.copyFile(staged, target);
+    } catch (const DosError& e) {
+        notPutBack_.push_back(target + " (" + services::causeWords(e) + ")");
+        return;
+    }
+    if (wanted)
+        checkAttributes(target, *wanted, std::nullopt);
+    passOverDosError([&] { services_.files.deleteFiles(staged); });
+}
+
+// Whether `target` has the attributes it was to get; a file without them
+// is named at the end, with the cause of the step that was to set them
+// when it failed. A look that fails believes a step that did not.
+void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
+                                     const std::optional<DosError>& fault, const std::string& shown)
+{
+    std::optional<unsigned> now;
+    passOverDosError([&] { now = services_.files.attributes(target) & kKeptAttributes; });
+    if (now ? *now == wanted : !fault)
+        return;
+    const unsigned lacking = now ? wanted & ~*now : wanted;
+    std::string line = (shown.empty() ? target : shown) + " ("
+        + (lacking != 0 ? "not " + attributeNames(lacking) : std::string("attributes not as saved"));
+    if (fault)
+        line += ": " + services::causeWords(*fault);
+    withoutAttributes_.push_back(line + ")");
 }
 
 void RestoreProcess::copyBootFile(int number)
@@ -496,18 +584,29 @@ void RestoreProcess::copyMsdosSys()
     bool present = false;
     passOverDosError([&] { present = services_.files.exists(staged); });
     if (!present) {
-        notPutBack_.push_back(target);
+        notPutBack_.push_back(target + " (no saved copy was unpacked)");
         return;
     }
     constexpr unsigned kSystemFile = platform::attributes::ReadOnly | platform::attributes::Hidden
         | platform::attributes::System;
     passOverDosError([&] { services_.files.setAttributes(target, platform::attributes::Normal); });
-    const bool copied = passOverDosError([&] { services_.files.copyFile(staged, target); });
-    passOverDosError([&] { services_.files.setAttributes(target, kSystemFile); });
-    if (copied)
-        passOverDosError([&] { services_.files.deleteFiles(staged); });
-    else
-        notPutBack_.push_back(target);
+    try {
+        services_.files.copyFile(staged, target);
+    } catch (const DosError& e) {
+        passOverDosError([&] { services_.files.setAttributes(target, kSystemFile); });
+        notPutBack_.push_back(target + " (" + services::causeWords(e) + ")");
+        return;
+    }
+    // Without them DOS would show it and let it be changed: their failure
+    // is named, never passed over in silence.
+    std::optional<DosError> fault;
+    try {
+        services_.files.setAttributes(target, kSystemFile);
+    } catch (const DosError& e) {
+        fault = e;
+    }
+    checkAttributes(target, kSystemFile, fault);
+    passOverDosError([&] { services_.files.deleteFiles(staged); });
 }
 
 // What the next start carries out, written in one go once everything else
@@ -516,9 +615,18 @@ void RestoreProcess::copyMsdosSys()
 // that follows them.
 void RestoreProcess::handOver(const RestoreJob& job)
 {
-    passOverDosError([&] { WriteRunOnce(services_); });
+    // Each part the next start needs that cannot be written is named with
+    // its cause; the rest is still handed over.
+    const auto handOffStep = [&](const auto& step) {
+        try {
+            step();
+        } catch (const DosError& e) {
+            handOffFaults_.push_back(services::causeLine(e));
+        }
+    };
+    handOffStep([&] { WriteRunOnce(services_); });
     catalogue_.state().restorePending = true;
-    passOverDosError([&] { catalogue_.WriteSettings(); });
+    handOffStep([&] { catalogue_.WriteSettings(); });
 
     std::vector<int> scheduled;
     std::vector<std::string> scheduledNames;
@@ -530,21 +638,38 @@ void RestoreProcess::handOver(const RestoreJob& job)
         // An entry whose staged copy is missing would replace nothing.
         bool staged = false;
         passOverDosError([&] { staged = services_.files.exists(item.stagedPath); });
-        if (staged) {
-            scheduled.push_back(number);
-            scheduledNames.push_back(name);
-        } else {
-            notPutBack_.push_back(name);
+        if (!staged) {
+            notPutBack_.push_back(name + " (no saved copy was unpacked)");
+            continue;
+        }
+        scheduled.push_back(number);
+        scheduledNames.push_back(name);
+        // The next start renames the staged copy into place as it is: it
+        // must carry the attributes the archive keeps.
+        const auto stored = storedAttributes_.find(lowerCase(ownName(item.stagedPath)));
+        if (stored != storedAttributes_.end())
+            checkAttributes(std::string(item.stagedPath), stored->second & kKeptAttributes, std::nullopt, name);
+    }
+    if (!scheduled.empty()) {
+        try {
+            WriteWininit(services_, job.windowsDirectory, scheduled);
+        } catch (const DosError& e) {
+            for (const auto& name : scheduledNames)
+                notPutBack_.push_back(name + " (" + services::causeWords(e) + ")");
         }
     }
-    if (!scheduled.empty()
-        && !passOverDosError([&] { WriteWininit(services_, job.windowsDirectory, scheduled); }))
-        notPutBack_.insert(notPutBack_.end(), scheduledNames.begin(), scheduledNames.end());
 
-    if (!notPutBack_.empty())
-        services_.boxes.show({std::string("Restore finish") + CR + "These files were not put back:" + CR
-                                  + joined(notPutBack_),
-                              MessageButtons::Ok, MessageIcon::Exclamation, DefaultButton::First, "Message"});
+    std::string report;
+    const auto section = [&](const char* heading, const std::vector<std::string>& lines) {
+        if (!lines.empty())
+            report += CR + std::string(heading) + CR + joined(lines);
+    };
+    section("These files were not put back:", notPutBack_);
+    section("These files came back without their attributes:", withoutAttributes_);
+    section("The next start cannot finish the restore:", handOffFaults_);
+    if (!report.empty())
+        services_.boxes.show({std::string("Restore finish") + report, MessageButtons::Ok, MessageIcon::Exclamation,
+                              DefaultButton::First, "Message"});
     if (hooks_.showRebootWindow)
         hooks_.showRebootWindow();
     restartRequested_ = true;

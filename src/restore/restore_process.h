@@ -1,11 +1,14 @@
 #pragma once
 
 #include "catalogue/item_table.h"
+#include "platform/dos_error.h"
 #include "restore/hand_off.h"
 
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,10 @@ public:
     bool running() const { return running_; }
     // Windows was asked to restart: no further restore starts.
     bool restartRequested() const { return restartRequested_; }
+    // What the latest restore could not leave for the next start (the
+    // RunOnce value, the settings file with the restore marker), each with
+    // its cause; empty when the hand-off was whole.
+    const std::vector<std::string>& handOffFaults() const { return handOffFaults_; }
 
 private:
     RestoreJob chosenJob() const;
@@ -92,6 +99,8 @@ private:
     void copyBootFile(int number);
     void copyMsdosSys();
     void copyToTarget(const std::string& staged, const std::string& target);
+    void checkAttributes(const std::string& target, unsigned wanted, const std::optional<platform::DosError>& fault,
+                         const std::string& shown = {});
     void handOver(const RestoreJob& job);
 
     services::ProgramServices& services_;
@@ -100,7 +109,15 @@ private:
     RestoreHooks hooks_;
     bool running_ = false;
     bool restartRequested_ = false;
-    std::vector<std::string> notPutBack_; // of the restore that runs
+    // Of the restore that runs: what was not put back, what came back
+    // without its DOS attributes and what the next start lacks, each with
+    // its cause.
+    std::vector<std::string> notPutBack_;
+    std::vector<std::string> withoutAttributes_;
+    std::vector<std::string> handOffFaults_;
+    // The DOS attributes the configuration archive keeps, by the own name of
+    // each file in it, in lower case.
+    std::map<std::string, unsigned> storedAttributes_;
 };
 
 } // namespace vantrel::restore

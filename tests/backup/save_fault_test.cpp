@@ -43,17 +43,27 @@ MessageBoxRequest message(std::string text, MessageButtons buttons = MessageButt
 
 const MessageBoxRequest kSaved = message("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information);
 const MessageBoxRequest kNotSaved = message("Configuration not saved !\rThe archive Config1.vtz could not be written.");
-const MessageBoxRequest kDiskFull = message("Not enough disk space !\rAbort !");
-const MessageBoxRequest kInUse = message("File already in use !\rPlease close all programm.");
 const MessageBoxRequest kSavedWithoutFavorites =
     message("Configuration saved without the Microsoft Favorites !\rThe folder C:\\WINDOWS\\Favorites could not be packed.",
             MessageButtons::Ok, MessageIcon::Exclamation);
 const std::vector<std::string> kSlotFiles {"Config1.vtz", "Config1f.vtz", "Config1.ini", "vantrel.ini"};
 
-MessageBoxRequest errorNumber(int number) { return message("Error Nr.    " + std::to_string(number)); }
-MessageBoxRequest copyFailed(const std::string& name)
+// What a failure with `number` on `path` adds after a failed save's heading:
+// the program's words for a full disk or a file in use, then the file and
+// the cause (the fault layer gives the number's description as the cause).
+std::string failureLines(int number, const std::string& path)
 {
-    return message("File " + name + " not found !\r\rIgnore ?", MessageButtons::YesNo);
+    std::string text;
+    if (number == platform::dos_errors::DiskFull)
+        text = "Not enough disk space !\r";
+    if (number == platform::dos_errors::FileAlreadyOpen)
+        text = "File already in use !\r";
+    return text + "made to fail: " + path + ": " + std::string(platform::errorDescription(number));
+}
+
+MessageBoxRequest notSaved(int number, const std::string& path)
+{
+    return message("Configuration not saved !\r" + failureLines(number, path));
 }
 
 // What the save copies, by the names its copy-failure messages give.
@@ -64,11 +74,10 @@ const std::vector<std::string> kCopied {"Autoexec.bat", "Autoexec.dos", "Config.
 
 // How the save handles a failure of a step.
 enum class Step {
-    TempFolder,      // C:\Temp: 61 and 55 end the program, other numbers are shown and the save goes on,
-                     // but the staging folder cannot be made below it either
-    StagingFolder,   // C:\temp\vantrel: as C:\Temp; then nothing can be staged
+    TempFolder,      // C:\Temp: the save stops with the cause, as nothing could be staged
+    StagingFolder,   // C:\temp\vantrel: as C:\Temp
     Directory,       // the program directory: 75 passed over, others asked about (Yes goes on)
-    Copy,            // a copy: 61 ends the save, others are asked about and Yes goes on with the next
+    Copy,            // a copy of a file that is there: the save stops with the cause
     FavoritesFolder, // the favorites folder cannot be looked at: the rest is saved without it
     Commit,          // the new configuration taking the slot's place: the earlier one stays
     PassedOver,      // emptying the staging folder first, the packing and the clean-up
@@ -156,61 +165,29 @@ const std::vector<Call>& cleanSave()
     return calls;
 }
 
-std::string errorText(int number)
-{
-    if (number == platform::dos_errors::DiskFull)
-        return "Not enough disk space !";
-    if (number == platform::dos_errors::FileAlreadyOpen)
-        return "File already in use !";
-    return "Error Nr.    " + std::to_string(number);
-}
-
 // What the user sees when `call` fails with `number`: the box of its step,
 // then whatever follows from what the failure left undone.
 std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
 {
-    std::vector<MessageBoxRequest> boxes;
-    const auto everyCopyFails = [&] {
-        for (const auto& name : kCopied)
-            boxes.push_back(copyFailed(name));
-        boxes.push_back(kNotSaved);
-    };
     switch (call.step) {
     case Step::TempFolder:
     case Step::StagingFolder:
-        if (number == platform::dos_errors::DiskFull)
-            return {kDiskFull};
-        if (number == platform::dos_errors::FileAlreadyOpen)
-            return {kInUse};
-        boxes.push_back(errorNumber(number));
-        if (call.step == Step::TempFolder)
-            boxes.push_back(errorNumber(platform::dos_errors::PathNotFound)); // no C:\Temp for the staging folder
-        everyCopyFails();
-        return boxes;
-    case Step::Directory:
+        return {message("Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\r"
+                        + failureLines(number, call.path))};
+    case Step::Copy: return {notSaved(number, call.path)};
+    case Step::Directory: {
+        std::vector<MessageBoxRequest> boxes;
         if (number != platform::dos_errors::PathFileAccessError)
             boxes.push_back(message("Can't create directory \r\rIgnore ? " + std::to_string(number), MessageButtons::YesNo));
         boxes.push_back(kSaved);
         return boxes;
-    case Step::Copy:
-        if (number == platform::dos_errors::DiskFull)
-            return {kDiskFull};
-        return {copyFailed(call.name), kSaved};
-    case Step::FavoritesFolder:
-        return {kSavedWithoutFavorites};
-    case Step::Commit:
-        return {message("Configuration not saved !\r" + call.name + "\r" + errorText(number))};
-    case Step::PassedOver:
-        return {kSaved};
     }
-    return boxes;
-}
-
-bool endsTheProgram(const Call& call, int number)
-{
-    const bool preparation = call.step == Step::TempFolder || call.step == Step::StagingFolder;
-    return preparation
-        && (number == platform::dos_errors::DiskFull || number == platform::dos_errors::FileAlreadyOpen);
+    case Step::FavoritesFolder: return {kSavedWithoutFavorites};
+    case Step::Commit:
+        return {message("Configuration not saved !\r" + call.name + "\r" + failureLines(number, call.path))};
+    case Step::PassedOver: return {kSaved};
+    }
+    return {};
 }
 
 // The template machine with the program and an earlier configuration
@@ -373,12 +350,11 @@ TEST_P(EachSaveCall, FailsAsDescribed)
     ASSERT_GT(made.size(), index);
     ASSERT_TRUE(made[index] == call) << "the failing call was " << describe(made[index]);
     EXPECT_EQ(fixture.boxes().asked(), expectedBoxes(call, number));
-    EXPECT_EQ(display.terminated, endsTheProgram(call, number) ? 1 : 0);
-    if (endsTheProgram(call, number)) {
-        EXPECT_FALSE(fs::exists(fixture.machine().machine().resolve("C:\\temp\\vantrel")))
-            << "the staging folder is emptied and removed before the end";
-    } else {
-        EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_EQ(display.terminated, 0) << "a failed save ends the save, not the program";
+    EXPECT_TRUE(display.saveExitEnabled);
+    if (call.step == Step::Copy) {
+        EXPECT_FALSE(fs::exists(fixture.machine().machine().resolve("C:\\temp\\vantrel\\autoexec.bat")))
+            << "what was staged goes with the failed save";
     }
     expectNothingLost();
 }

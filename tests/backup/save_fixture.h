@@ -94,9 +94,11 @@ struct SaveWorld {
         fs::rename(program("realzip.exe"), program("zip.exe"));
     }
 
+    // The system date, as the catalogue reads it: a test may turn the days.
+    std::string today = "09-08-1997";
     ProgramFixture fixture {TestMachine::Content::Template};
     ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
-    catalogue::Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
+    catalogue::Catalogue catalogue {fixture.services(), [this] { return today; }};
     RecordingDisplay display {fixture.services()};
     backup::SaveProcess save {fixture.services(), catalogue, display};
     std::chrono::microseconds paused {0};

@@ -8,6 +8,7 @@
 #include "services/program_lock.h"
 #include "support/lock_holder.h"
 #include "support/machine_state.h"
+#include "support/rerun_test.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -35,7 +36,7 @@ namespace {
 constexpr const char* kUserFile = "C:\\My Documents\\Todo.txt";
 const std::vector<std::string> kSlotFiles {"Config1.vtz", "Config1f.vtz", "Config1.ini", "vantrel.ini"};
 const std::string kNotWritten = "Configuration not saved !\rThe archive Config1.vtz could not be written.";
-const std::string kDiskFull = "Not enough disk space !\rAbort !";
+const std::string kDiskFull = "Configuration not saved !\rNot enough disk space !";
 
 // Slot 1 holds "Before", saved with the favorites, the bookmarks and a user
 // file; the test saves "After" over it.
@@ -92,7 +93,7 @@ struct FailureCase {
     const char* path; // "" with no fault of the file system
     int number;
     const char* zipBody; // run before the real zip
-    std::string box;
+    std::string box;     // with a fault of the file system, the box's lines before the cause
 };
 
 class FailedSave : public EarlierSlot, public ::testing::WithParamInterface<FailureCase> {};
@@ -107,7 +108,17 @@ TEST_P(FailedSave, KeepsTheEarlierConfigurationByteForByte)
     const SlotSnapshot before(*this);
     save.run("After");
 
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(c.box)});
+    ASSERT_EQ(boxes().size(), 1u);
+    const MessageBoxRequest& box = boxes().front();
+    EXPECT_EQ(box, message(box.text));
+    if (*c.path == '\0') {
+        EXPECT_EQ(box.text, c.box);
+    } else {
+        // The last line names the file and the cause.
+        EXPECT_THAT(box.text, ::testing::StartsWith(c.box + "\rmade to fail: "));
+        EXPECT_THAT(box.text, ::testing::EndsWith(": " + std::string(platform::errorDescription(c.number))));
+        EXPECT_EQ(std::count(box.text.begin(), box.text.end(), '\r'), std::count(c.box.begin(), c.box.end(), '\r') + 1);
+    }
     expectUnchanged(*this, before);
     EXPECT_EQ(display.statusTexts.back(), "Saving failed");
     EXPECT_TRUE(display.saveExitEnabled);
@@ -136,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase {"EarlierArchiveHeld", Operation::Rename, "Config1.vtz ->", 55, "",
                      "Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rFile already in use !"},
         FailureCase {"NewArchiveRefused", Operation::Rename, "Config1.new ->", 75, "",
-                     "Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rError Nr.    75"},
+                     "Configuration not saved !\rThe archive Config1.vtz could not be put in place."},
         FailureCase {"EarlierFavoritesHeld", Operation::Rename, "Config1f.vtz ->", 70, "",
-                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place.\rError Nr.    70"},
+                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place."},
         FailureCase {"NewFavoritesRefused", Operation::Rename, "Config1f.new ->", 58, "",
-                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place.\rError Nr.    58"},
+                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place."},
         FailureCase {"EarlierManifestNotKept", Operation::CopyFile, "Config1.ini ->", 61, "",
                      "Configuration not saved !\rThe file Config1.ini could not be written.\rNot enough disk space !"},
         FailureCase {"ManifestInUse", Operation::OpenTextFile, "Config1.ini", 55, "",
@@ -148,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase {"ManifestDiskFull", Operation::CloseTextFile, "Config1.ini", 61, "",
                      "Configuration not saved !\rThe file Config1.ini could not be written.\rNot enough disk space !"},
         FailureCase {"SettingsAccessDenied", Operation::OpenTextFile, "vantrel.ini", 70, "",
-                     "Configuration not saved !\rThe file vantrel.ini could not be written.\rError Nr.    70"},
+                     "Configuration not saved !\rThe file vantrel.ini could not be written."},
         FailureCase {"SettingsDiskFull", Operation::CloseTextFile, "vantrel.ini", 61, "",
                      "Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough disk space !"}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -162,8 +173,9 @@ TEST_F(EarlierSlot, AnEarlierArchiveLeftAsideIsTheSlotsAgain)
     const std::string earlier = readBytes(program("Config1.old"));
     fixture.faults().fail(Operation::CloseTextFile, "vantrel.ini", platform::dos_errors::DiskFull);
     save.run("After");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
-                           "Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough disk space !")});
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough "
+                                   "disk space !\rmade to fail: vantrel.ini: Disk full")});
     EXPECT_EQ(readBytes(program("Config1.vtz")), earlier);
     EXPECT_FALSE(fs::exists(program("Config1.old")));
 }
@@ -318,6 +330,7 @@ private:
     bool mounted_ = false;
 };
 
+
 bool canMount()
 {
     if (::geteuid() != 0)
@@ -337,8 +350,16 @@ class DiskFillsUp : public ::testing::TestWithParam<bool> {};
 
 TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
 {
-    if (!canMount())
-        GTEST_SKIP() << "mounting a small file system needs root";
+    if (!canMount()) {
+        // A mount needs root: an ordinary user is root of a user and mount
+        // namespace of its own, and the case runs again there.
+        const auto run = vantrel::testing::rerunAsNamespaceRoot();
+        if (!run.available)
+            GTEST_SKIP() << run.why;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.ran) << run.output;
+        return;
+    }
     const bool programFolderFills = GetParam();
     std::vector<std::string> failures;
     bool saved = false;
@@ -373,7 +394,8 @@ TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
                       readBytes(world.fixture.machine().driveC() / "MSDOS.SYS"));
         } else {
             failures.push_back(box.text);
-            EXPECT_TRUE(box.text == kDiskFull || box.text.starts_with("Configuration not saved !\r")) << box.text;
+            EXPECT_THAT(box.text, ::testing::StartsWith("Configuration not saved !\r"));
+            EXPECT_THAT(box.text, ::testing::EndsWith(": No space left on device")) << "the cause is named";
             expectUnchanged(world, before);
         }
     }
@@ -381,10 +403,12 @@ TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
     ASSERT_FALSE(failures.empty());
     if (programFolderFills) {
         // The space ran out in packing, and in the files written after it.
-        EXPECT_THAT(failures, ::testing::Contains(kNotWritten));
-        EXPECT_THAT(failures, ::testing::Contains(::testing::HasSubstr("could not be written.\rNot enough disk space !")));
+        EXPECT_THAT(failures, ::testing::Contains(kNotWritten + "\rC:\\progs\\vantrel1_0: No space left on device"));
+        EXPECT_THAT(failures,
+                    ::testing::Contains(::testing::HasSubstr("could not be written.\rNot enough disk space !\r")));
     } else {
-        EXPECT_THAT(failures, ::testing::Each(kDiskFull)) << "a copy that finds the disk full is not a missing file";
+        EXPECT_THAT(failures, ::testing::Each(::testing::StartsWith(kDiskFull + "\r")))
+            << "a copy that finds the disk full is not a missing file";
     }
 }
 

@@ -183,6 +183,29 @@ TEST_P(Descriptions, AreCheckedBeforeAnythingChanges)
     EXPECT_TRUE(display.statusTexts.empty());
 }
 
+// The one column that tells two configurations apart is the day each was
+// saved; a save that fails leaves the day of the configuration it kept.
+TEST_F(Save, TheSlotShowsTheDayOfItsSave)
+{
+    today = "03-02-1998";
+    state().selectedSlot = 1;
+    save.run("Office97");
+    ASSERT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_EQ(state().slotLines[1], "Office97            03-02-1998");
+    const std::string settings = readBytes(program("vantrel.ini"));
+    EXPECT_THAT(settings, HasSubstr("Office97\r\n03-02-1998\r\n"));
+    EXPECT_THAT(settings, ::testing::StartsWith("available\r\n09-08-1997\r\n")) << "the other slots keep theirs";
+
+    today = "04-01-1998";
+    fixture.boxes().clear();
+    wrapZip("[ \"$1\" = -gqouS ] && exit 14");
+    save.run("Later");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_THAT(boxes().front().text, ::testing::StartsWith("Configuration not saved !\r"));
+    EXPECT_EQ(state().slotLines[1], "Office97            03-02-1998");
+    EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Office97\r\n03-02-1998\r\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Descriptions,
     ::testing::Values(DescriptionCase {"Empty", "", "Please enter a description   "},
@@ -234,40 +257,44 @@ struct PreparationCase {
     Operation operation;
     const char* path;
     int number;
-    std::vector<MessageBoxRequest> boxes;
-    bool ends;
+    std::string box;
 };
 
 class PreparationFailures : public Save, public ::testing::WithParamInterface<PreparationCase> {};
 
-TEST_P(PreparationFailures, EndOnAFullDiskOrAFileInUseAndGoOnOtherwise)
+// A staging folder that cannot be made takes no copy: the save stops at
+// once with the cause, instead of asking about every file it then cannot
+// copy, and the program goes on.
+TEST_P(PreparationFailures, StopTheSaveWithTheCause)
 {
     const auto& c = GetParam();
-    writeBytes(staging() / "leftover.txt", "from before");
     const std::string settingsBefore = readBytes(program("vantrel.ini"));
     fixture.faults().fail(c.operation, c.path, c.number, 1);
     save.run("Prepared");
-    EXPECT_EQ(boxes(), c.boxes);
-    EXPECT_EQ(display.terminated, c.ends ? 1 : 0);
-    if (c.ends) {
-        EXPECT_FALSE(fs::exists(staging())) << "emptied and removed";
-        EXPECT_FALSE(fs::exists(program("Config1.vtz")));
-        EXPECT_FALSE(fs::exists(program("Config1.ini"))) << "nothing of the slot was written";
-        EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore);
-    } else {
-        EXPECT_TRUE(fs::exists(program("Config1.vtz")));
-    }
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(c.box)});
+    EXPECT_EQ(display.terminated, 0);
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(display.hourglass);
+    EXPECT_FALSE(fs::exists(program("Config1.vtz")));
+    EXPECT_FALSE(fs::exists(program("Config1.ini"))) << "nothing of the slot was written";
+    EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PreparationFailures,
     ::testing::Values(
         PreparationCase {"InUseLookingForTemp", Operation::Exists, "C:\\Temp", 55,
-                         {message("File already in use !\rPlease close all programm.")}, true},
+                         "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\rFile already in use !\r"
+                         "made to fail: C:\\Temp: File already open"},
         PreparationCase {"DiskFullCreatingTheFolder", Operation::Exists, "C:\\Temp\\Vantrel", 61,
-                         {message("Not enough disk space !\rAbort !")}, true},
+                         "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\rNot enough disk space !\r"
+                         "made to fail: C:\\Temp\\Vantrel: Disk full"},
         PreparationCase {"PathNotFoundCreatingTemp", Operation::Exists, "C:\\Temp", 76,
-                         {message("Error Nr.    76"), kSaved}, false}),
+                         "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\r"
+                         "made to fail: C:\\Temp: Path not found"},
+        PreparationCase {"AccessDeniedMakingTheFolder", Operation::MakeDirectory, "C:\\temp\\vantrel", 70,
+                         "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\r"
+                         "made to fail: C:\\temp\\vantrel: Permission denied"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // A save cut short leaves its copies in the staging folder, Msdos.sys,
@@ -311,8 +338,9 @@ TEST_F(Save, AStagingFolderThatCannotBeEmptiedSavesNothing)
     const std::string settingsBefore = readBytes(program("vantrel.ini"));
     fixture.faults().fail(Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", platform::dos_errors::PathFileAccessError, 1);
     save.run("Stale");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
-                           "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be emptied.")});
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe folder C:\\temp\\vantrel could not be emptied.\r"
+                                   "made to fail: C:\\temp\\vantrel\\*.*: Path/File access error")});
     EXPECT_EQ(readBytes(program("Config1.vtz")), "an earlier configuration");
     EXPECT_EQ(readBytes(program("vantrel.ini")), settingsBefore);
     EXPECT_FALSE(fs::exists(program("Config1.ini")));
@@ -383,8 +411,10 @@ TEST_P(EarlierArchiveInUse, IsNoSaveOfNothing)
     state().saveItems.fill(0);
     fixture.faults().fail(Operation::Rename, "Config1.vtz ->", platform::dos_errors::FileAlreadyOpen);
     save.run("Nothing");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message("Configuration not saved !\rThe archive Config1.vtz "
-                                                               "could not be put in place.\rFile already in use !")});
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message("Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rFile "
+                                   "already in use !\rmade to fail: C:\\progs\\vantrel1_0\\Config1.vtz -> "
+                                   "C:\\progs\\vantrel1_0\\Config1.old: File already open")});
     EXPECT_EQ(readBytes(program("Config1.vtz")), before);
     EXPECT_FALSE(fs::exists(program("Config1.ini")));
     EXPECT_EQ(state().slots[0].description, "available");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -78,6 +79,19 @@ std::string settingsFile(const std::vector<std::array<std::string, 2>>& slots,
 }
 
 const std::vector<std::array<std::string, 2>> kFreeSlots(5, {"available", "09-08-1997"});
+
+// Gives a file the time of noon on a day, local time.
+void setDay(const fs::path& file, int year, int month, int day)
+{
+    std::tm noon {};
+    noon.tm_year = year - 1900;
+    noon.tm_mon = month - 1;
+    noon.tm_mday = day;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
 
 class Settings : public ::testing::Test {
 protected:
@@ -263,6 +277,8 @@ protected:
         damaged = readBytes(settings());
         putManifest(2, "Games\r\nC:\\WINDOWS\r\n");
         putManifest(4, "Office\r\nC:\\WINDOWS\r\n");
+        setDay(fixture.programFolder() / "Config2.ini", 1997, 3, 14);
+        setDay(fixture.programFolder() / "Config4.ini", 1998, 11, 2);
     }
     std::string damaged;
 };
@@ -284,10 +300,21 @@ TEST_P(DamagedSettings, YesRebuildsFromTheManifests)
     const std::vector<MessageBoxRequest> expected = {kRebuildQuestion, okBox("Can't find Config1"), okBox("Can't find Config3"),
                                                      okBox("Can't find Config5")};
     EXPECT_EQ(fixture.boxes().asked(), expected);
-    EXPECT_EQ(state.slotLines, (std::vector<std::string> {"available", "Games               00-00-0000", "available",
-                                                           "Office              00-00-0000", "available"}));
+    // Each configuration keeps the day it was saved: its manifest's.
+    EXPECT_EQ(state.slotLines, (std::vector<std::string> {"available", "Games               03-14-1997", "available",
+                                                           "Office              11-02-1998", "available"}));
     const std::string written = readBytes(settings());
-    EXPECT_TRUE(written.starts_with("available\r\n00-00-0000\r\n 0 \r\nGames\r\n00-00-0000\r\n 0 \r\n")) << written;
+    EXPECT_TRUE(written.starts_with("available\r\n00-00-0000\r\n 0 \r\nGames\r\n03-14-1997\r\n 0 \r\n")) << written;
+    EXPECT_FALSE(catalogue.settingsDamaged());
+}
+
+TEST_P(DamagedSettings, ACommandThatOnlyLooksNeitherAsksNorWrites)
+{
+    catalogue.setLookOnly(true);
+    catalogue.LoadSettings();
+    EXPECT_TRUE(fixture.boxes().asked().empty());
+    EXPECT_TRUE(catalogue.settingsDamaged());
+    EXPECT_EQ(readBytes(settings()), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedSettings, ::testing::ValuesIn(kDamages),
@@ -426,6 +453,65 @@ TEST_F(Settings, AFaultInsideTheRebuildIsShownAndTheProgramGoesOn)
     EXPECT_EQ(fixture.boxes().asked(), expected);
     EXPECT_EQ(state.slots[2].description, "Letters") << "what was recovered stays in memory";
     EXPECT_EQ(state.slots[1].description, "available");
+}
+
+// --- a settings file that is gone ----------------------------------------
+
+const MessageBoxRequest kRebuiltMissing {"File Vantrel.ini was missing !\rIt has been rebuilt from the saved configurations.",
+                                         MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"};
+
+// Configurations saved in slots 2 and 4, their settings file lost: no
+// question, the slots come back with the days of their manifests, so that a
+// save into one of them is never the first thing to find it taken.
+struct LostCase {
+    const char* name;
+    bool lookOnly;
+};
+
+class LostSettings : public Settings, public ::testing::WithParamInterface<LostCase> {
+protected:
+    void SetUp() override
+    {
+        putManifest(2, "Games\r\nC:\\WINDOWS\r\n");
+        putManifest(4, "Office\r\nC:\\WINDOWS\r\n");
+        setDay(fixture.programFolder() / "Config2.ini", 2001, 7, 30);
+        setDay(fixture.programFolder() / "Config4.ini", 1999, 12, 31);
+    }
+};
+
+TEST_P(LostSettings, IsRebuiltFromTheManifestsWithoutAQuestion)
+{
+    catalogue.setLookOnly(GetParam().lookOnly);
+    catalogue.LoadSettings();
+    EXPECT_EQ(state.slotLines, (std::vector<std::string> {"available", "Games               07-30-2001", "available",
+                                                           "Office              12-31-1999", "available"}));
+    EXPECT_EQ(state.descriptionsLabel, "available\nGames\navailable\nOffice\navailable");
+    EXPECT_EQ(catalogue.lastLoad(), Catalogue::SettingsLoad::RebuiltMissing);
+    if (GetParam().lookOnly) {
+        EXPECT_TRUE(fixture.boxes().asked().empty());
+        EXPECT_FALSE(fs::exists(settings())) << "looking writes nothing";
+        return;
+    }
+    EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {kRebuiltMissing});
+    EXPECT_EQ(readBytes(settings()), settingsFile({{"available", "00-00-0000"},
+                                                   {"Games", "07-30-2001"},
+                                                   {"available", "00-00-0000"},
+                                                   {"Office", "12-31-1999"},
+                                                   {"available", "00-00-0000"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LostSettings,
+                         ::testing::Values(LostCase {"ByTheWindow", false}, LostCase {"ByACommandThatOnlyLooks", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Settings, AFirstStartThatOnlyLooksWritesNothing)
+{
+    catalogue.setLookOnly(true);
+    catalogue.LoadSettings();
+    EXPECT_EQ(state.slotLines, std::vector<std::string>(5, "available"));
+    EXPECT_EQ(catalogue.lastLoad(), Catalogue::SettingsLoad::Created);
+    EXPECT_FALSE(fs::exists(settings()));
+    EXPECT_TRUE(fixture.boxes().asked().empty());
 }
 
 // --- writing -----------------------------------------------------------

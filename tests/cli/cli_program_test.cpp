@@ -6,7 +6,9 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -125,6 +127,180 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Only 'A-Z' and '0-9' without space are allowed!"},
                       ExitCase {"RestoreOfAFreeSlot", {"restore", "3", "--yes"}, 1, "Configuration not available"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// --- a settings file lost or damaged --------------------------------------
+
+// Saved configurations stay in sight when their settings file is lost: a
+// look shows them and writes nothing; a save into another slot rebuilds the
+// file and keeps them.
+TEST_F(VantrelProgram, ALostSettingsFileHidesNoConfiguration)
+{
+    ASSERT_EQ(vantrel({"save", "2", "Good"}).exitCode, 0);
+    fs::remove(installed() / "vantrel.ini");
+
+    const auto listed = vantrel({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(holds(listed.out, "\n2     Good ")) << listed.out;
+    EXPECT_FALSE(fs::exists(installed() / "vantrel.ini")) << "looking writes nothing";
+
+    const auto saved = vantrel({"save", "3", "Other"});
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_TRUE(holds(saved.err, "File Vantrel.ini was missing !")) << saved.err;
+    const std::string settings = readBytes(installed() / "vantrel.ini");
+    EXPECT_TRUE(holds(settings, "Good\r\n")) << settings;
+    EXPECT_TRUE(holds(settings, "Other\r\n")) << settings;
+    EXPECT_TRUE(fs::exists(installed() / "Config2.vtz"));
+}
+
+TEST_F(VantrelProgram, ADamagedSettingsFileIsRebuiltWhenAsked)
+{
+    ASSERT_EQ(vantrel({"save", "4", "Good"}).exitCode, 0);
+    writeBytes(installed() / "vantrel.ini", "damaged\r\n");
+
+    for (const std::vector<std::string>& command : {std::vector<std::string> {"list"},
+                                                    std::vector<std::string> {"save", "1", "Other"}}) {
+        const auto refused = vantrel(command);
+        EXPECT_EQ(refused.exitCode, 1) << command.front();
+        EXPECT_TRUE(holds(refused.err, "vantrel rebuild")) << refused.err;
+        EXPECT_EQ(readBytes(installed() / "vantrel.ini"), "damaged\r\n") << command.front();
+    }
+    EXPECT_FALSE(fs::exists(installed() / "Config1.vtz"));
+
+    const auto rebuilt = vantrel({"rebuild"});
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_TRUE(holds(rebuilt.out, "vantrel.ini is rebuilt")) << rebuilt.out;
+    const auto listed = vantrel({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(holds(listed.out, "\n4     Good ")) << listed.out;
+
+    const auto again = vantrel({"rebuild"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(holds(again.out, "is whole; nothing was rebuilt")) << again.out;
+}
+
+// --- no machine ------------------------------------------------------------
+
+// The programs in a folder of their own, outside any machine, with no
+// machine named and no display: where a typo lands.
+class NoMachine : public ::testing::Test {
+protected:
+    NoMachine()
+    {
+        for (const char* name : {"vantrel", "zip.exe", "unzip.exe"})
+            fs::copy_file(programFolder() / name, programs.path() / name);
+    }
+
+    fs::path defaultMachine() const { return home.path() / "data" / "vantrel" / "machine"; }
+    ProgramResult vantrel(const std::vector<std::string>& arguments)
+    {
+        return runWithin(programs.path() / "vantrel", arguments);
+    }
+
+    TempDir programs;
+    TempDir home;
+    ScopedEnv display {"DISPLAY", std::nullopt};
+    ScopedEnv wayland {"WAYLAND_DISPLAY", std::nullopt};
+    ScopedEnv platform {"QT_QPA_PLATFORM", std::nullopt};
+    ScopedEnv unnamed {platform::kMachineVariable, std::nullopt};
+    ScopedEnv homeFolder {"HOME", home.path().string()};
+    ScopedEnv dataHome {"XDG_DATA_HOME", (home.path() / "data").string()};
+};
+
+struct TypoCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    const char* line; // on standard error
+};
+
+void PrintTo(const TypoCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandWithoutAMachine : public NoMachine, public ::testing::WithParamInterface<TypoCase> {};
+
+TEST_P(CommandWithoutAMachine, CreatesNone)
+{
+    const auto& c = GetParam();
+    const auto result = vantrel(c.arguments);
+    EXPECT_EQ(result.exitCode, c.code) << result.err;
+    EXPECT_TRUE(holds(result.err, c.line)) << result.err;
+    if (c.code == 1)
+        EXPECT_TRUE(holds(result.err, "vantrel-machine create " + defaultMachine().string())) << "says how to make one";
+    EXPECT_FALSE(fs::exists(defaultMachine())) << result.err;
+    EXPECT_TRUE(treeOf(home.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandWithoutAMachine,
+    ::testing::Values(TypoCase {"Help", {"--help"}, 0, ""},
+                      TypoCase {"CommandHelp", {"save", "--help"}, 0, ""},
+                      TypoCase {"UnknownCommand", {"lsit"}, 2, "unknown command: lsit"},
+                      TypoCase {"UnknownOption", {"list", "--jsno"}, 2, "unknown option: --jsno"},
+                      TypoCase {"List", {"list"}, 1, "there is no hosted machine at "},
+                      TypoCase {"Show", {"show", "1"}, 1, "there is no hosted machine at "},
+                      TypoCase {"Verify", {"verify", "1"}, 1, "there is no hosted machine at "},
+                      TypoCase {"Diff", {"diff", "1"}, 1, "there is no hosted machine at "},
+                      TypoCase {"Restore", {"restore", "1", "--yes"}, 1, "there is no hosted machine at "},
+                      TypoCase {"Rebuild", {"rebuild"}, 1, "there is no hosted machine at "}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(NoMachine, ASaveCreatesTheDefaultMachineAndSaysSo)
+{
+    const auto result = vantrel({"save", "1", "First"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(holds(result.err, "vantrel: created the hosted machine " + defaultMachine().string() + "\n"))
+        << result.err;
+    EXPECT_TRUE(fs::is_directory(defaultMachine() / "dosdevices"));
+    EXPECT_TRUE(fs::exists(programs.path() / "Config1.vtz"));
+    // Once there, it is only used.
+    const auto listed = vantrel({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_FALSE(holds(listed.err, "created")) << listed.err;
+}
+
+TEST_F(NoMachine, ANamedMachineThatIsNotThereIsAnErrorForEveryCommand)
+{
+    const fs::path typo = home.path() / "machnie";
+    const ScopedEnv named(platform::kMachineVariable, typo.string());
+    for (const std::vector<std::string>& command : {std::vector<std::string> {"list"},
+                                                    std::vector<std::string> {"save", "1", "First"}}) {
+        const auto result = vantrel(command);
+        EXPECT_EQ(result.exitCode, 1) << command.front();
+        EXPECT_TRUE(holds(result.err, "no hosted machine at " + typo.string() + " (create one with: "
+                                          "vantrel-machine create " + typo.string() + ")"))
+            << result.err;
+    }
+    EXPECT_FALSE(fs::exists(typo));
+    EXPECT_FALSE(fs::exists(defaultMachine()));
+}
+
+// The window with no display to show it on: one line that says so and
+// where the command line is, instead of Qt's abort.
+struct DisplayCase {
+    const char* name;
+    std::optional<std::string> display;
+    std::optional<std::string> platform;
+};
+
+class WindowWithoutADisplay : public NoMachine, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(WindowWithoutADisplay, SaysSoInOneLineAndEnds)
+{
+    const ScopedEnv display("DISPLAY", GetParam().display);
+    const ScopedEnv platform("QT_QPA_PLATFORM", GetParam().platform);
+    const auto result = vantrel({});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(result.err.starts_with("vantrel: no display to show the window on")) << result.err;
+    EXPECT_TRUE(holds(result.err, "vantrel --help")) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(defaultMachine())) << "nothing is made for a window that cannot show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowWithoutADisplay,
+                         ::testing::Values(DisplayCase {"NoneNamed", std::nullopt, std::nullopt},
+                                           DisplayCase {"OneThatIsNotThere", ":77", std::nullopt},
+                                           DisplayCase {"X11AskedForWithoutOne", std::nullopt, "xcb"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
 } // namespace vantrel::testing

@@ -83,10 +83,17 @@ fs::path buildPackage(const fs::path& folder)
     requireTool("dpkg-shlibdeps");
     const fs::path project = folder / "project";
     installScript(project);
-    const auto cpack = runProgram(VANTREL_CPACK_COMMAND,
-                                  {"-G", "DEB", "--config", (fs::path(VANTREL_BUILD_DIR) / "CPackConfig.cmake").string(),
+    // An ordinary user packs the files as root's through fakeroot, as
+    // `make package` does.
+    std::vector<std::string> line {"-G", "DEB", "--config", (fs::path(VANTREL_BUILD_DIR) / "CPackConfig.cmake").string(),
                                    "-D", "CPACK_INSTALL_CMAKE_PROJECTS=" + project.string() + ";Vantrel;ALL;/", "-B",
-                                   folder.string()});
+                                   folder.string()};
+    fs::path packer = VANTREL_CPACK_COMMAND;
+    if (::geteuid() != 0) {
+        line.insert(line.begin(), packer.string());
+        packer = requireTool("fakeroot");
+    }
+    const auto cpack = runProgram(packer, line);
     if (cpack.exitCode != 0)
         throw std::runtime_error("cpack failed:\n" + cpack.out + cpack.err);
     for (const auto& entry : fs::directory_iterator(folder))

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -76,16 +77,23 @@ std::string stampText(const char* version, const char* build)
 // An installed tree in a temporary prefix, one per test program.
 class InstalledTree : public ::testing::Test {
 protected:
+    // A failure here fails every test of the suite: GoogleTest would only
+    // skip them, and a skipped test is easily taken for a passed one.
     static void SetUpTestSuite()
     {
         prefixDir_ = new TempDir;
-        vantrel::testing::installBuild(prefix(), prefixDir_->path() / "scratch");
+        try {
+            vantrel::testing::installBuild(prefix(), prefixDir_->path() / "scratch");
+        } catch (const std::exception& e) {
+            installFailure_ = e.what();
+        }
     }
     static void TearDownTestSuite()
     {
         delete prefixDir_;
         prefixDir_ = nullptr;
     }
+    void SetUp() override { ASSERT_EQ(installFailure_, "") << "cmake --install failed"; }
 
     static fs::path prefix() { return prefixDir_->path() / "usr"; }
     static fs::path launcher() { return prefix() / "bin" / "vantrel"; }
@@ -119,12 +127,19 @@ protected:
 
 private:
     static TempDir* prefixDir_;
+    static std::string installFailure_;
 };
 
 TempDir* InstalledTree::prefixDir_ = nullptr;
+std::string InstalledTree::installFailure_;
 
 TEST_F(InstalledTree, FirstStartCreatesTheMachineInstallsTheProgramsAndRunsVantrelFromIt)
 {
+    // The default machine: the one a first start may make.
+    ScopedEnv unnamed("VANTREL_MACHINE", std::nullopt);
+    ScopedEnv data("XDG_DATA_HOME", dir.path().string());
+    const fs::path machine = dir.path() / "vantrel" / "machine";
+    const fs::path programFolder = machine / "drive_c" / "progs" / "vantrel1_0";
     ASSERT_FALSE(fs::exists(machine));
     const fs::path program = programFolder / "vantrel";
     {
@@ -139,6 +154,8 @@ TEST_F(InstalledTree, FirstStartCreatesTheMachineInstallsTheProgramsAndRunsVantr
     }
     EXPECT_TRUE(fs::is_directory(machine / "dosdevices"));
     EXPECT_TRUE(fs::exists(machine / "hklm.reg"));
+    EXPECT_THAT(readBytes(dir.path() / "launcher.log"),
+                HasSubstr("vantrel: created the hosted machine " + machine.string() + "\n"));
     for (const auto& name : kMachineFiles)
         EXPECT_EQ(readBytes(programFolder / name), readBytes(programs() / name)) << name;
     EXPECT_EQ(readBytes(machine / "drive_c" / "WINDOWS" / "Wininit.exe"), readBytes(programs() / "Wininit.exe"));
@@ -151,6 +168,7 @@ TEST_F(InstalledTree, PassesItsArgumentsToTheProgramInTheMachineAndNothingElseOn
     const fs::path tree = stubTree(stampText("1.0", "1"));
     // A relative machine folder is taken from where the command starts.
     ScopedEnv relative("VANTREL_MACHINE", "pcs/one");
+    ASSERT_EQ(runProgram(tree / "bin" / "vantrel-machine", {"create"}, dir.path()).exitCode, 0);
     const auto run = runProgram(tree / "bin" / "vantrel", {"list", "--json", "two words", "", "*", "--"}, dir.path());
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(run.err, "");
@@ -174,6 +192,7 @@ TEST_F(InstalledTree, ACommandLineAnswersAsTheProgramInTheMachineDoesWithoutADis
 {
     ScopedEnv noDisplay("DISPLAY", std::nullopt);
     ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
+    ASSERT_EQ(runProgram(prefix() / "bin" / "vantrel-machine", {"create"}).exitCode, 0);
     const fs::path program = programFolder / "vantrel";
     const std::vector<std::vector<std::string>> commands {
         {"list"}, {"list", "--json"}, {"show", "1"}, {"--help"}, {"frobnicate"}};
@@ -195,6 +214,7 @@ TEST_F(InstalledTree, ARestartAskedForByVantrelStartsTheMachineAgain)
     // Only the installed tool can carry out the restart.
     ScopedEnv path("PATH", "/usr/bin:/bin");
     ASSERT_FALSE(onPath("vantrel-machine")) << "a vantrel-machine is installed on this system";
+    ASSERT_EQ(runProgram(prefix() / "bin" / "vantrel-machine", {"create"}).exitCode, 0);
     const auto save = runProgram(launcher(), {"save", "1", "Before", "--yes"});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     const auto restore = runProgram(launcher(), {"restore", "1", "--yes"});
@@ -232,6 +252,7 @@ TEST_P(DefaultMachine, IsCreatedWhereTheOtherVantrelProgramsLookForIt)
     EXPECT_EQ(run.exitCode, 3) << run.err;
     const fs::path expected = dir.path() / c.machineBelowTest;
     EXPECT_THAT(run.out, HasSubstr("\n" + expected.string() + "\n"));
+    EXPECT_EQ(run.err, "vantrel: created the hosted machine " + expected.string() + "\n");
     EXPECT_TRUE(fs::is_directory(expected / "dosdevices"));
     EXPECT_TRUE(fs::exists(expected / "drive_c" / "progs" / "vantrel1_0" / "vantrel"));
 }
@@ -303,8 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstalledTree, SaysWhyWhenTheMachineCannotBeMade)
 {
     writeBytes(dir.path() / "file", "not a folder");
-    ScopedEnv blocked("VANTREL_MACHINE", (dir.path() / "file" / "machine").string());
-    const auto run = runProgram(launcher(), {"list"});
+    ScopedEnv unnamed("VANTREL_MACHINE", std::nullopt);
+    ScopedEnv blocked("XDG_DATA_HOME", (dir.path() / "file").string());
+    const auto run = runProgram(launcher(), {"save", "1", "First"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_THAT(run.err, ::testing::StartsWith("vantrel: "));
@@ -317,6 +339,58 @@ TEST_F(InstalledTree, SaysWhyWhenTheMachineCannotBeMade)
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_THAT(alone.err, HasSubstr("the programs are missing"));
 }
+
+// Only the default machine is ever made, and only by a start of the window
+// or of a save; a typo leaves no machine behind.
+struct CreationCase {
+    const char* name;
+    bool named;
+    std::vector<std::string> arguments;
+    int code;
+    const char* line; // on standard error
+    bool creates;
+};
+
+class MachineCreation : public InstalledTree, public ::testing::WithParamInterface<CreationCase> {};
+
+TEST_P(MachineCreation, OnlyTheDefaultMachineForTheWindowOrASave)
+{
+    const auto& c = GetParam();
+    ScopedEnv noDisplay("DISPLAY", std::nullopt);
+    ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
+    ScopedEnv home("HOME", (dir.path() / "home").string());
+    ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    const fs::path defaultMachine = dir.path() / "home" / ".local" / "share" / "vantrel" / "machine";
+    std::optional<ScopedEnv> unnamed;
+    if (!c.named)
+        unnamed.emplace("VANTREL_MACHINE", std::nullopt);
+    const fs::path wanted = c.named ? machine : defaultMachine;
+
+    const auto run = runProgram(launcher(), c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, c.code) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.line));
+    EXPECT_EQ(fs::exists(wanted), c.creates) << run.err;
+    if (c.creates)
+        EXPECT_THAT(run.err, HasSubstr("vantrel: created the hosted machine " + wanted.string() + "\n"));
+    else if (std::string(c.line).find("hosted machine") != std::string::npos)
+        EXPECT_THAT(run.err, HasSubstr("vantrel-machine create " + wanted.string())) << "says how to make one";
+    EXPECT_FALSE(fs::exists(c.named ? defaultMachine : machine)) << "no other machine either";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachineCreation,
+    ::testing::Values(
+        CreationCase {"NamedForTheWindow", true, {}, 1, "no hosted machine at ", false},
+        CreationCase {"NamedForASave", true, {"save", "1", "First"}, 1, "no hosted machine at ", false},
+        CreationCase {"NamedForAList", true, {"list"}, 1, "no hosted machine at ", false},
+        CreationCase {"DefaultForAList", false, {"list"}, 1, "there is no hosted machine at ", false},
+        CreationCase {"DefaultForHelp", false, {"--help"}, 0, "", false},
+        CreationCase {"DefaultForASavesHelp", false, {"save", "--help"}, 0, "", false},
+        CreationCase {"DefaultForAnUnknownCommand", false, {"frobnicate"}, 2, "unknown command: frobnicate", false},
+        CreationCase {"DefaultForASave", false, {"save", "1", "First"}, 0, "", true},
+        CreationCase {"DefaultForTheWindowWithoutADisplay", false, {}, 1, "vantrel: no display to show the window on",
+                      false}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(InstalledTree, DesktopEntryIconsAndMetainfoAreValidAndFitTogether)
 {
@@ -387,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ManualPage {"vantrel",
                                   {"list [--json]", "show N", "verify N", "diff N [--content]",
                                    "save N DESCRIPTION [--yes]", "restore N --yes", "--only", "--user-files",
-                                   "--no-restart", "VANTREL_MACHINE", ".local/share/vantrel/machine",
+                                   "--no-restart", "rebuild", "VANTREL_MACHINE", ".local/share/vantrel/machine",
                                    "ConfigN.vtz", "ConfigNf.vtz", "ConfigN.ini"}}),
     [](const auto& c) {
         std::string name = c.param.page;

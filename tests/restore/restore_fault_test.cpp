@@ -63,6 +63,8 @@ enum class Step {
     PassedOver, // skipped; everything still comes back
     Wininit,    // the WININIT.INI entries: skipped, so the Windows-directory files stay as they are
     PutBack,    // putting one file back: skipped, so that file stays as it is, and the end says so
+    Stops,      // the staging folder: the restore stops with the cause before anything is put back
+    HandOff,    // the RunOnce value or the settings file with the marker: the end names it with its cause
 };
 
 struct Call {
@@ -92,9 +94,9 @@ const std::vector<Call>& cleanRestore()
             for (auto& call : directory(Step::PassedOver))
                 c.push_back(call);
         }
-        c.push_back({Operation::Exists, "C:\\Temp", Step::PassedOver});
-        c.push_back({Operation::Exists, "c:\\temp\\Vantrel", Step::PassedOver});
-        c.push_back({Operation::MakeDirectory, "C:\\temp\\vantrel", Step::PassedOver});
+        c.push_back({Operation::Exists, "C:\\Temp", Step::Stops});
+        c.push_back({Operation::Exists, "c:\\temp\\Vantrel", Step::Stops});
+        c.push_back({Operation::MakeDirectory, "C:\\temp\\vantrel", Step::Stops});
         for (int i = 0; i < 2; ++i) { // before each unpack
             for (auto& call : directory(Step::PassedOver))
                 c.push_back(call);
@@ -107,37 +109,43 @@ const std::vector<Call>& cleanRestore()
                        {"config.sys", "C:\\config.sys", "CONFIG.SYS"},
                        {"autoexec.dos", "C:\\autoexec.dos", "AUTOEXEC.DOS"},
                        {"config.dos", "C:\\config.dos", "CONFIG.DOS"}};
-        for (const auto& file : bootFiles) {
-            const std::string staged = std::string("C:\\temp\\vantrel\\") + file.staged;
-            c.push_back({Operation::CopyFile, staged + " -> " + file.target, Step::PutBack, file.keeps, file.target});
+        // A copy back: the staged file's attributes, the copy, the check
+        // that the target has them, and the staged file goes.
+        const auto copyBack = [&](const std::string& staged, const std::string& target, const std::string& keeps) {
+            c.push_back({Operation::Attributes, staged, Step::PassedOver});
+            c.push_back({Operation::CopyFile, staged + " -> " + target, Step::PutBack, keeps, target});
+            c.push_back({Operation::Attributes, target, Step::PassedOver});
             c.push_back({Operation::DeleteFiles, staged, Step::PassedOver});
-        }
+        };
+        for (const auto& file : bootFiles)
+            copyBack(std::string("C:\\temp\\vantrel\\") + file.staged, file.target, file.keeps);
         c.push_back({Operation::Exists, "C:\\temp\\vantrel\\msdos.sys", Step::PutBack, "MSDOS.SYS", "C:\\Msdos.sys"});
         c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS", "C:\\Msdos.sys"});
         c.push_back({Operation::CopyFile, "C:\\temp\\vantrel\\msdos.sys -> C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS",
                      "C:\\Msdos.sys"});
+        // The copy carried the attributes along: a failure to set them
+        // again, or to look at them, leaves them as they should be.
         c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PassedOver});
+        c.push_back({Operation::Attributes, "C:\\Msdos.sys", Step::PassedOver});
         c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\msdos.sys", Step::PassedOver});
-        c.push_back({Operation::CopyFile,
-                     "C:\\temp\\vantrel\\bookmark.htm -> C:\\Program Files\\Netscape\\Navigator\\bookmark.htm",
-                     Step::PutBack, kBookmark, "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm"});
-        c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\bookmark.htm", Step::PassedOver});
-        c.push_back({Operation::CopyFile, "C:\\temp\\vantrel\\Todo.txt -> C:\\My Documents\\Todo.txt", Step::PutBack,
-                     kUserFile, "C:\\My Documents\\Todo.txt"});
-        c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\Todo.txt", Step::PassedOver});
+        copyBack("C:\\temp\\vantrel\\bookmark.htm", "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm", kBookmark);
+        copyBack("C:\\temp\\vantrel\\Todo.txt", "C:\\My Documents\\Todo.txt", kUserFile);
         // The hand-off: the RunOnce value, the settings file with the
         // restore marker, then the entries for the staged copies there.
         for (int i = 0; i < 2; ++i) {
-            for (auto& call : directory(Step::PassedOver))
+            for (auto& call : directory(Step::HandOff))
                 c.push_back(call);
         }
-        c.push_back({Operation::OpenTextFile, "vantrel.ini", Step::PassedOver});
-        c.push_back({Operation::CloseTextFile, "vantrel.ini", Step::PassedOver});
-        c.push_back({Operation::OpenTextFile, "Restore.ini", Step::PassedOver});
-        c.push_back({Operation::CloseTextFile, "Restore.ini", Step::PassedOver});
-        for (const auto& [staged, keeps] : kScheduled)
+        c.push_back({Operation::OpenTextFile, "vantrel.ini", Step::HandOff});
+        c.push_back({Operation::CloseTextFile, "vantrel.ini", Step::HandOff});
+        c.push_back({Operation::OpenTextFile, "Restore.ini", Step::HandOff});
+        c.push_back({Operation::CloseTextFile, "Restore.ini", Step::HandOff});
+        for (const auto& [staged, keeps] : kScheduled) {
             c.push_back({Operation::Exists, "C:\\temp\\vantrel\\" + staged, Step::PutBack, keeps,
                          "C:\\WINDOWS\\" + staged});
+            // Its attributes as the archive keeps them, checked.
+            c.push_back({Operation::Attributes, "C:\\temp\\vantrel\\" + staged, Step::PassedOver});
+        }
         for (const auto operation : {Operation::Exists, Operation::OpenTextFile, Operation::CloseTextFile})
             c.push_back({operation, "C:\\WINDOWS\\Wininit.ini", Step::Wininit, {}, "C:\\WINDOWS\\win.ini"});
         return c;
@@ -296,6 +304,19 @@ TEST_P(EachRestoreCall, FailsAsDescribed)
         EXPECT_EQ(runOnceValue(), "");
     } else if (call.step == Step::PassedOver) {
         EXPECT_EQ(asked, (std::vector<MessageBoxRequest> {kFirstQuestion, kSecondQuestion}));
+    } else if (call.step == Step::HandOff) {
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[2].text, "Restore finish\rThe next start cannot finish the restore:\rmade to fail: " + call.path
+                                     + ": " + std::string(platform::errorDescription(number)));
+        EXPECT_EQ(asked[2].icon, MessageIcon::Exclamation);
+    } else if (call.step == Step::Stops) {
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[2].text, "Configuration not restored !\rThe folder C:\\temp\\vantrel could not be prepared.\r"
+                                 "made to fail: " + call.path + ": " + std::string(platform::errorDescription(number)));
+        EXPECT_EQ(restarts, 0);
+        EXPECT_FALSE(fixture.machine().files().exists("C:\\WINDOWS\\Wininit.ini"));
+        EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
+        EXPECT_EQ(runOnceValue(), "");
     } else {
         // The end names what was not put back.
         ASSERT_EQ(asked.size(), 3u);
@@ -303,7 +324,7 @@ TEST_P(EachRestoreCall, FailsAsDescribed)
         EXPECT_THAT(asked[2].text, ::testing::HasSubstr("\r" + call.named));
         EXPECT_EQ(asked[2].title, "Message");
     }
-    if (call.step != Step::Manifest) {
+    if (call.step != Step::Manifest && call.step != Step::Stops) {
         EXPECT_EQ(restarts, 1);
         EXPECT_TRUE(display.restoreExitEnabled);
     }
@@ -317,7 +338,8 @@ TEST_P(EachRestoreCall, FailsAsDescribed)
     nextStart();
     FileContents expected = saved;
     for (const auto& name : kProtected) {
-        const bool keeps = call.step == Step::Manifest || (call.step == Step::Wininit && kWindowsFiles.contains(name))
+        const bool keeps = call.step == Step::Manifest || call.step == Step::Stops
+            || (call.step == Step::Wininit && kWindowsFiles.contains(name))
             || (call.step == Step::PutBack && call.keeps == name);
         if (keeps)
             expected[name] = changed.at(name);

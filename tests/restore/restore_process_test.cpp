@@ -738,6 +738,7 @@ struct NotPutBackCase {
     const char* name;
     std::function<void(Restore&)> prepare;
     std::vector<std::string> named;
+    std::string cause; // how the cause of each begins
 };
 
 void PrintTo(const NotPutBackCase& c, std::ostream* out) { *out << c.name; }
@@ -751,12 +752,22 @@ TEST_P(NotPutBack, IsNamedAtTheEnd)
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().RestoreRequest();
 
-    std::string text = "Restore finish\rThese files were not put back:";
-    for (const auto& name : GetParam().named)
-        text += "\r" + name;
     ASSERT_EQ(boxes().size(), 3u);
-    EXPECT_EQ(boxes().back(),
-              (MessageBoxRequest {text, MessageButtons::Ok, MessageIcon::Exclamation, DefaultButton::First, "Message"}));
+    const MessageBoxRequest& box = boxes().back();
+    EXPECT_EQ(box, (MessageBoxRequest {box.text, MessageButtons::Ok, MessageIcon::Exclamation, DefaultButton::First,
+                                       "Message"}));
+    // A line for each file: its name, then the cause in brackets.
+    std::vector<std::string> lines;
+    std::stringstream text(box.text);
+    for (std::string line; std::getline(text, line, '\r');)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), GetParam().named.size() + 2) << box.text;
+    EXPECT_EQ(lines[0], "Restore finish");
+    EXPECT_EQ(lines[1], "These files were not put back:");
+    for (std::size_t i = 0; i < GetParam().named.size(); ++i) {
+        EXPECT_THAT(lines[i + 2], ::testing::StartsWith(GetParam().named[i] + " (" + GetParam().cause));
+        EXPECT_THAT(lines[i + 2], ::testing::EndsWith(")"));
+    }
     EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with(kSavedAutoexec)) << "the rest went back";
     EXPECT_EQ(exitWindowsCalls.size(), 1u);
 }
@@ -769,11 +780,13 @@ INSTANTIATE_TEST_SUITE_P(
                             self.fixture.machine().files().setAttributes("C:\\My Documents\\Todo.txt",
                                                                       platform::attributes::ReadOnly);
                         },
-                        {"C:\\My Documents\\Todo.txt"}},
+                        {"C:\\My Documents\\Todo.txt"},
+                        "Path/File access error"},
         NotPutBackCase {"AFolderWhereWininitIniShouldBe",
                         [](Restore& self) { fs::create_directory(self.c() / "WINDOWS" / "Wininit.ini"); },
                         {"C:\\WINDOWS\\system.ini", "C:\\WINDOWS\\protocol.ini", "C:\\WINDOWS\\control.ini",
-                         "C:\\WINDOWS\\user.dat", "C:\\WINDOWS\\system.dat", "C:\\WINDOWS\\win.ini"}}),
+                         "C:\\WINDOWS\\user.dat", "C:\\WINDOWS\\system.dat", "C:\\WINDOWS\\win.ini"},
+                        "Path/File access error"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // --- input that would lead off the machine ----------------------------------

@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/restart.h"
+#include "support/rerun_test.h"
 #include "support/run_program.h"
 #include "support/test_machine.h"
 
@@ -278,8 +279,16 @@ class BootAfter : public Boot, public ::testing::WithParamInterface<AfterCase> {
 TEST_P(BootAfter, WaitsOnlyForAVantrelProgramOfThisUserAndNotForever)
 {
     const auto& c = GetParam();
-    if (c.requester == AfterCase::ForeignUser && ::geteuid() != 0)
-        GTEST_SKIP() << "a process of another user needs root to start";
+    if (c.requester == AfterCase::ForeignUser && ::geteuid() != 0) {
+        // Another user exists for an ordinary one in a user namespace with
+        // the subordinate ids: the case runs again there.
+        const auto run = vantrel::testing::rerunAsNamespaceRoot(true);
+        if (!run.available)
+            GTEST_SKIP() << run.why;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.ran) << run.output;
+        return;
+    }
     runOnce("Kestrun", appendWord("finalised"));
     std::optional<vantrel::testing::NamedProcess> program;
     pid_t pid = 1;
