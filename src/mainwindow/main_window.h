@@ -122,9 +122,11 @@ private:
     void userSelectionChanged();
     void removeClicked();
     // A click on a line of the Restore tab's or the Tools tab's slot list,
-    // by mouse (also on the line already highlighted) or keyboard.
+    // by mouse (also on the line already highlighted), keyboard or screen
+    // reader; -1 when no line is highlighted any more.
     void restoreLineClicked(int row);
     void deleteLineClicked(int row);
+    void deleteClicked();
     void exitClicked();
     void saveSettingsClicked();
     void readmeClicked();
