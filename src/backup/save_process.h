@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,8 @@ private:
     bool packConfiguration(Job& job);
     std::vector<std::string> zipScratchFiles();
     void removeZipScratchFiles(const std::vector<std::string>& before);
+    std::optional<std::string> unprovenArchive(const Job& job);
+    std::optional<std::uint64_t> stagedSize(const std::string& target);
     std::string putInPlace(Job& job);
     void animateProgress();
     bool stagingFolderEmptied();

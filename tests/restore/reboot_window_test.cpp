@@ -59,8 +59,10 @@ TEST_F(RebootForm, Picture1ShowsTheRebootIconAtItsOwnSize)
     EXPECT_EQ(picture->geometry(), QRect(px(480), px(240), px(480), px(480)));
 
     // The main window's reboot picture, pixel for pixel.
+    // Found from the tests' source folder: __FILE__ may be relative to the
+    // build folder, which is not where the tests run.
     const std::filesystem::path source =
-        std::filesystem::path(__FILE__).parent_path() / "../../src/mainwindow/images/reboot_32.png";
+        std::filesystem::path(QT_TESTCASE_SOURCEDIR) / "../src/mainwindow/images/reboot_32.png";
     const QImage expected(QString::fromStdString(source.string()));
     ASSERT_FALSE(expected.isNull()) << source;
     const QImage shown = picture->pixmap().toImage().convertToFormat(expected.format());
