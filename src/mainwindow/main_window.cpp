@@ -610,6 +610,7 @@ void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
 restore::RestoreHooks MainWindow::restoreHooks()
 {
     restore::RestoreHooks hooks;
+    hooks.pause = hooks_.restorePause;
     hooks.hideDialog = [this] { restoreDialog_->hide(); };
     hooks.showDialogModally = [this] {
         // Beside the Reboot window the dialog would offer a second restore.

@@ -48,6 +48,9 @@ struct MainWindowHooks {
     restore::ExitWindowsFunction exitWindows = platform::ExitWindowsEx;
     // How long the Reboot window shows before Windows closes the program.
     std::chrono::milliseconds shutdownDelay {2000};
+    // The restore's pauses that only pace its progress display; unset, it
+    // sleeps through them.
+    std::function<void(std::chrono::microseconds)> restorePause;
 };
 
 // Form1, the main window: the five tabs, the status bar, the help topics

@@ -192,7 +192,7 @@ TEST_P(ListAfterFocus, DeleteWaitsForAHighlightedLineAndDeletesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ListAfterFocus, ::testing::Values(Move::TabKey, Move::CtrlTab, Move::TabClick),
-                         [](const auto& info) { return nameOf(info.param); });
+                         [](const auto& c) { return nameOf(c.param); });
 
 // Line 5 highlighted on the Restore tab, then option 1 clicked on the Save
 // tab: Restore restores line 5, and the Save tab still saves into slot 1.
