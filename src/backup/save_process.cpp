@@ -9,14 +9,20 @@
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
+#include "restore/archive_contents.h"
 #include "services/busy_display.h"
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
 #include "services/program_services.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -127,6 +133,12 @@ struct SaveProcess::Job {
     std::string description;
     catalogue::CatalogueState taken;
     int copiesAsked = 0; // failed ones too
+    // What went into the staging folder, by its own name there and the size
+    // it had: what the new archive must hold whole.
+    std::vector<restore::ExpectedFile> staged;
+    std::set<int> itemsStaged;
+    bool bookmarkStaged = false;
+    std::vector<std::string> userFilesStaged;
     Favorites favorites = Favorites::NotSaved;
     bool configurationArchived = false; // false: a save of nothing, which has no archive
     std::string packCause;              // why zip could not write the archive, when it can be told
@@ -212,6 +224,19 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
             text += CR + path;
         services_.boxes.show(messageBox(text + CR + CR + "Only one file of a name can be saved."));
         return false;
+    }
+    // The bookmark file comes from the registry: one named like a file the
+    // save takes itself would be staged over that file's copy, and a restore
+    // would put the bookmarks in its place.
+    const auto& state = catalogue_.state();
+    if (state.saveItems[catalogue::kBookmarkItem - 1] != 0 && !state.bookmarkFile.empty()) {
+        if (const auto number = catalogue::itemStagedLike(state.bookmarkFile, state.windowsDirectory)) {
+            services_.boxes.show(messageBox(notSaved("The bookmark file " + state.bookmarkFile + CR
+                                                     + "has the same name as " + std::string(catalogue::item(*number).caption)
+                                                     + ".")
+                                            + CR + CR + "Only one file of a name can be saved."));
+            return false;
+        }
     }
     return true;
 }
@@ -311,18 +336,26 @@ bool SaveProcess::copyItems(Job& job)
         const std::string source = item.kind == catalogue::ItemKind::WindowsFile
             ? taken.windowsDirectory + std::string(item.saveSource)
             : std::string(item.saveSource);
+        const std::size_t before = job.staged.size();
         if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath)))
             return false;
+        if (job.staged.size() > before)
+            job.itemsStaged.insert(number);
     }
     if (!taken.bookmarkFile.empty() && taken.saveItems[catalogue::kBookmarkItem - 1] != 0) {
         const std::string& bookmark = taken.bookmarkFile;
+        const std::size_t before = job.staged.size();
         if (!stage(job, bookmark, bookmark, staged(bookmark)))
             return false;
+        job.bookmarkStaged = job.staged.size() > before;
     }
     packFavorites(job);
     for (const auto& entry : taken.userFiles.entries()) {
+        const std::size_t before = job.staged.size();
         if (!stage(job, entry, entry, staged(entry)))
             return false;
+        if (job.staged.size() > before)
+            job.userFilesStaged.push_back(entry);
     }
     return true;
 }
@@ -341,6 +374,7 @@ bool SaveProcess::stage(Job& job, const std::string& currentName, const std::str
         if (target.empty())
             throw DosError(dos_errors::BadFileNameOrNumber, source);
         services_.files.copyFile(source, target);
+        job.staged.push_back({catalogue::stagedName(target).value_or("\\").substr(1), stagedSize(target)});
         return true;
     } catch (const DosError& e) {
         if (!target.empty())
@@ -422,6 +456,8 @@ void SaveProcess::packAndFinish(Job& job)
     if (!packConfiguration(job))
         failure = notSaved("The archive " + job.archive() + " could not be written."
                            + (job.packCause.empty() ? "" : CR + job.packCause));
+    else if (const auto fault = unprovenArchive(job))
+        failure = notSaved(*fault);
     else
         failure = putInPlace(job);
     committed_ = failure.empty();
@@ -481,6 +517,50 @@ bool SaveProcess::packConfiguration(Job& job)
     return false;
 }
 
+// The new archives read back before anything of the slot changes: the
+// configuration archive holds every staged file whole with the size it was
+// staged with, and every entry of the favorites archive reads whole. zip's
+// word alone is not enough: a disk that lies or a file changed under it
+// would leave a slot that cannot be restored. The reason, for the user,
+// when they do not.
+std::optional<std::string> SaveProcess::unprovenArchive(const Job& job)
+{
+    const auto fault = [&](const std::string& name, const std::vector<restore::ExpectedFile>& files,
+                           bool everyEntry) -> std::optional<std::string> {
+        std::optional<std::string> found;
+        try {
+            found = restore::archiveFault(
+                services_.files.openForReading(inProgramDirectory(services_.programDirectory, name)), files,
+                everyEntry);
+        } catch (const DosError& e) {
+            found = "cannot be read: " + std::string(e.description());
+        }
+        return found;
+    };
+    if (job.configurationArchived) {
+        if (const auto why = fault(job.newArchive(), job.staged, false))
+            return "The archive " + job.archive() + " " + *why + ".";
+    }
+    if (job.favorites == Job::Favorites::Packed) {
+        if (const auto why = fault(job.newFavoritesArchive(), {}, true))
+            return "The archive " + job.favoritesArchive() + " " + *why + ".";
+    }
+    return std::nullopt;
+}
+
+// The size of a staged copy, as the host tells it; nothing when it cannot.
+std::optional<std::uint64_t> SaveProcess::stagedSize(const std::string& target)
+{
+    try {
+        const platform::UniqueFd file = services_.files.openForReading(target);
+        struct stat st {};
+        if (file && ::fstat(file.get(), &st) == 0)
+            return static_cast<std::uint64_t>(st.st_size);
+    } catch (const DosError&) {
+    }
+    return std::nullopt;
+}
+
 // zip writes the archive into a file of its own beside it, "zi" and six
 // more characters, and leaves that file behind when the disk fills up.
 std::vector<std::string> SaveProcess::zipScratchFiles()
@@ -537,12 +617,23 @@ std::string SaveProcess::putInPlace(Job& job)
                             job.favorites == Job::Favorites::Packed ? job.newFavoritesArchive() : "",
                             job.oldFavoritesArchive()});
 
-    // The manifest records the favorites as not saved when they were not.
+    // The manifest lists what the archives hold: the favorites as not saved
+    // when they were not, and no item, bookmark file or user file whose copy
+    // failed and was passed over.
     catalogue::CatalogueState manifest = job.taken;
     manifest.selectedSlot = job.slot;
     manifest.slots[static_cast<std::size_t>(job.slot)].description = job.description;
     if (job.favorites != Job::Favorites::NotSaved && job.favorites != Job::Favorites::Packed)
         manifest.saveItems[catalogue::kFavoritesItem - 1] = 0;
+    for (const auto& item : catalogue::itemTable()) {
+        if (!item.stagedPath.empty() && !job.itemsStaged.contains(item.number))
+            manifest.saveItems[static_cast<std::size_t>(item.number - 1)] = 0;
+    }
+    if (!job.taken.bookmarkFile.empty() && !job.bookmarkStaged)
+        manifest.saveItems[catalogue::kBookmarkItem - 1] = 0;
+    manifest.userFiles.clear();
+    for (const auto& entry : job.userFilesStaged)
+        manifest.userFiles.add(entry);
     const std::string manifestName = catalogue::manifestFileName(job.slot);
 
     auto& state = catalogue_.state();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,9 +20,10 @@ namespace vantrel::backup {
 // The Save tab's "&Save": checks the description, empties the staging
 // folder, copies the selected items and user files into it, packs the
 // favorites folder and the staging folder with zip.exe into new archives
-// beside the old ones, and only when they are whole puts them in place and
-// writes the slot's manifest, the description and the settings file. A save
-// that fails leaves the slot as it was.
+// beside the old ones, reads them back (every staged file there, whole, with
+// the size it was staged with), and only then puts them in place and writes
+// the slot's manifest, which lists what the archives hold, the description
+// and the settings file. A save that fails leaves the slot as it was.
 class SaveProcess {
 public:
     using Pause = std::function<void(std::chrono::microseconds)>;
@@ -57,6 +59,8 @@ private:
     bool packConfiguration(Job& job);
     std::vector<std::string> zipScratchFiles();
     void removeZipScratchFiles(const std::vector<std::string>& before);
+    std::optional<std::string> unprovenArchive(const Job& job);
+    std::optional<std::uint64_t> stagedSize(const std::string& target);
     std::string putInPlace(Job& job);
     void animateProgress();
     std::optional<std::string> stagingFolderLeftovers();

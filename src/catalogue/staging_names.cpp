@@ -28,6 +28,13 @@ bool meet(std::string_view path, const std::string& name, std::string_view other
         && !platform::equalsIgnoreCase(withBackslashes(other), withBackslashes(path));
 }
 
+// The file an item is saved from.
+std::string sourceOf(const ProtectedItem& entry, std::string_view windowsDirectory)
+{
+    return entry.kind == ItemKind::WindowsFile ? std::string(windowsDirectory) + std::string(entry.saveSource)
+                                               : std::string(entry.saveSource);
+}
+
 // What else a user file at `index` of the list (or a new one, index -1)
 // would meet in the staging folder.
 std::optional<std::string> clashFor(const CatalogueState& state, std::string_view path, std::ptrdiff_t index)
@@ -35,15 +42,8 @@ std::optional<std::string> clashFor(const CatalogueState& state, std::string_vie
     const auto name = stagedName(path);
     if (!name)
         return std::nullopt;
-    for (const auto& entry : itemTable()) {
-        if (entry.stagedPath.empty())
-            continue;
-        const std::string source = entry.kind == ItemKind::WindowsFile
-            ? state.windowsDirectory + std::string(entry.saveSource)
-            : std::string(entry.saveSource);
-        if (meet(path, *name, source))
-            return std::string(entry.caption);
-    }
+    if (const auto number = itemStagedLike(path, state.windowsDirectory))
+        return std::string(item(*number).caption);
     if (meet(path, *name, state.bookmarkFile))
         return state.bookmarkFile;
     const auto& entries = state.userFiles.entries();
@@ -62,6 +62,18 @@ std::optional<std::string> stagedName(std::string_view path)
     if (sep == std::string_view::npos)
         return std::nullopt;
     return "\\" + std::string(path.substr(sep + 1));
+}
+
+std::optional<int> itemStagedLike(std::string_view path, std::string_view windowsDirectory)
+{
+    const auto name = stagedName(path);
+    if (!name)
+        return std::nullopt;
+    for (const auto& entry : itemTable()) {
+        if (!entry.stagedPath.empty() && meet(path, *name, sourceOf(entry, windowsDirectory)))
+            return entry.number;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> stagingClash(const CatalogueState& state, std::string_view path)

@@ -23,6 +23,11 @@ std::optional<std::string> stagedName(std::string_view path);
 // Names compare without regard to case, as the file system does.
 std::optional<std::string> stagingClash(const CatalogueState& state, std::string_view path);
 
+// The number of the item whose staged copy would have the same own name as
+// the file at `path` (a bookmark file named "system.ini"), unless `path`
+// is that item's own file; the Windows directory places the Windows files.
+std::optional<int> itemStagedLike(std::string_view path, std::string_view windowsDirectory);
+
 // The listed user files that clash with another file, in list order.
 std::vector<std::string> clashingUserFiles(const CatalogueState& state);
 

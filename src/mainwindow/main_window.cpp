@@ -129,6 +129,14 @@ void showLines(QListWidget* list, const std::vector<std::string>& lines)
     }
 }
 
+// The line a slot list shows highlighted, -1 for none. The current line
+// alone is not chosen: focus entering the list makes the first one current.
+int highlightedRow(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+
 // Windows whose activation does not end the program when it takes the
 // activation from the main window.
 bool isCompanionWindow(const QWidget* window)
@@ -245,16 +253,20 @@ void MainWindow::connectControls()
     saveTab_->text1->setMaxLength(32767);
     connect(saveTab_->text1, &QLineEdit::textChanged, this, &MainWindow::descriptionChanged);
 
-    // Restore and Tools tabs: the slot lists. A line taken by the keyboard
-    // counts as clicked, and so does a click on the line already
-    // highlighted: its text may have changed since it was taken.
-    connect(restoreTab_->list2, &QListWidget::currentRowChanged, this, &MainWindow::restoreLineClicked);
+    // Restore and Tools tabs: the slot lists. A line is chosen when it is
+    // highlighted (a click, a key, a screen reader's selection), never when
+    // focus alone enters the list and makes a line current without
+    // highlighting it. A click on the line already highlighted counts too:
+    // its text may have changed since it was taken.
+    connect(restoreTab_->list2, &QListWidget::itemSelectionChanged, this,
+            [this] { restoreLineClicked(highlightedRow(restoreTab_->list2)); });
     connect(restoreTab_->list2, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { restoreLineClicked(index.row()); });
-    connect(toolsTab_->list3, &QListWidget::currentRowChanged, this, &MainWindow::deleteLineClicked);
+    connect(toolsTab_->list3, &QListWidget::itemSelectionChanged, this,
+            [this] { deleteLineClicked(highlightedRow(toolsTab_->list3)); });
     connect(toolsTab_->list3, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { deleteLineClicked(index.row()); });
-    connect(toolsTab_->command13, &QPushButton::clicked, this, [this] { catalogue_.deleteConfiguration(); });
+    connect(toolsTab_->command13, &QPushButton::clicked, this, &MainWindow::deleteClicked);
     connect(restoreTab_->command4, &QPushButton::clicked, this, &MainWindow::restoreClicked);
 
     // Options tab.
@@ -544,8 +556,15 @@ void MainWindow::restoreLineClicked(int row)
 
 void MainWindow::deleteLineClicked(int row)
 {
-    if (!showing_ && row >= 0)
+    if (showing_)
+        return;
+    if (row >= 0) {
         catalogue_.clickDeleteList(row);
+        return;
+    }
+    // Nothing highlighted any more: nothing to delete.
+    catalogue_.state().deleteEnabled = false;
+    showCatalogue();
 }
 
 void MainWindow::exitClicked()
@@ -591,6 +610,7 @@ void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
 restore::RestoreHooks MainWindow::restoreHooks()
 {
     restore::RestoreHooks hooks;
+    hooks.pause = hooks_.restorePause;
     hooks.hideDialog = [this] { restoreDialog_->hide(); };
     hooks.showDialogModally = [this] {
         // Beside the Reboot window the dialog would offer a second restore.
@@ -615,11 +635,32 @@ restore::RestoreHooks MainWindow::restoreHooks()
     return hooks;
 }
 
+// The Restore button restores the line the Restore tab shows highlighted,
+// as it reads now, whatever another tab chose since.
 void MainWindow::restoreClicked()
 {
     if (operationRunning() || restartRequested())
         return;
+    const int row = highlightedRow(restoreTab_->list2);
+    if (row >= 0)
+        catalogue_.clickRestoreList(row);
+    else
+        catalogue_.state().selectedSlotText.clear();
     runOperation(restoreBusy_, [this] { restore_.RestoreRequest(); });
+}
+
+// Delete deletes the line the Tools tab shows highlighted.
+void MainWindow::deleteClicked()
+{
+    if (operationRunning() || restartRequested())
+        return;
+    const int row = highlightedRow(toolsTab_->list3);
+    if (row < 0) {
+        toolsTab_->command13->setEnabled(false);
+        return;
+    }
+    catalogue_.state().deleteSelection = row;
+    catalogue_.deleteConfiguration();
 }
 
 void MainWindow::closeForShutdown()
@@ -633,10 +674,16 @@ void MainWindow::closeForShutdown()
     close();
 }
 
+// Save writes into the slot whose option button the Save tab shows chosen,
+// whatever line the Restore tab took since.
 void MainWindow::saveClicked()
 {
     if (operationRunning() || restartRequested())
         return;
+    for (std::size_t k = 0; k < saveTab_->options.size(); ++k) {
+        if (saveTab_->options[k]->isChecked())
+            catalogue_.state().selectedSlot = static_cast<int>(k);
+    }
     runOperation(saveBusy_, [this] { save_.run(saveTab_->text1->text().toStdString()); });
 }
 

@@ -48,6 +48,9 @@ struct MainWindowHooks {
     restore::ExitWindowsFunction exitWindows = platform::ExitWindowsEx;
     // How long the Reboot window shows before Windows closes the program.
     std::chrono::milliseconds shutdownDelay {2000};
+    // The restore's pauses that only pace its progress display; unset, it
+    // sleeps through them.
+    std::function<void(std::chrono::microseconds)> restorePause;
 };
 
 // Form1, the main window: the five tabs, the status bar, the help topics
@@ -122,9 +125,11 @@ private:
     void userSelectionChanged();
     void removeClicked();
     // A click on a line of the Restore tab's or the Tools tab's slot list,
-    // by mouse (also on the line already highlighted) or keyboard.
+    // by mouse (also on the line already highlighted), keyboard or screen
+    // reader; -1 when no line is highlighted any more.
     void restoreLineClicked(int row);
     void deleteLineClicked(int row);
+    void deleteClicked();
     void exitClicked();
     void saveSettingsClicked();
     void readmeClicked();

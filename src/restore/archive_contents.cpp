@@ -46,6 +46,53 @@ bool plainName(std::string_view name, bool folder)
     return true;
 }
 
+std::string libzipText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// Why entry `index` does not read whole: libzip's word for a read or CRC
+// error, or a size other than the directory's or the expected one.
+std::optional<std::string> entryFault(zip_t* archive, zip_uint64_t index, std::string_view name,
+                                      std::optional<std::uint64_t> expected)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0)
+        return "holds " + std::string(name) + " unreadable: " + zip_strerror(archive);
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (file == nullptr)
+        return "holds " + std::string(name) + " unreadable: " + zip_strerror(archive);
+    std::optional<std::string> fault;
+    std::uint64_t bytes = 0;
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        // libzip compares the CRC once the last byte has been read.
+        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+        if (got < 0) {
+            fault = "holds " + std::string(name) + " damaged: " + zip_file_strerror(file);
+            break;
+        }
+        if (got == 0)
+            break;
+        bytes += static_cast<std::uint64_t>(got);
+    }
+    const int closed = zip_fclose(file);
+    if (!fault && closed != 0)
+        fault = "holds " + std::string(name) + " damaged: " + libzipText(closed);
+    if (!fault && (stat.valid & ZIP_STAT_SIZE) != 0 && bytes != stat.size)
+        fault = "holds " + std::string(name) + " cut short: " + std::to_string(bytes) + " of " + std::to_string(stat.size)
+            + " bytes";
+    if (!fault && expected && bytes != *expected)
+        fault = "holds " + std::string(name) + " with " + std::to_string(bytes) + " bytes, not the "
+            + std::to_string(*expected) + " staged";
+    return fault;
+}
+
 } // namespace
 
 namespace {
@@ -53,6 +100,58 @@ namespace {
 std::optional<std::vector<ArchiveEntry>> entriesOf(zip_t* opened);
 
 } // namespace
+std::optional<std::string> archiveFault(platform::UniqueFd file, const std::vector<ExpectedFile>& files,
+                                        bool everyEntry)
+{
+    if (!file)
+        return std::string("is missing");
+    int code = 0;
+    // libzip takes the descriptor over only when it opens the archive.
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(file.get(), ZIP_CHECKCONS, &code));
+    if (!archive)
+        return "cannot be read: " + libzipText(code);
+    file.release();
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0)
+        return "cannot be read: " + std::string(zip_strerror(archive.get()));
+
+    struct Stored {
+        std::string name;
+        bool file;
+    };
+    std::vector<Stored> stored;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        const char* name = zip_get_name(archive.get(), i, ZIP_FL_ENC_GUESS);
+        if (name == nullptr)
+            return "cannot be read: " + std::string(zip_strerror(archive.get()));
+        const std::string text = name;
+        stored.push_back({text, !text.empty() && text.back() != '/' && !isSymbolicLinkEntry(archive.get(), i)});
+    }
+
+    std::vector<bool> read(stored.size(), false);
+    for (const auto& expected : files) {
+        // unzip -jo leaves the last entry of a name in place.
+        std::optional<zip_uint64_t> found;
+        for (zip_uint64_t i = 0; i < stored.size(); ++i) {
+            if (stored[i].file && platform::equalsIgnoreCase(ownName(stored[i].name), expected.name))
+                found = i;
+        }
+        if (!found)
+            return "lacks " + expected.name;
+        if (auto fault = entryFault(archive.get(), *found, expected.name, expected.size))
+            return fault;
+        read[*found] = true;
+    }
+    if (everyEntry) {
+        for (zip_uint64_t i = 0; i < stored.size(); ++i) {
+            if (!stored[i].file || read[i])
+                continue;
+            if (auto fault = entryFault(archive.get(), i, stored[i].name, std::nullopt))
+                return fault;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesystem::path& hostPath)
 {

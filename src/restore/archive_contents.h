@@ -2,6 +2,7 @@
 
 #include "platform/unique_fd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,23 @@ struct ArchiveEntry {
     bool link = false; // a symbolic link, which unzip would make as one
     unsigned dosAttributes = 0; // read-only, hidden, system and archive as stored with it
 };
+
+// One file an archive must hold whole: its own name, as unzip -j places it,
+// and the size it must have when that is known.
+struct ExpectedFile {
+    std::string name;
+    std::optional<std::uint64_t> size;
+};
+
+// Why the archive open for reading on `archive` does not hold each of
+// `files` whole, in a few words that follow the archive's name ("lacks
+// win.ini", "holds win.ini damaged: CRC error"); nothing when it does. Each
+// file is the last entry of its own name, read to its end with libzip,
+// which checks its CRC there; then its size must be the one the directory
+// gives and, when known, the expected one. With `everyEntry`, every other
+// file entry must read whole as well. The descriptor is the reader's.
+std::optional<std::string> archiveFault(platform::UniqueFd archive, const std::vector<ExpectedFile>& files,
+                                        bool everyEntry = false);
 
 // The entries of the archive at `hostPath`, in stored order; nothing when
 // it is missing, no zip archive, or its directory is damaged.

@@ -242,29 +242,16 @@ void RestoreProcess::run(RestoreJob job)
         return;
     }
 
-    const MessageBoxRequest restart {std::string("Your system will be restarted") + CR + "after the restore process. " + CR
-                                         + CR + "Please save and close all your open files before continue." + CR + CR
-                                         + "Restore system now ?",
-                                     MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second, "Warning"};
-    if (services_.boxes.show(restart) != MessageAnswer::Yes)
-        return;
-
-    // From the first change on, no other copy works on this program folder.
+    // From the checks on, no other copy works on this program folder: what
+    // they found still holds when the files change.
     const services::ProgramLock lock(services_);
     if (!lock.held())
         return;
 
-    if (hooks_.hideDialog)
-        hooks_.hideDialog();
+    // Everything that can refuse the restore is asked before the restart is
+    // agreed, so that a Yes there is followed by the restart.
     if (!CheckWininit(services_, job.windowsDirectory, [&] { display_.TermProg(); }))
         return; // the program has ended
-    hooks_.pause(kFirstPause);
-
-    display_.setStatusText("Restore your configuration. Please wait !");
-    display_.setRestoreExitEnabled(false);
-    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    display_.setHourglass(true);
-
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
         stop(std::string("Configuration not restored !") + CR + "The folder " + kStagingFolder
              + " leads outside drive C:.");
@@ -273,6 +260,23 @@ void RestoreProcess::run(RestoreJob job)
     if (archivePresent && !configurationArchiveHolds(job))
         return;
     const bool favorites = favoritesMayBeUnpacked(job);
+
+    const MessageBoxRequest restart {std::string("Your system will be restarted") + CR + "after the restore process. " + CR
+                                         + CR + "Please save and close all your open files before continue." + CR + CR
+                                         + "Restore system now ?",
+                                     MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second, "Warning"};
+    if (services_.boxes.show(restart) != MessageAnswer::Yes)
+        return;
+
+    if (hooks_.hideDialog)
+        hooks_.hideDialog();
+    hooks_.pause(kFirstPause);
+
+    display_.setStatusText("Restore your configuration. Please wait !");
+    display_.setRestoreExitEnabled(false);
+    passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
+    display_.setHourglass(true);
+
     if (archivePresent && !unpack(job))
         return;
     if (favorites)
@@ -373,6 +377,38 @@ bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
     job.userFiles = std::move(userFiles);
     if (!lacking.empty()) {
         stop(notRestored + " lacks" + CR + joined(lacking));
+        return false;
+    }
+
+    // A bookmark file named like an item shares the item's staged copy:
+    // one of the two would come back with the other's content.
+    if (job.values[index(catalogue::kBookmarkItem)] != 0 && knownPath(job.bookmarkFile)) {
+        const auto number = catalogue::itemStagedLike(job.bookmarkFile, job.windowsDirectory);
+        if (number && job.values[index(*number)] != 0) {
+            stop(notRestored + " holds one file for both" + CR + job.bookmarkFile + CR + "and "
+                 + std::string(catalogue::item(*number).caption) + ".");
+            return false;
+        }
+    }
+
+    // Every file that comes out of it must read whole, before anything is
+    // unpacked.
+    std::vector<ExpectedFile> chosen;
+    for (const auto& item : catalogue::itemTable()) {
+        if (job.values[index(item.number)] == 0)
+            continue;
+        if (stagedItem(item.number))
+            chosen.push_back({ownName(item.stagedPath), std::nullopt});
+        else if (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile))
+            chosen.push_back({ownName(job.bookmarkFile), std::nullopt});
+    }
+    for (const auto& file : job.userFiles)
+        chosen.push_back({ownName(file), std::nullopt});
+    std::optional<std::string> fault;
+    if (!passOverDosError([&] { fault = archiveFault(services_.files.openForReading(archive), chosen); }))
+        fault = "could not be read";
+    if (fault) {
+        stop(notRestored + " " + *fault + ".");
         return false;
     }
     return true;

@@ -66,12 +66,15 @@ public:
     // be loaded, answered Yes, restores everything the archive holds.
     void RestoreRequest();
 
-    // The dialog's OK: restores what the dialog holds. Asks twice; refuses,
-    // with nothing changed, an archive that lacks what is chosen, a staging
-    // folder that leads off drive C: or another copy at work in the
-    // program folder; unpacks, copies the files Windows does not hold open
-    // back, then leaves the WININIT.INI entries, the restore marker and the
-    // RunOnce value for the next start and asks Windows to restart.
+    // The dialog's OK: restores what the dialog holds. Asks twice. Between
+    // the two questions it refuses, with nothing changed, another copy at
+    // work in the program folder, a missing Wininit.exe, a staging folder
+    // that leads off drive C:, and an archive that is damaged, empty, lacks
+    // what is chosen or holds a chosen file that does not read whole; it
+    // says so of favorites it will not unpack. After Yes to the second it
+    // unpacks, copies the files Windows does not hold open back, then
+    // leaves the WININIT.INI entries, the restore marker and the RunOnce
+    // value for the next start and asks Windows to restart.
     void StartRestore();
 
     // From the first question to the restart request or the stop.

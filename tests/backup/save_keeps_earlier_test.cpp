@@ -164,6 +164,102 @@ INSTANTIATE_TEST_SUITE_P(
                      "Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough disk space !"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// zip reports success, but the new archive does not hold what was staged,
+// whole: the save reads it back before anything of the slot changes.
+struct ProofCase {
+    const char* name;
+    const char* zipBody; // zip.exe's script before the real one runs
+    std::string boxStart;
+};
+
+void PrintTo(const ProofCase& c, std::ostream* out) { *out << c.name; }
+
+class UnprovenArchive : public EarlierSlot, public ::testing::WithParamInterface<ProofCase> {};
+
+// Bytes that no compression shrinks, so that they stand in the archive as
+// they are, with a mark in the middle a script can find.
+std::string incompressibleWithMark()
+{
+    std::string bytes;
+    std::uint32_t x = 2463534242u;
+    for (int i = 0; i < 8192; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes += static_cast<char>(x & 0xFF);
+        if (i == 4096)
+            bytes += "Damage me here";
+    }
+    return bytes;
+}
+
+TEST_P(UnprovenArchive, IsNoSaveAndTheEarlierConfigurationStays)
+{
+    writeBytes(fixture.machine().driveC() / "My Documents" / "Todo.txt", incompressibleWithMark());
+    wrapZip(GetParam().zipBody);
+    const SlotSnapshot before(*this);
+    save.run("After");
+
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_THAT(boxes().front().text, ::testing::StartsWith(GetParam().boxStart));
+    EXPECT_EQ(boxes().front().title, "Message");
+    expectUnchanged(*this, before);
+    EXPECT_EQ(display.statusTexts.back(), "Saving failed");
+    EXPECT_TRUE(display.saveExitEnabled);
+    EXPECT_FALSE(fs::exists(staging()));
+    EXPECT_FALSE(save.lastSaveCommitted());
+
+    unwrapZip();
+    fixture.boxes().clear();
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnprovenArchive,
+    ::testing::Values(
+        ProofCase {"AStagedFileLeftOut",
+                   "if [ \"$1\" = -gqouS ]; then \"$(dirname \"$0\")/realzip.exe\" \"$@\" || exit $?; "
+                   "/usr/bin/zip -qd \"$2\" Temp/vantrel/win.ini; exit 0; fi",
+                   "Configuration not saved !\rThe archive Config1.vtz lacks win.ini."},
+        ProofCase {"AStagedFileThatGrewUnderZip",
+                   "[ \"$1\" = -gqouS ] && printf 'more' >> ../../Temp/vantrel/win.ini",
+                   "Configuration not saved !\rThe archive Config1.vtz holds win.ini with "},
+        ProofCase {"AFileDamagedInTheArchive",
+                   "if [ \"$1\" = -gqouS ]; then \"$(dirname \"$0\")/realzip.exe\" \"$@\" || exit $?; "
+                   "at=$(grep -obUa 'Damage me here' \"$2\" | head -n 1 | cut -d: -f1); "
+                   "printf 'X' | dd of=\"$2\" bs=1 seek=\"$at\" conv=notrunc 2>/dev/null; exit 0; fi",
+                   "Configuration not saved !\rThe archive Config1.vtz holds Todo.txt damaged: CRC error"},
+        ProofCase {"AFavoritesArchiveCutShort",
+                   "if [ \"$1\" = -qur ]; then \"$(dirname \"$0\")/realzip.exe\" \"$@\" || exit $?; "
+                   "truncate -s 200 \"$2\"; exit 0; fi",
+                   "Configuration not saved !\rThe archive Config1f.vtz cannot be read: "}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// The registry's bookmark file named like a file the save takes itself
+// would be staged over that file's copy: refused before anything changes.
+TEST_F(EarlierSlot, ABookmarkFileNamedLikeASystemFileIsRefused)
+{
+    const fs::path named = fixture.machine().driveC() / "Program Files" / "Netscape" / "Users" / "system.ini";
+    writeBytes(named, "<!DOCTYPE NETSCAPE-Bookmark-file-1>");
+    state().bookmarkFile = "C:\\Program Files\\Netscape\\Users\\system.ini";
+    const SlotSnapshot before(*this);
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
+                           "Configuration not saved !\rThe bookmark file C:\\Program Files\\Netscape\\Users\\system.ini\r"
+                           "has the same name as System.ini.\r\rOnly one file of a name can be saved.")});
+    EXPECT_TRUE(display.commandLines.empty());
+    expectUnchanged(*this, before);
+
+    // Without the bookmarks the rest saves, and SYSTEM.INI is the system's.
+    fixture.boxes().clear();
+    state().saveItems[catalogue::kBookmarkItem - 1] = 0;
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_EQ(entryBytes(program("Config1.vtz"), "Temp/vantrel/system.ini"),
+              readBytes(fixture.machine().driveC() / "WINDOWS" / "SYSTEM.INI"));
+}
+
 // A save cut short between moving the earlier archive aside and moving the
 // new one in leaves the earlier one under its waiting name: the next save
 // takes it as the slot's, and keeps it when it fails in turn.

@@ -231,7 +231,10 @@ TEST_F(Save, AMissingBootFileAsksAndYesGoesOn)
     const auto archived = entries(program("Config1.vtz"));
     EXPECT_THAT(archived, Contains("Temp/vantrel/msdos.sys")) << "the next item was saved";
     EXPECT_THAT(archived, ::testing::Not(Contains("Temp/vantrel/config.dos")));
-    EXPECT_THAT(readBytes(program("Config1.ini")), HasSubstr("\r\n 1 \r\n 1 \r\nNone\r\n")) << "still marked as selected";
+    // The manifest lists what the archive holds: Config.dos as not saved,
+    // so that the configuration still restores.
+    EXPECT_THAT(readBytes(program("Config1.ini")), HasSubstr("\r\n 1 \r\n 0 \r\nNone\r\n"));
+    EXPECT_EQ(state().saveItems[12], 1) << "the Options tab still chooses it";
 }
 
 TEST_F(Save, NoToACopyFailureEndsTheProgramAndKeepsTheOldArchives)

@@ -15,6 +15,7 @@
 #include "services/program_services.h"
 #include "services/registry_access.h"
 #include "services/short_names.h"
+#include "support/comparable_tree.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
 #include "support/recording_display.h"
@@ -198,6 +199,17 @@ std::vector<std::string> CliMachine::nextStart()
 std::map<std::string, std::string> CliMachine::everything() const
 {
     auto tree = treeOf(root_);
+    std::erase_if(tree, [](const auto& entry) {
+        std::string key = entry.first;
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        return key.starts_with("drive_c/temp/vantrel");
+    });
+    return tree;
+}
+
+std::map<std::string, std::string> CliMachine::comparable() const
+{
+    auto tree = comparableTree(root_);
     std::erase_if(tree, [](const auto& entry) {
         std::string key = entry.first;
         std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });

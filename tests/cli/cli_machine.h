@@ -69,6 +69,10 @@ public:
     // Every entry below the machine folder but the staging folder, by its
     // relative path: a file by its bytes.
     std::map<std::string, std::string> everything() const;
+    // The same as comparableTree gives it, to hold against another machine:
+    // an archive by its entries' names, bytes and attributes, whose own
+    // bytes carry the times of the run that packed it.
+    std::map<std::string, std::string> comparable() const;
     // The files a configuration protects here, the favorite and the user
     // files, by their path below drive C:.
     static std::vector<std::string> protectedFiles();

@@ -3,6 +3,7 @@
 #include "catalogue/item_table.h"
 #include "cli/line_message_boxes.h"
 #include "cli_machine.h"
+#include "support/comparable_tree.h"
 #include "support/lock_holder.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
@@ -17,7 +18,8 @@ namespace {
 
 bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-// What a save leaves in the program folder.
+// What a save leaves in the program folder, the archives by their entries'
+// names, bytes and attributes.
 struct SavedSlot {
     std::map<std::string, std::string> archive;
     std::map<std::string, std::string> favorites;
@@ -29,7 +31,7 @@ SavedSlot savedSlot(const CliMachine& m, int slot)
 {
     const fs::path folder = m.programFolder();
     const std::string name = "Config" + std::to_string(slot);
-    return {archiveContents(folder / (name + ".vtz")), archiveContents(folder / (name + "f.vtz")),
+    return {comparableArchive(folder / (name + ".vtz")), comparableArchive(folder / (name + "f.vtz")),
             fs::exists(folder / (name + ".ini")) ? readBytes(folder / (name + ".ini")) : "",
             readBytes(folder / "vantrel.ini")};
 }
@@ -104,7 +106,9 @@ TEST(RestoreBothWays, LeavesTheSameDriveAfterTheNextStart)
 
     EXPECT_EQ(differences(readFiles(byCommand.driveC(), CliMachine::protectedFiles()), saved),
               std::vector<std::string> {});
-    EXPECT_EQ(treeDifferences(treeOf(byCommand.driveC()), treeOf(byWindow.driveC())), std::vector<std::string> {});
+    // The archives by what they hold: their bytes carry the times of each run.
+    EXPECT_EQ(treeDifferences(comparableTree(byCommand.driveC()), comparableTree(byWindow.driveC())),
+              std::vector<std::string> {});
 }
 
 // --only and --user-files: exactly what they name comes back.

@@ -17,6 +17,7 @@
 #include "services/help_service.h"
 #include "services/program_services.h"
 #include "services/short_names.h"
+#include "support/comparable_tree.h"
 #include "support/run_program.h"
 #include "support/scripted_file_dialog.h"
 #include "support/scripted_message_boxes.h"
@@ -137,7 +138,7 @@ TEST(WindowAndCommandLine, SaveAndRestoreLeaveTheSameFiles)
 {
     CliMachine byWindow;
     CliMachine byCommand;
-    ASSERT_TRUE(vantrel::testing::treeDifferences(byCommand.everything(), byWindow.everything()).empty());
+    ASSERT_TRUE(vantrel::testing::treeDifferences(byCommand.comparable(), byWindow.comparable()).empty());
 
     {
         WindowOn window(byWindow);
@@ -149,8 +150,8 @@ TEST(WindowAndCommandLine, SaveAndRestoreLeaveTheSameFiles)
     ASSERT_TRUE(fs::exists(byWindow.programFolder() / "Config2.vtz"));
     for (const char* archive : {"Config2.vtz", "Config2f.vtz"}) {
         SCOPED_TRACE(archive);
-        EXPECT_EQ(vantrel::testing::archiveContents(byCommand.programFolder() / archive),
-                  vantrel::testing::archiveContents(byWindow.programFolder() / archive));
+        EXPECT_EQ(vantrel::testing::comparableArchive(byCommand.programFolder() / archive),
+                  vantrel::testing::comparableArchive(byWindow.programFolder() / archive));
     }
     for (const char* file : {"Config2.ini", "vantrel.ini"}) {
         SCOPED_TRACE(file);
@@ -173,15 +174,8 @@ TEST(WindowAndCommandLine, SaveAndRestoreLeaveTheSameFiles)
     EXPECT_TRUE(byCommand.nextStart().empty());
     for (const auto& file : CliMachine::protectedFiles())
         EXPECT_NE(readBytes(byWindow.driveC() / file), "changed " + file) << file << " came back";
-    // The archives hold the same files (above); their bytes differ only in
-    // the times the two machines' files were made.
-    auto byCommandNow = byCommand.everything();
-    auto byWindowNow = byWindow.everything();
-    for (const char* archive : {"drive_c/progs/vantrel1_0/Config2.vtz", "drive_c/progs/vantrel1_0/Config2f.vtz"}) {
-        EXPECT_EQ(byCommandNow.erase(archive), 1u) << archive;
-        EXPECT_EQ(byWindowNow.erase(archive), 1u) << archive;
-    }
-    for (const auto& line : vantrel::testing::treeDifferences(byCommandNow, byWindowNow))
+    // The archives by what they hold: their bytes carry the times of each run.
+    for (const auto& line : vantrel::testing::treeDifferences(byCommand.comparable(), byWindow.comparable()))
         ADD_FAILURE() << line;
 }
 

@@ -180,6 +180,23 @@ const Case kCases[] = {
          commands.push_back(RestoreOf(2, {11}));
          return commands;
      }},
+    {"AtTheWindowEachTabActsOnWhatItShowsWhereverTheFocusWent",
+     [] {
+         Restore::Choice everything;
+         everything.slot = 4;
+         everything.items = kEveryItem;
+         everything.userFiles = {kTodo, kLetter, kPlan};
+         return std::vector<CommandPtr> {
+             make<SaveAtWindow>(0, "First", FocusMove::TabClick, testing::kRestoreTab),
+             make<ChangeAllFiles>(500),
+             make<SaveAtWindow>(4, "Five", FocusMove::CtrlTab, testing::kToolsTab),
+             make<ChangeAllFiles>(1000),
+             make<RestoreAtWindow>(everything, FocusMove::TabKey),
+             make<SaveAtWindow>(2, "Three", FocusMove::TabKey, testing::kRestoreTab),
+             make<DeleteAtWindow>(4, FocusMove::TabClick),
+             make<DeleteAtWindow>(0, FocusMove::CtrlTab),
+         };
+     }},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

@@ -2,9 +2,20 @@
 
 #include "backup/save_process.h"
 #include "catalogue/manifest.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/tab_pages.h"
 #include "platform/dos_error.h"
+#include "promise/window_at_hand.h"
+#include "restore/restore_dialog.h"
 #include "restore/restore_process.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -522,23 +533,31 @@ void Save::apply(Model& m) const
     s = std::move(saved);
 }
 
+void Save::prepareAnswers(const Model&, SafeUnderTest& sut) const
+{
+    sut.boxes().reset();
+    if (stopAtPrompt)
+        sut.boxes().answer(MessageAnswer::No);
+}
+
 void Save::run(const Model& m, SafeUnderTest& sut) const
 {
-    auto& boxes = sut.boxes();
-    boxes.reset();
-    const std::vector<int> missing = listedButMissing(m);
-    if (stopAtPrompt)
-        boxes.answer(MessageAnswer::No);
+    prepareAnswers(m, sut);
     sut.program().state().selectedSlot = slot;
     WaitingDisplay display(sut.services());
     backup::SaveProcess save(sut.services(), sut.program(), display);
     save.setPause([](std::chrono::microseconds) {});
     save.run(description);
+    checkOutcome(m, sut, display.inner.terminated);
+}
 
+void Save::checkOutcome(const Model& m, SafeUnderTest& sut, int terminated) const
+{
+    const std::vector<int> missing = listedButMissing(m);
     std::vector<std::string> problems;
-    const auto& asked = boxes.asked;
+    const auto& asked = sut.boxes().asked;
     if (stopAtPrompt) {
-        if (asked.size() != 1 || !isCopyPromptFor(asked.front(), missing) || display.inner.terminated != 1)
+        if (asked.size() != 1 || !isCopyPromptFor(asked.front(), missing) || terminated != 1)
             problems.push_back("No at the prompt for a missing user file did not end the save there");
         failOn(problems, asked);
         // The user starts the program again.
@@ -551,7 +570,7 @@ void Save::run(const Model& m, SafeUnderTest& sut) const
     while (prompts < asked.size() && isCopyPromptFor(asked[prompts], missing))
         ++prompts;
     if (prompts != missing.size() || asked.size() != prompts + 1 || asked.back().text != "Configuration saved successfull "
-        || display.inner.terminated != 0)
+        || terminated != 0)
         problems.push_back("the save did not ask once for each missing user file and report success");
     if (sut.stagingFolderExists())
         problems.push_back("the staging folder stayed after the save");
@@ -599,16 +618,11 @@ void choose(catalogue::RestoreSelection& dialog, const Restore::Choice& choice)
     }
 }
 
-struct Attempt {
-    bool restartRequested = false;
-    bool ended = false;
-    std::string dialogProblem;
-    std::vector<services::MessageBoxRequest> boxes;
-};
+using Attempt = RestoreAttempt;
 
-Attempt attemptRestore(SafeUnderTest& sut, const Restore::Choice& choice, const SlotModel& slot, bool mayExit)
+// The answers of the user to the boxes of a restore, in the order they come.
+void scriptRestoreAnswers(AnsweringBoxes& boxes, const Restore::Choice& choice, const SlotModel& slot)
 {
-    auto& boxes = sut.boxes();
     boxes.reset();
     if (slot.manifestGone)
         boxes.answer(choice.goOnWithoutManifest ? MessageAnswer::Yes : MessageAnswer::No);
@@ -625,6 +639,12 @@ Attempt attemptRestore(SafeUnderTest& sut, const Restore::Choice& choice, const 
         boxes.answer(MessageAnswer::No);
         break;
     }
+}
+
+Attempt attemptRestore(SafeUnderTest& sut, const Restore::Choice& choice, const SlotModel& slot, bool mayExit)
+{
+    auto& boxes = sut.boxes();
+    scriptRestoreAnswers(boxes, choice, slot);
 
     auto& program = sut.program();
     program.clickRestoreList(choice.slot);
@@ -770,7 +790,7 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
     std::vector<std::string> problems;
 
-    Attempt attempt = attemptRestore(sut, choice, slot, true);
+    Attempt attempt = start(sut, slot, true);
     if (attempt.ended) {
         // The program ended in the middle of the restore: what it did must
         // not be half done, neither now nor after the next start.
@@ -786,7 +806,7 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
         // The user starts it again and restores as before.
         sut.startProgram();
         takeUpUserChoices(m, sut);
-        attempt = attemptRestore(sut, choice, slot, false);
+        attempt = start(sut, slot, false);
     }
     if (!attempt.dialogProblem.empty())
         problems.push_back(attempt.dialogProblem);
@@ -831,6 +851,11 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
     failOn(problems, attempt.boxes);
 }
 
+RestoreAttempt Restore::start(SafeUnderTest& sut, const SlotModel& slot, bool mayExit) const
+{
+    return attemptRestore(sut, choice, slot, mayExit);
+}
+
 void Restore::show(std::ostream& os) const
 {
     os << "Restore {slot " << choice.slot << ", items " << shownItems(choice.items) << ", userFiles "
@@ -845,6 +870,233 @@ void Restore::show(std::ostream& os) const
     if (choice.exitDuringWait)
         os << ", exitDuringWait";
     os << "}";
+}
+
+// --------------------------------------------------------------- SaveAtWindow
+
+namespace {
+
+constexpr std::array<FocusMove, 3> kMoves = {FocusMove::TabKey, FocusMove::CtrlTab, FocusMove::TabClick};
+
+rc::Gen<FocusMove> anyMove() { return rc::gen::elementOf(kMoves); }
+
+void failOnProblem(const std::optional<std::string>& problem)
+{
+    if (problem)
+        failOn({*problem});
+}
+
+} // namespace
+
+SaveAtWindow::SaveAtWindow(const Model& m)
+    : Save(m)
+    , move(*anyMove())
+    , throughTab(*rc::gen::element(testing::kRestoreTab, testing::kToolsTab))
+{
+}
+
+SaveAtWindow::SaveAtWindow(int s, std::string d, FocusMove mv, int through, bool stop)
+    : Save(s, std::move(d), stop)
+    , move(mv)
+    , throughTab(through)
+{
+}
+
+void SaveAtWindow::run(const Model& m, SafeUnderTest& sut) const
+{
+    prepareAnswers(m, sut);
+    int terminated = 0;
+    {
+        WindowAtHand at(sut);
+        auto& window = at.window();
+        testing::clickTab(window, testing::kSaveTab);
+        QTest::mouseClick(window.saveTab()->options[static_cast<std::size_t>(slot)], Qt::LeftButton);
+        QLineEdit* text = window.saveTab()->text1;
+        QTest::mouseClick(text, Qt::LeftButton);
+        text->selectAll();
+        QTest::keyClicks(text, QString::fromStdString(description));
+        failOnProblem(testing::focusSlotList(window, throughTab, move));
+        failOnProblem(testing::goToTab(window, testing::kSaveTab, move));
+        QTest::mouseClick(window.saveTab()->command1, Qt::LeftButton);
+        terminated = at.terminated();
+    }
+    checkOutcome(m, sut, terminated);
+}
+
+void SaveAtWindow::show(std::ostream& os) const
+{
+    os << "SaveAtWindow {" << slot << ", \"" << description << "\", " << testing::nameOf(move) << " through tab "
+       << throughTab << (stopAtPrompt ? ", stopAtPrompt" : "") << "}";
+}
+
+// ------------------------------------------------------------ RestoreAtWindow
+
+namespace {
+
+// The choice made in the dialog as a person makes it: None, a click on each
+// user file to bring back, a click on each item box to change.
+void chooseByClicks(mainwindow::RestoreDialog& dialog, const Restore::Choice& choice)
+{
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List1"));
+    for (int row = 0; row < list->count(); ++row) {
+        const std::string entry = keyOf(list->item(row)->text().toStdString());
+        for (const int file : choice.userFiles) {
+            if (entry == keyOf(kUserFiles[static_cast<std::size_t>(file)].dosPath))
+                testing::clickLine(list, row);
+        }
+    }
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        for (const auto& item : catalogue::itemTable()) {
+            if (box->text().toStdString() != item.caption || !box->isEnabled())
+                continue;
+            if (box->isChecked() != choice.items.contains(item.number))
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        }
+    }
+}
+
+} // namespace
+
+RestoreAtWindow::RestoreAtWindow(const Model& m)
+    : Restore(m)
+    , move(*anyMove())
+{
+    // Nothing else is done while it runs.
+    choice.saveSettingsDuringWait = false;
+    choice.exitDuringWait = false;
+}
+
+RestoreAtWindow::RestoreAtWindow(Choice c, FocusMove mv)
+    : Restore(std::move(c))
+    , move(mv)
+{
+}
+
+RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot, bool) const
+{
+    RestoreAttempt attempt;
+    scriptRestoreAnswers(sut.boxes(), choice, slot);
+    {
+        WindowAtHand at(sut);
+        auto& window = at.window();
+        testing::clickTab(window, testing::kRestoreTab);
+        testing::clickLine(window.restoreTab()->list2, choice.slot);
+        // Another configuration chosen on the Save tab, the focus through
+        // the Tools tab's list: neither is the Restore tab's choice.
+        failOnProblem(testing::goToTab(window, testing::kSaveTab, move));
+        QTest::mouseClick(window.saveTab()->options[static_cast<std::size_t>((choice.slot + 1) % 5)], Qt::LeftButton);
+        failOnProblem(testing::focusSlotList(window, testing::kToolsTab, move));
+        failOnProblem(testing::goToTab(window, testing::kRestoreTab, move));
+
+        // Without a manifest the restore starts at once; the dialog shown
+        // afterwards is only cancelled, as is one shown again after a No.
+        bool dialogUsed = slot.manifestGone;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            mainwindow::RestoreDialog* dialog = window.restoreDialog();
+            if (!dialog->isVisible())
+                return;
+            if (dialogUsed) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+                return;
+            }
+            dialogUsed = true;
+            attempt.dialogProblem = dialogDiffers(sut.program().state().restore, slot);
+            chooseByClicks(*dialog, choice);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        });
+        poll.start(5);
+        QTest::mouseClick(window.restoreTab()->command4, Qt::LeftButton);
+        poll.stop();
+        attempt.restartRequested = at.restartsAsked() > 0;
+        attempt.ended = at.terminated() > 0;
+    }
+    attempt.boxes = sut.boxes().asked;
+    if (attempt.ended)
+        failOn({"the program ended during a restore at the window"}, attempt.boxes);
+    return attempt;
+}
+
+void RestoreAtWindow::show(std::ostream& os) const
+{
+    os << "RestoreAtWindow {" << testing::nameOf(move) << ", ";
+    Restore::show(os);
+    os << "}";
+}
+
+// ------------------------------------------------------------- DeleteAtWindow
+
+DeleteAtWindow::DeleteAtWindow(const Model& m)
+    : move(*anyMove())
+{
+    std::vector<int> saved;
+    for (int i = 0; i < 5; ++i) {
+        if (m.slots[static_cast<std::size_t>(i)].kind == SlotModel::Kind::Saved)
+            saved.push_back(i);
+    }
+    RC_PRE(!saved.empty());
+    slot = *rc::gen::elementOf(saved);
+}
+
+DeleteAtWindow::DeleteAtWindow(int s, FocusMove mv)
+    : slot(s)
+    , move(mv)
+{
+}
+
+void DeleteAtWindow::checkPreconditions(const Model& m) const
+{
+    RC_PRE(slot >= 0 && slot < 5);
+    RC_PRE(m.slots[static_cast<std::size_t>(slot)].kind == SlotModel::Kind::Saved);
+}
+
+void DeleteAtWindow::apply(Model& m) const
+{
+    auto& s = m.slots[static_cast<std::size_t>(slot)];
+    SlotModel freed;
+    freed.favoritesArchive = s.favoritesArchive;
+    s = std::move(freed);
+}
+
+void DeleteAtWindow::run(const Model& m, SafeUnderTest& sut) const
+{
+    auto& boxes = sut.boxes();
+    boxes.reset();
+    boxes.answer(MessageAnswer::Yes);
+    std::vector<std::string> problems;
+    {
+        WindowAtHand at(sut);
+        auto& window = at.window();
+        QListWidget* lines = window.toolsTab()->list3;
+        testing::clickTab(window, testing::kToolsTab);
+        testing::clickLine(lines, slot);
+        failOnProblem(testing::focusSlotList(window, testing::kRestoreTab, move));
+        failOnProblem(testing::goToTab(window, testing::kToolsTab, move));
+        if (!window.toolsTab()->command13->isEnabled())
+            problems.push_back("Delete is not enabled for the highlighted line of slot " + std::to_string(slot + 1));
+        QTest::mouseClick(window.toolsTab()->command13, Qt::LeftButton);
+    }
+    const auto& description = m.slots[static_cast<std::size_t>(slot)].description;
+    if (boxes.asked.size() != 1 || boxes.asked.front().text != "Are you shure to delete\r" + description)
+        problems.push_back("Delete did not ask once about slot " + std::to_string(slot + 1) + " \"" + description + "\"");
+    for (int other = 0; other < 5; ++other) {
+        const bool saved = nextState(m).slots[static_cast<std::size_t>(other)].kind == SlotModel::Kind::Saved;
+        const bool manifest = programFile(sut, slotFile(other, ".ini")).has_value();
+        if (saved != manifest && !m.slots[static_cast<std::size_t>(other)].manifestGone)
+            problems.push_back("after the delete, " + slotFile(other, ".ini") + (manifest ? " is there" : " is gone"));
+    }
+    if (programFile(sut, slotFile(slot, ".vtz")))
+        problems.push_back("after the delete, " + slotFile(slot, ".vtz") + " is there");
+    if (m.slots[static_cast<std::size_t>(slot)].favoritesArchive && !programFile(sut, slotFile(slot, "f.vtz")))
+        problems.push_back("the delete took " + slotFile(slot, "f.vtz"));
+    failOn(problems, boxes.asked);
+    expectSteady(nextState(m), sut);
+}
+
+void DeleteAtWindow::show(std::ostream& os) const
+{
+    os << "DeleteAtWindow {" << slot << ", " << testing::nameOf(move) << "}";
 }
 
 // ------------------------------------------------------------- RemoveManifest
@@ -946,6 +1198,11 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(6, static_cast<Restore*>(nullptr)),
         of(1, static_cast<RemoveManifest*>(nullptr)),
         of(1, static_cast<DamageArchive*>(nullptr)),
+        of(2, static_cast<SaveAtWindow*>(nullptr)),
+        of(2, static_cast<RestoreAtWindow*>(nullptr)),
+        of(1, static_cast<DeleteAtWindow*>(nullptr)),
+        // The next start of Windows, with kestrun, beside a save that runs
+        // (the lock they share) joins here as a step of its own.
     });
 }
 

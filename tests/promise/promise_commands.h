@@ -1,6 +1,7 @@
 #pragma once
 
 #include "promise/safe_under_test.h"
+#include "support/tab_focus.h"
 
 #include <rapidcheck.h>
 #include <rapidcheck/state.h>
@@ -149,6 +150,39 @@ struct Save : Command {
     int slot;
     std::string description;
     bool stopAtPrompt;
+
+protected:
+    // Scripts the answers the save will be given.
+    void prepareAnswers(const Model& m, SafeUnderTest& sut) const;
+    // What the save asked and did, however it was started; `terminated`
+    // counts the ends of the program it asked for.
+    void checkOutcome(const Model& m, SafeUnderTest& sut, int terminated) const;
+};
+
+// The moves a person makes at the window between choosing and pressing a
+// button: the focus carried into another tab's slot list by the Tab key,
+// Ctrl+Tab or a click on the tab, and back.
+using testing::FocusMove;
+
+// A save at the window: configuration `slot` clicked on the Save tab and
+// the description typed, then the focus carried into the slot list of tab
+// `throughTab` (the Restore or the Tools tab) and back by `move`, then
+// Save: it writes the slot the Save tab shows, exactly as Save does.
+struct SaveAtWindow : Save {
+    explicit SaveAtWindow(const Model& m);
+    SaveAtWindow(int slot, std::string description, FocusMove move, int throughTab, bool stopAtPrompt = false);
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    FocusMove move;
+    int throughTab;
+};
+
+// What became of a restore the user started.
+struct RestoreAttempt {
+    bool restartRequested = false;
+    bool ended = false; // the program ended while it ran
+    std::string dialogProblem;
+    std::vector<services::MessageBoxRequest> boxes;
 };
 
 // A restore of a slot with what the user chooses in the dialog and how
@@ -172,6 +206,42 @@ struct Restore : Command {
     void show(std::ostream& os) const override;
     bool restarts(const Model& m) const;
     Choice choice;
+
+protected:
+    // The restore as the user starts it; `mayExit` lets the user end the
+    // program while it runs, as the choice says.
+    virtual RestoreAttempt start(SafeUnderTest& sut, const SlotModel& slot, bool mayExit) const;
+};
+
+// A restore at the window: line `slot` clicked on the Restore tab, then
+// another configuration clicked on the Save tab and the focus carried
+// through the Tools tab's list and back to the Restore tab by `move`, then
+// Restore, the choice made in the dialog by clicks and OK: it restores the
+// line the Restore tab shows, exactly as Restore does. The user does
+// nothing else while it runs.
+struct RestoreAtWindow : Restore {
+    explicit RestoreAtWindow(const Model& m);
+    RestoreAtWindow(Choice choice, FocusMove move);
+    void show(std::ostream& os) const override;
+    FocusMove move;
+
+protected:
+    RestoreAttempt start(SafeUnderTest& sut, const SlotModel& slot, bool mayExit) const override;
+};
+
+// The Tools tab's Delete at the window: the saved slot's line clicked, the
+// focus carried through the Restore tab's list and back by `move`, Delete
+// answered Yes: that slot's manifest and archive go and it is free; its
+// favorites archive stays, as does every other slot.
+struct DeleteAtWindow : Command {
+    explicit DeleteAtWindow(const Model& m);
+    DeleteAtWindow(int slot, FocusMove move);
+    void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    int slot;
+    FocusMove move;
 };
 
 // Deletes a saved slot's manifest ConfigN.ini.
@@ -196,6 +266,9 @@ struct DamageArchive : Command {
     int slot;
     bool favorites;
 };
+
+// The next start of Windows with kestrun while a save runs beside it comes
+// here as a command of its own, and joins anyCommand.
 
 // A random next command for the model.
 rc::Gen<CommandPtr> anyCommand(const Model& m);

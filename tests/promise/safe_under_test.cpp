@@ -102,6 +102,9 @@ std::string visible(std::string text)
 MessageAnswer AnsweringBoxes::show(const services::MessageBoxRequest& request)
 {
     asked.push_back(request);
+    // A box with only OK asks nothing: the answers go to the questions.
+    if (request.buttons == services::MessageButtons::Ok)
+        return MessageAnswer::Ok;
     if (!script_.empty()) {
         const MessageAnswer answer = script_.front();
         script_.pop_front();
@@ -146,6 +149,8 @@ void SafeUnderTest::startProgram()
     state.favoritesFolder = "C:\\WINDOWS\\Favorites";
     state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
     catalogue_->LoadSettings();
+    // As the start-up checks end: the choices just read are no change of the user's.
+    state.settingsClean = true;
 }
 
 fs::path SafeUnderTest::hostPath(std::string_view belowDriveC)

@@ -56,8 +56,9 @@ std::string keyOf(std::string_view hostPath);
 // that point runs.
 struct ProgramEnded {};
 
-// The message boxes the user answers: scripted answers in order, then the
-// default button; every box is kept.
+// The message boxes the user answers: each question takes the next scripted
+// answer, then the default button, and a box with only OK is acknowledged;
+// every box is kept.
 class AnsweringBoxes final : public services::MessageBoxService {
 public:
     services::MessageAnswer show(const services::MessageBoxRequest& request) override;

@@ -352,7 +352,9 @@ TEST_F(Restore, ADamagedArchiveChangesNothingAndDoesNotRestart)
         fixture.boxes().setNextAnswer(MessageAnswer::Yes);
         process().RestoreRequest();
 
-        EXPECT_EQ(boxes().back(), message("Configuration not restored !\rThe archive Config1.vtz could not be unpacked."));
+        // Found before the restart is agreed.
+        EXPECT_THAT(boxes().back().text, ::testing::StartsWith("Configuration not restored !\rThe archive Config1.vtz "));
+        EXPECT_THAT(boxes(), ::testing::Not(Contains(kSecondQuestion)));
         EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
         EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
         EXPECT_EQ(readBytes(c() / "MSDOS.SYS"), msdosSys);
@@ -375,9 +377,14 @@ TEST_F(Restore, ADamagedFavoritesArchiveIsReportedAndTheRestGoesBack)
     const fs::path favorites = fixture.programFolder() / "Config1f.vtz";
     writeBytes(favorites, readBytes(favorites).substr(0, 40));
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Ok);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().RestoreRequest();
-    EXPECT_EQ(boxes().back(), message("Favorites not restored !\rThe archive Config1f.vtz could not be unpacked."));
+    // Said before the restart is agreed: the user knows what a Yes brings back.
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
+                           kFirstQuestion,
+                           message("Favorites not restored !\rThe archive Config1f.vtz could not be unpacked."),
+                           kSecondQuestion}));
     EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
     EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with("@ECHO OFF\r\nSET BLASTER"));
     EXPECT_EQ(exitWindowsCalls.size(), 1u);
@@ -422,6 +429,7 @@ TEST_F(Restore, WithoutWininitExeTheProgramEndsBeforeAnythingIsUnpacked)
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().StartRestore();
     EXPECT_EQ(boxes().back().text, "File 'Wininit.exe' not found\r\rIgnore ?");
+    EXPECT_THAT(boxes(), ::testing::Not(Contains(kSecondQuestion))) << "found before the restart is agreed";
     EXPECT_EQ(display.terminated, 1);
     EXPECT_TRUE(display.commandLines.empty());
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
@@ -616,7 +624,7 @@ struct RefusalCase {
     const char* name;
     // Prepares the refusal; may return something that must live through the restore.
     std::function<std::shared_ptr<void>(Restore&, const fs::path& outside)> prepare;
-    std::string box;
+    ::testing::Matcher<const std::string&> box;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -648,7 +656,8 @@ void dropEntries(const fs::path& archive, const std::vector<std::string>& names)
 class Refused : public Restore, public ::testing::WithParamInterface<RefusalCase> {};
 
 // A restore that is refused leaves every file as it was and nothing for
-// the next start: no WININIT.INI entry, no marker, no RunOnce value.
+// the next start: no WININIT.INI entry, no marker, no RunOnce value. It is
+// refused before the restart is agreed: "Restore system now ?" is never asked.
 TEST_P(Refused, ChangesNothingAndLeavesNothingForTheNextStart)
 {
     const vantrel::testing::TempDir outside;
@@ -661,7 +670,9 @@ TEST_P(Refused, ChangesNothingAndLeavesNothingForTheNextStart)
     process().RestoreRequest();
 
     ASSERT_FALSE(boxes().empty());
-    EXPECT_EQ(boxes().back().text, GetParam().box);
+    EXPECT_THAT(boxes().back().text, GetParam().box);
+    EXPECT_THAT(boxes(), ::testing::Not(Contains(kSecondQuestion)));
+    EXPECT_EQ(display.commandLines, std::vector<std::string> {}) << "nothing unpacked";
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), kChangedAutoexec);
     EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
     EXPECT_EQ(readBytes(c() / "MSDOS.SYS"), msdosSys);
@@ -702,6 +713,36 @@ const RefusalCase kRefusals[] = {
          return std::shared_ptr<void>();
      },
      "Configuration not restored !\rThe archive Config1.vtz lacks\rMsdos.sys\rC:\\My Documents\\Todo.txt"},
+    {"ACutShortArchive",
+     [](Restore& self, const fs::path&) {
+         const fs::path archive = self.fixture.programFolder() / "Config1.vtz";
+         const std::string whole = readBytes(archive);
+         writeBytes(archive, whole.substr(0, whole.size() / 2));
+         return std::shared_ptr<void>();
+     },
+     ::testing::Eq("Configuration not restored !\rThe archive Config1.vtz could not be unpacked.")},
+    {"AChosenFileDamagedInTheArchive",
+     [](Restore& self, const fs::path&) {
+         const fs::path archive = self.fixture.programFolder() / "Config1.vtz";
+         std::string bytes = readBytes(archive);
+         const std::string entry = "Temp/vantrel/win.ini";
+         const auto name = bytes.find(entry); // the local header comes first
+         const auto extra = static_cast<unsigned char>(bytes[name - 2]) | static_cast<unsigned char>(bytes[name - 1]) << 8;
+         const std::size_t data = name + entry.size() + extra;
+         for (std::size_t i = data + 10; i < data + 20; ++i)
+             bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+         writeBytes(archive, bytes);
+         return std::shared_ptr<void>();
+     },
+     ::testing::StartsWith("Configuration not restored !\rThe archive Config1.vtz holds win.ini damaged: ")},
+    {"ABookmarkFileThatSharesAStagedName",
+     [](Restore& self, const fs::path&) {
+         // As a save that staged it over System.ini's copy left it.
+         editManifest(self.fixture.programFolder() / "Config1.ini", 17, "C:\\Program Files\\Netscape\\system.ini");
+         return std::shared_ptr<void>();
+     },
+     ::testing::Eq("Configuration not restored !\rThe archive Config1.vtz holds one file for both\r"
+                   "C:\\Program Files\\Netscape\\system.ini\rand System.ini.")},
     {"AStagingFolderThatLeadsOffDriveC",
      [](Restore& self, const fs::path& outside) {
          fs::remove_all(tempFolder(self.c()));
@@ -923,9 +964,15 @@ TEST_P(FavoritesOutsideTheirFolder, AreNotUnpacked)
     GetParam().prepare(*this, fixture.programFolder() / "Config1f.vtz", outside.path());
     const auto outsideBefore = vantrel::testing::treeOf(outside.path());
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
+    fixture.boxes().setNextAnswer(MessageAnswer::Ok);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().RestoreRequest();
 
+    // Said once, before the restart is agreed.
+    ASSERT_GE(boxes().size(), 3u);
+    EXPECT_EQ(boxes()[0], kFirstQuestion);
+    EXPECT_THAT(boxes()[1].text, ::testing::StartsWith("Favorites not restored !\r"));
+    EXPECT_EQ(boxes()[2], kSecondQuestion);
     std::vector<std::string> favoritesBoxes;
     for (const auto& box : boxes()) {
         if (box.text.starts_with("Favorites not restored !\r"))
