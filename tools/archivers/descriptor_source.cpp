@@ -11,7 +11,8 @@ namespace vantrel::archivers {
 
 namespace {
 
-constexpr zip_int64_t kReadable = ZIP_SOURCE_SUPPORTS_SEEKABLE;
+constexpr zip_int64_t kReadable =
+    ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
 constexpr zip_int64_t kWritable = ZIP_SOURCE_SUPPORTS_WRITABLE
     | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
 // libzip writes in pieces of a few kilobytes; they go to the file in larger ones.
@@ -67,6 +68,7 @@ zip_int64_t readingCallback(void* user, void* data, zip_uint64_t length, zip_sou
     auto* self = static_cast<Reading*>(user);
     switch (command) {
     case ZIP_SOURCE_SUPPORTS: return kReadable;
+    case ZIP_SOURCE_ACCEPT_EMPTY: return 0; // an empty file is no archive, as Info-ZIP's unzip says
     case ZIP_SOURCE_OPEN: self->position = 0; return 0;
     case ZIP_SOURCE_READ: return self->read(data, length);
     case ZIP_SOURCE_CLOSE: return 0;

@@ -98,16 +98,16 @@ void ScratchFile::linkTo(const std::string& entry)
 bool ScratchFile::place(bool replace)
 {
     if (anonymous()) {
-        if (!replace) {
-            try {
-                linkTo(name_);
-            } catch (const platform::DosError& e) {
-                if (e.hostError() == EEXIST)
-                    return false;
-                throw;
-            }
+        // Where nothing is in its place, one link puts it there.
+        try {
+            linkTo(name_);
             placed_ = true;
             return true;
+        } catch (const platform::DosError& e) {
+            if (e.hostError() != EEXIST)
+                throw;
+            if (!replace)
+                return false;
         }
         for (int attempt = 0; scratch_.empty(); ++attempt) {
             const std::string candidate = scratchName(name_, tag_);

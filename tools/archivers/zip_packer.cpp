@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,6 @@ constexpr zip_uint32_t kDeflateLevel = 6;
 // files spread over the workers and no worker holds many open at once.
 constexpr std::uint64_t kBatchBytes = 8 << 20;
 constexpr std::size_t kLeastBatchFiles = 64;
-constexpr std::size_t kMostBatches = 256;
 
 std::string lastComponent(const std::string& relative)
 {
@@ -177,8 +177,14 @@ private:
     {
         if (files_.empty())
             return;
-        batchFiles_ = std::max(kLeastBatchFiles, files_.size() / kMostBatches + 1);
-        runWorkers(workerCount(files_.size()), [this](unsigned) { work(); });
+        // Each worker holds the files of its batch open, and every batch
+        // stays open until the archive takes its data: batches of about the
+        // root of the files per worker keep both few.
+        raiseDescriptorLimit();
+        const unsigned workers = workerCount(files_.size());
+        const auto perWorker = static_cast<double>(files_.size()) / workers;
+        batchFiles_ = std::max(kLeastBatchFiles, static_cast<std::size_t>(std::sqrt(perWorker)) + 1);
+        runWorkers(workers, [this](unsigned) { work(); });
     }
 
     void fail(int code, const std::string& message)
@@ -433,6 +439,8 @@ private:
         } catch (const std::exception& e) {
             return failure(zip_exit::CannotCreate, e.what());
         }
+        if (written.empty() && anyKept())
+            return zip_exit::NothingToDo; // -u with nothing newer: the archive stays as it is, as Info-ZIP leaves it
         if (written.empty())
             return failure(zip_exit::NothingToDo, "Nothing to do! (" + place_.shown + ")");
         if (options_.archiveTime) {
@@ -446,6 +454,15 @@ private:
             }
         }
         return publish();
+    }
+
+    bool anyKept() const
+    {
+        for (std::size_t i = 0; i < list_.items.size(); ++i) {
+            if (results_[i].state == FileResult::State::Kept || (list_.items[i].folder && existingTimes_[i]))
+                return true;
+        }
+        return false;
     }
 
     int publish()

@@ -6,6 +6,8 @@
 #include "archivers/entry_attributes.h"
 #include "platform/file_attributes.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -258,6 +260,43 @@ TEST_F(ArchiverPrograms, AnArchiveOfMoreThan65535EntriesIsZip64)
     EXPECT_EQ(readCentralDirectory(archive).size(), static_cast<std::size_t>(kEntries));
     const ProgramResult tested = runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()});
     EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+}
+
+// A file past 4 GB needs zip64 fields in its own records: made by zip.exe,
+// whole for Info-ZIP's unzip, and given back by unzip.exe byte for byte.
+// It writes about 9 GB and takes minutes: run with VANTREL_LARGE_TESTS=1.
+TEST_F(ArchiverPrograms, AFileLargerThan4GbGoesThroughZip64Records)
+{
+    const char* wanted = std::getenv("VANTREL_LARGE_TESTS");
+    if (wanted == nullptr || std::string(wanted) != "1")
+        GTEST_SKIP() << "a file past 4 GB takes minutes; set VANTREL_LARGE_TESTS=1 to run it";
+    constexpr std::uintmax_t kSize = (std::uintmax_t {4} << 30) + 12345;
+    if (fs::space(m.driveC()).available < 3 * kSize)
+        GTEST_SKIP() << "not enough room in " << m.driveC();
+    // Mostly a hole, with bytes at its start, past 4 GB and at its end.
+    const fs::path big = m.put("temp/vantrel/big.dat", "start");
+    {
+        std::fstream out(big, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>((std::uintmax_t {1} << 32) + 7));
+        out << "past four gigabytes";
+        out.seekp(static_cast<std::streamoff>(kSize - 3));
+        out << "end";
+    }
+    const auto checksum = [](const fs::path& file) {
+        return runProgram(findOnPath("sha256sum").value(), {file.string()}).out.substr(0, 64);
+    };
+    const std::string before = checksum(big);
+
+    const ProgramResult packed = run(R"(zip.exe -gqouS Config1.vtz c:	empantrel\*.*)");
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    const fs::path archive = programs / "Config1.vtz";
+    EXPECT_EQ(runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()}).exitCode, 0);
+    fs::remove_all(m.driveC() / "temp");
+    const ProgramResult unpacked = run(R"(unzip.exe -jqo Config1.vtz -d c:	empantrel\)");
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+
+    EXPECT_EQ(fs::file_size(big), kSize);
+    EXPECT_EQ(checksum(big), before);
 }
 
 // Archives of Info-ZIP's zip, made with its options from a tree on C:,

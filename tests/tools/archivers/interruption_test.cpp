@@ -180,10 +180,16 @@ TEST_P(Flushes, ComeBeforeAFileTakesItsPlaceAndForItsFolderAfter)
 
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Names calls = flushesAndPlacements(log);
+    // A link or a rename to a name of its own, not a scratch name (which
+    // begins with a dot), puts a file in its place.
     std::vector<std::size_t> placements;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (!calls[i].starts_with("fsync") && !calls[i].starts_with("syncfs") && !calls[i].starts_with("fdatasync")
-            && calls[i].find(c.placed) != std::string::npos)
+        const auto end = calls[i].rfind('"');
+        const auto start = end == std::string::npos ? end : calls[i].rfind('"', end - 1);
+        if (start == std::string::npos || !(calls[i].starts_with("linkat") || calls[i].starts_with("renameat")))
+            continue;
+        const std::string target = calls[i].substr(start + 1, end - start - 1);
+        if (!target.starts_with('.') && target.find(c.placed) != std::string::npos)
             placements.push_back(i);
     }
     ASSERT_FALSE(placements.empty()) << ::testing::PrintToString(calls);

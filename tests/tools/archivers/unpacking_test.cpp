@@ -160,7 +160,7 @@ TEST_P(OneFileTwice, IsWrittenAsUnzipWritesThemInTurn)
                      c.overwrite, {}, true, "C:\\", c.junkPaths),
               0)
         << err.str();
-    EXPECT_EQ(treeOf(m.driveC()), c.junkPaths ? Names {"WIN.INI"} : Names {"a/", "a/WIN.INI"});
+    EXPECT_EQ(treeOf(m.driveC()), (c.junkPaths ? Names {"WIN.INI"} : Names {"a/", "a/WIN.INI"}));
     EXPECT_EQ(readBytes(m.driveC() / (c.junkPaths ? "WIN.INI" : "a/WIN.INI")), c.kept);
 }
 

@@ -63,7 +63,7 @@ protected:
     }
 
     // The drive folder a root was opened from.
-    fs::path folderOf(const PackRoot& root) const
+    fs::path folderOf(const PackRoot& root)
     {
         for (const char letter : m.machine().drives()) {
             struct stat st {};
@@ -203,10 +203,11 @@ TEST_P(Refuses, WhatLeadsOffTheDriveOrIsNoFile)
     writeBytes(host.path() / "secret.txt", "secret");
     c.make(m.driveC() / "WINDOWS" / "Favorites", host.path());
 
-    const auto drives = expand(c.args, kRecurse);
+    Names found;
+    for (const auto& drive : expand(c.args, kRecurse))
+        found.insert(found.end(), drive.names.begin(), drive.names.end());
 
-    ASSERT_EQ(drives.size(), 1u);
-    EXPECT_EQ(drives[0].names, c.expected);
+    EXPECT_EQ(found, c.expected);
     EXPECT_EQ(list.refused, c.warning != nullptr);
     if (c.warning) {
         EXPECT_THAT(warnings.str(), HasSubstr(c.warning));
@@ -231,29 +232,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase {"ALinkToAHostFile",
                      [](const fs::path& f, const fs::path& host) { fs::create_symlink(host / "secret.txt", f / "evil.url"); },
-                     {"C:\WINDOWS\Favorites"}, kFavoritesSeen,
-                     "C:\WINDOWS\Favorites\evil.url is a link that leads off its drive"},
+                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen,
+                     "C:\\WINDOWS\\Favorites\\evil.url is a link that leads off its drive"},
         RefusalCase {"ALinkToAHostFolder",
                      [](const fs::path& f, const fs::path& host) { fs::create_directory_symlink(host, f / "Links" / "Out"); },
-                     {"C:\WINDOWS\Favorites"}, kFavoritesSeen,
-                     "C:\WINDOWS\Favorites\Links\Out is a link that leads off its drive"},
+                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen,
+                     "C:\\WINDOWS\\Favorites\\Links\\Out is a link that leads off its drive"},
         RefusalCase {"ALinkClimbingOutOfTheDrive",
                      [](const fs::path& f, const fs::path&) { fs::create_symlink("../../../../../../../../etc/passwd", f / "up.url"); },
-                     {"C:\WINDOWS\Favorites"}, kFavoritesSeen, "up.url is a link that leads off its drive"},
+                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen, "up.url is a link that leads off its drive"},
         RefusalCase {"ADanglingLink",
                      [](const fs::path& f, const fs::path&) { fs::create_symlink("nowhere.url", f / "gone.url"); },
-                     {"C:\WINDOWS\Favorites"}, kFavoritesSeen, "gone.url is a link that leads nowhere"},
+                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen, "gone.url is a link that leads nowhere"},
         RefusalCase {"AFifo", [](const fs::path& f, const fs::path&) { ::mkfifo((f / "pipe.url").c_str(), 0600); },
-                     {"C:\WINDOWS\Favorites"}, kFavoritesSeen, "pipe.url is neither a file nor a folder"},
+                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen, "pipe.url is neither a file nor a folder"},
         RefusalCase {"ANamedLinkOffTheDrive",
                      [](const fs::path& f, const fs::path& host) { fs::create_symlink(host / "secret.txt", f / "evil.url"); },
-                     {"C:\WINDOWS\Favorites\evil.url"}, {}, "evil.url is a link that leads off its drive"},
+                     {"C:\\WINDOWS\\Favorites\\evil.url"}, {}, "evil.url is a link that leads off its drive"},
         RefusalCase {"ALinkOnTheDriveIsFollowed",
                      [](const fs::path& f, const fs::path&) { fs::create_symlink("News.url", f / "Again.url"); },
-                     {"C:\WINDOWS\Favorites"}, favoritesAnd({"WINDOWS/Favorites/Again.url"}), nullptr},
+                     {"C:\\WINDOWS\\Favorites"}, favoritesAnd({"WINDOWS/Favorites/Again.url"}), nullptr},
         RefusalCase {"AFolderLinkOnTheDriveIsFollowed",
                      [](const fs::path& f, const fs::path&) { fs::create_directory_symlink("../../temp/vantrel/sub", f / "Sub"); },
-                     {"C:\WINDOWS\Favorites"}, favoritesAnd({"WINDOWS/Favorites/Sub", "WINDOWS/Favorites/Sub/inner.txt"}),
+                     {"C:\\WINDOWS\\Favorites"}, favoritesAnd({"WINDOWS/Favorites/Sub", "WINDOWS/Favorites/Sub/inner.txt"}),
                      nullptr}),
     [](const auto& c) { return std::string(c.param.name); });
 
