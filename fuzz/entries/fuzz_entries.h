@@ -34,8 +34,11 @@ void wininit(std::string_view input);
 // zip.exe's and unzip.exe's command lines, after the program name.
 void zipArguments(std::string_view input);
 void unzipArguments(std::string_view input);
-// An archive: its central directory read, its attributes set, and the check
-// of every entry name before unzip.exe extracts anything.
+// An archive's bytes: the names unzip.exe checks and places, against what
+// every reader of the archive takes them for.
 void zipDirectory(std::string_view input);
+// The same for an archive made of entry names (see entriesOfInput): plain
+// names, the UTF-8 bit on and off, Unicode path fields that disagree.
+void entryNames(std::string_view input);
 
 } // namespace vantrel::fuzz

@@ -1,5 +1,9 @@
 #include "archivers/archiver_options.h"
+#include "archivers/archive_entries.h"
 #include "archivers/central_directory.h"
+#include "archivers/entry_name.h"
+#include "archivers/zip_handle.h"
+#include "archive_bytes.h"
 #include "archivers/entry_check.h"
 #include "drive_check.h"
 #include "fuzz_entries.h"
@@ -12,6 +16,7 @@
 #include "wininit/wininit.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -76,21 +81,81 @@ std::string cluster(std::initializer_list<std::pair<bool, char>> options)
     return letters.empty() ? std::string() : "-" + letters;
 }
 
-// An entry the check lets through lands in the extraction folder: no step
-// climbs out of it, whatever separates the components.
-void requireEntryCheck(const std::string& name)
+// Where an entry lands below "/exdir" if its name is taken as a path, with
+// '/' and '\\' both separating, by a reader that honours junked paths.
+std::filesystem::path landing(const std::string& name, bool junkPaths)
 {
     std::string slashed = name;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    if (!archivers::entryEscapes(name, false)) {
-        const auto landing = (std::filesystem::path("/exdir") / slashed).lexically_normal();
-        const auto below = landing.lexically_relative("/exdir");
-        require(!slashed.starts_with('/') && !below.empty() && *below.begin() != "..",
-                "entry " + name + " is let through but lands at " + landing.string());
+    if (junkPaths)
+        slashed = slashed.substr(slashed.find_last_of('/') + 1);
+    return (std::filesystem::path("/exdir") / slashed).lexically_normal();
+}
+
+bool landsInside(const std::string& name, bool junkPaths)
+{
+    const std::string text = landing(name, junkPaths).generic_string();
+    return text == "/exdir" || text.starts_with("/exdir/");
+}
+
+// unzip.exe's reading of an archive's names: each entry it lets through is
+// placed by the very name it checked, and every name any reader of the
+// archive takes for it (libzip's, the plain name, the Unicode path field)
+// lands inside the extraction folder; an entry whose readers disagree on
+// its name is refused.
+void requirePlacedAsChecked(std::string_view bytes)
+{
+    const std::filesystem::path archive = ScratchMachine::instance().driveC() / "temp" / "fuzz.vtz";
+    std::filesystem::create_directories(archive.parent_path());
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    if (!archivers::entryEscapes(name, true) && !name.ends_with('/')) {
-        const std::string last = slashed.substr(slashed.find_last_of('/') + 1);
-        require(!last.empty() && last != "." && last != "..", "entry " + name + " is let through with junked paths");
+    const platform::UniqueFd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    require(static_cast<bool>(fd), "the scratch archive opens");
+    int code = 0;
+    int hostError = 0;
+    const archivers::ZipHandle zip = archivers::openForReading(fd.get(), bytes.size(), code, hostError);
+    if (!zip)
+        return;
+    std::vector<archivers::ArchiveEntry> entries;
+    try {
+        entries = archivers::readEntries(zip.get(), fd.get());
+    } catch (const archivers::ArchiveFormatError&) {
+        return;
+    }
+    for (const auto& entry : entries) {
+        const auto& names = entry.names;
+        const bool disagree = names.utf8Flag && names.unicodePath && *names.unicodePath != names.plain;
+        for (const bool junk : {false, true}) {
+            const std::string where = "entry " + names.name + (junk ? " with junked paths" : "");
+            const archivers::EntryPlace place = archivers::placeOf(names, junk);
+            if (place.refusal) {
+                require(!place.refusal->empty(), where + ": a refusal says why");
+                continue;
+            }
+            require(!disagree, where + ": its plain name and its Unicode path disagree, and it is let through");
+            for (const std::string* view : {&names.name, &names.plain, names.unicodePath ? &*names.unicodePath : nullptr}) {
+                if (view != nullptr && !(junk && view->ends_with('/')))
+                    require(landsInside(*view, junk), where + ": a reader takes it as " + *view + ", which lands at "
+                                                          + landing(*view, junk).string());
+            }
+            if (place.skipped || place.components.empty())
+                continue;
+            std::string placed;
+            for (const auto& component : place.components) {
+                require(!component.empty() && component != "." && component != ".."
+                            && component.find_first_of("/\\") == std::string::npos,
+                        where + ": the component " + component + " is no name in a folder");
+                require(archivers::holdsDosName(component), where + ": " + component + " is no DOS name");
+                placed += (placed.empty() ? "" : "/") + component;
+            }
+            // The place is the checked name itself, read as a path.
+            std::string checked = landing(names.name, junk).generic_string();
+            if (checked.size() > 1 && checked.back() == '/')
+                checked.pop_back();
+            require("/exdir/" + placed == checked, where + ": placed as " + placed + ", checked as " + checked);
+        }
     }
 }
 
@@ -178,51 +243,8 @@ void unzipArguments(std::string_view input)
     require(archivers::parseUnzipCommand(regrouped) == command, "the options regrouped mean the same");
 }
 
-void zipDirectory(std::string_view input)
-{
-    const std::filesystem::path archive = ScratchMachine::instance().driveC() / "temp" / "fuzz.vtz";
-    // The scratch machine of a fuzz run starts without this folder.
-    std::filesystem::create_directories(archive.parent_path());
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        out.write(input.data(), static_cast<std::streamsize>(input.size()));
-    }
-    std::vector<archivers::CentralRecord> records;
-    try {
-        records = archivers::readCentralDirectory(archive);
-    } catch (const archivers::ArchiveFormatError&) {
-        return;
-    }
-    for (const auto& record : records)
-        requireEntryCheck(record.name);
+void zipDirectory(std::string_view input) { requirePlacedAsChecked(input); }
 
-    // Setting the attributes changes those bytes and nothing else, or, where
-    // the records are not where the end record says, nothing at all.
-    const auto flipped = [](const archivers::CentralRecord& r) -> std::optional<std::uint8_t> {
-        return static_cast<std::uint8_t>(r.dosAttributes() ^ 0x20);
-    };
-    std::size_t changed = 0;
-    try {
-        changed = archivers::setDosAttributes(archive, flipped);
-    } catch (const archivers::ArchiveFormatError&) {
-        std::ifstream in(archive, std::ios::binary);
-        const std::string after {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        require(after == input, "a refused archive is left as it was");
-        return;
-    }
-    require(changed == records.size(), "every record is changed");
-    std::vector<archivers::CentralRecord> after;
-    try {
-        after = archivers::readCentralDirectory(archive);
-    } catch (const archivers::ArchiveFormatError& e) {
-        throw InvariantBroken(std::string("the archive no longer reads after its attributes were set: ") + e.what());
-    }
-    require(after.size() == records.size(), "the records are all still there");
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        auto expected = records[i];
-        expected.externalAttributes ^= 0x20;
-        require(after[i] == expected, "record " + std::to_string(i + 1) + " changed only in its attributes");
-    }
-}
+void entryNames(std::string_view input) { requirePlacedAsChecked(archiveBytes(entriesOfInput(input))); }
 
 } // namespace vantrel::fuzz

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+#include <zip.h>
 
 namespace vantrel::archivers {
 
@@ -22,11 +22,12 @@ public:
 // One entry of a zip archive's central directory, as libzip reads it (zip64
 // included).
 struct CentralRecord {
-    std::string name;                     // as stored: '/' between components, folders end in '/'
+    std::string name;                     // libzip's: '/' between components, folders end in '/'
     std::uint8_t system = 0;              // the system that stored it (0 MS-DOS, 3 Unix)
     std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
+    std::uint16_t method = 0;             // 0 stored, 8 deflated
     std::time_t modified = 0;             // the stored DOS time, as libzip takes it
     std::uint32_t externalAttributes = 0; // low byte: the MS-DOS attributes; high 16 bits: a Unix mode
 
@@ -35,50 +36,48 @@ struct CentralRecord {
 };
 
 inline constexpr std::uint8_t kMadeOnMsDos = 0;
+inline constexpr std::uint8_t kMadeOnUnix = 3;
 
-// The entries of an archive, in stored order. Throws ArchiveFormatError, or
-// std::runtime_error when the file cannot be read.
+// The entries of an archive libzip opened, in stored order. Throws
+// ArchiveFormatError.
+std::vector<CentralRecord> readCentralDirectory(zip_t* archive);
+// The same for an archive file named by the caller (a test's, a fuzz
+// input's). Throws ArchiveFormatError, or std::runtime_error when the file
+// cannot be read.
 std::vector<CentralRecord> readCentralDirectory(const std::filesystem::path& archive);
-
-// Where a record of the central directory lies in the file, for the few
-// bytes that are changed in place.
-struct RecordPlace {
-    std::uint64_t position = 0;    // where the record begins
-    std::uint64_t localHeader = 0; // where the entry's local header begins
-    std::uint16_t flags = 0;       // the general purpose bits; 11: the name is UTF-8
-};
-
-// The places of an archive's records, in stored order, found by following
-// its end record (the zip64 one where there is one); they must name the
-// entries libzip reads, one for one, or the archive is refused as
-// readCentralDirectory refuses it.
-std::vector<RecordPlace> locateRecords(const std::filesystem::path& archive);
-
-// The low byte of the external attributes a record is to get; none leaves it.
-using DosAttributesOf = std::function<std::optional<std::uint8_t>(const CentralRecord&)>;
-
-// Sets the DOS attributes of records in place: no checksum covers them, so
-// only those bytes change, and the archive keeps its modification time (zip
-// -o gave it its newest entry's). A rewrite by libzip would copy every
-// entry's data. The whole directory is read first, so a damaged archive is
-// left as it was. The number of records changed; throws as
-// readCentralDirectory does.
-std::size_t setDosAttributes(const std::filesystem::path& archive, const DosAttributesOf& attributesOf);
 
 // The general purpose bit that says a name is UTF-8 (as Info-ZIP's -UN=UTF8
 // and the Windows archivers set it).
 inline constexpr std::uint16_t kUtf8NameFlag = 0x0800;
+// The extra field that carries a UTF-8 form of a name ("up"), and the one
+// with the times in Unix form ("UT").
+inline constexpr std::uint16_t kUnicodePathField = 0x7075;
+inline constexpr std::uint16_t kTimesField = 0x5455;
+
+// A record of the central directory as its bytes say, read without libzip:
+// the second reader of every archive unzip.exe opens, so that a name that
+// readers take two ways (the plain name, the Unicode path field) is seen.
+struct RawRecord {
+    std::uint64_t position = 0;    // where the record begins
+    std::uint64_t localHeader = 0; // where the entry's local header begins
+    std::uint16_t flags = 0;       // the general purpose bits
+    std::uint8_t system = 0;
+    std::uint32_t externalAttributes = 0;
+    std::string name; // the bytes of the name field
+    // The name of a Unicode path field (version 1) whose checksum is that of
+    // the plain name and whose text is UTF-8: the name a reader that honours
+    // the field takes.
+    std::optional<std::string> unicodePath;
+};
+
+// The records of an archive file, found by following its end record (the
+// zip64 one where there is one), in stored order. Throws
+// ArchiveFormatError, or std::runtime_error when it cannot be read.
+std::vector<RawRecord> readRawDirectory(int fd);
+std::vector<RawRecord> readRawDirectory(const std::filesystem::path& archive);
 
 // Whether a stored name needs the UTF-8 mark: it holds bytes beyond ASCII,
 // and they are well-formed UTF-8.
 bool needsUtf8Mark(std::string_view name);
-
-// Marks every record whose name needs it as UTF-8, in the central directory
-// and in the entry's local header, so that an unzip in any locale shows the
-// name as it is. Only those bits change (no checksum covers them), and the
-// archive keeps its modification time. The number of records marked; throws
-// as readCentralDirectory does, or ArchiveFormatError for a record whose
-// local header is not where it says.
-std::size_t markUtf8Names(const std::filesystem::path& archive);
 
 } // namespace vantrel::archivers

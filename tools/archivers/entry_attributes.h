@@ -1,13 +1,10 @@
 #pragma once
 
-#include "archivers/central_directory.h"
-
 #include <cstdint>
-#include <filesystem>
-#include <map>
+#include <ctime>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace vantrel::archivers {
 
@@ -16,23 +13,29 @@ namespace vantrel::archivers {
 // archive.
 std::uint8_t storedDosAttributes(unsigned attributes);
 
-// The name below the extraction folder that the host unzip gives a record's
-// entry: the stored name, or with junked paths its last component (a folder
-// then makes nothing). A name from MS-DOS without a '/' has its backslashes
-// taken as separators, as the host unzip takes them.
-std::optional<std::string> extractedName(const CentralRecord& record, bool junkPaths);
+// The external attributes zip.exe stores: the Unix mode in the high half
+// (so that Info-ZIP's unzip gives the file its permissions back) and the
+// DOS attributes in the low byte.
+std::uint32_t externalAttributes(unsigned mode, unsigned dosAttributes);
 
-// The stored DOS attributes for each extracted name. Where two records give
-// one name, the file is the one the host unzip wrote last, or first when it
-// replaces nothing.
-std::map<std::string, std::uint8_t> storedAttributesByName(const std::vector<CentralRecord>& records, bool junkPaths,
-                                                           bool firstWins);
+// The DOS attributes a file or folder unpacked from an entry gets: the
+// read-only, hidden, system and archive bits of the low byte, and read-only
+// too where an entry from Unix has a mode without the owner's write
+// permission. A folder never takes read-only, which on the host would keep
+// everything out of it.
+unsigned unpackedAttributes(std::uint8_t system, std::uint32_t external, bool folder);
 
-// Adds the attributes a record stores to those a placed file or folder has,
-// and clears none: an entry from a zip that never set hidden or system keeps
-// what its Unix mode gave it, read-only included. A folder takes no
-// read-only, which on the host would keep everything out of it. Throws
-// DosError.
-void addStoredAttributes(const std::filesystem::path& placed, std::uint8_t stored);
+// What an entry is, by the Unix mode an entry from Unix stores: unzip.exe
+// makes files and folders only, never a link, a FIFO or a device.
+enum class EntryKind { FileOrFolder, Link, Special };
+EntryKind entryKind(std::uint8_t system, std::uint32_t external);
+
+// The data of an extended timestamp field ("UT", 0x5455) with a
+// modification time, as zip.exe writes it in both headers; Info-ZIP's unzip
+// takes the time from it, exact to the second and free of time zones.
+std::string timesField(std::time_t modified);
+
+// The modification time an extended timestamp field gives, if it has one.
+std::optional<std::time_t> modifiedTimeOf(std::string_view field);
 
 } // namespace vantrel::archivers

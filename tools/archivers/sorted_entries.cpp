@@ -1,17 +1,30 @@
 #include "archivers/sorted_entries.h"
 
 #include <algorithm>
-
-namespace fs = std::filesystem;
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
 
 namespace vantrel::archivers {
 
-std::vector<std::string> sortedEntries(const fs::path& folder)
+std::vector<std::string> sortedEntries(int dir)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        names.push_back(it->path().filename().string());
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return names;
+    DIR* stream = ::fdopendir(readable);
+    if (stream == nullptr) {
+        ::close(readable);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(stream);
     std::sort(names.begin(), names.end());
     return names;
 }

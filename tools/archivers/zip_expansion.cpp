@@ -1,12 +1,14 @@
 #include "archivers/zip_expansion.h"
 
 #include "archivers/sorted_entries.h"
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/dos_pattern.h"
 #include "platform/file_attributes.h"
 #include "platform/machine.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -23,11 +25,15 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
-// Where a host folder lies: the folder of its drive and the path below it.
-struct Place {
-    fs::path root;
-    std::string relative;
-};
+std::string joinedDos(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    const char last = folder.back();
+    if (last == '\\' || last == '/' || last == ':')
+        return folder + name;
+    return folder + (folder.front() == '/' ? "/" : "\\") + name;
+}
 
 // "C:\WINDOWS\*.ini" -> "C:\WINDOWS\" and "*.ini"; "C:*.*" -> "C:" and "*.*".
 std::pair<std::string, std::string> splitLast(const std::string& dosPath)
@@ -40,6 +46,22 @@ std::pair<std::string, std::string> splitLast(const std::string& dosPath)
     return {std::string {}, dosPath};
 }
 
+// A place to walk from: a root and a path below it.
+struct Start {
+    std::size_t root = 0;
+    std::string relative;
+    std::string shown;
+};
+
+// What an entry turned out to be when it was opened (O_PATH, a link
+// followed only while it stays beneath the root).
+struct Found {
+    platform::UniqueFd fd;
+    struct stat st {};
+    std::optional<std::string> refusal;
+    bool missing = false; // nothing of that name (a dangling link is refused instead)
+};
+
 class Expansion {
 public:
     Expansion(const platform::Machine& machine, ExpansionRules rules, std::ostream& err)
@@ -51,150 +73,217 @@ public:
 
     void addArgument(const std::string& argument)
     {
-        const std::size_t before = count_;
+        const std::size_t before = matched_;
         try {
             const auto [folder, last] = splitLast(argument);
-            if (platform::hasWildcards(last))
-                addMatches(machine_.resolve(folder), last);
-            else
-                addNamed(machine_.resolve(argument));
+            if (platform::hasWildcards(last)) {
+                if (const auto start = startAt(folder.empty() ? "." : folder))
+                    addMatches(*start, last);
+            } else if (const auto start = startAt(argument)) {
+                addNamed(*start);
+            }
         } catch (const platform::DosError&) {
             // A missing drive or a name no DOS path can hold matches nothing.
         }
-        if (count_ == before)
+        if (matched_ == before)
             err_ << "zip warning: name not matched: " << argument << '\n';
     }
 
-    std::vector<DriveNames> result() && { return std::move(drives_); }
+    PackList result() &&
+    {
+        list_.refused = refused_;
+        return std::move(list_);
+    }
 
 private:
-    // Paths that the machine resolved lie below a drive's folder as they are;
-    // only a host path given as such needs its DOS form looked up.
-    Place placeOf(const fs::path& hostFolder) const
+    std::optional<Start> startAt(const std::string& path)
     {
-        for (const char drive : machine_.drives()) {
-            const fs::path driveFolder = machine_.driveFolder(drive);
-            const fs::path relative = hostFolder.lexically_relative(driveFolder);
-            if (!relative.empty() && *relative.begin() != "..")
-                return {driveFolder, relative == "." ? std::string {} : relative.generic_string()};
+        platform::UniqueFd root;
+        Start start;
+        if (!path.empty() && path.front() == '/') {
+            // A host path given on the command line is taken as it is.
+            root.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            start.relative = fs::path(path).lexically_normal().relative_path().generic_string();
+            while (!start.relative.empty() && start.relative.back() == '/')
+                start.relative.pop_back();
+            start.shown = path;
+        } else {
+            platform::DrivePlace place = machine_.place(path);
+            root = std::move(place.root);
+            start.relative = place.relative;
+            start.shown = place.dos;
         }
-        const std::string dos = machine_.toDosPath(hostFolder);
-        if (dos.empty() || dos.front() == '/')
-            return {"/", fs::path(dos).lexically_normal().relative_path().generic_string()};
-        std::string relative = dos.substr(3);
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        return {machine_.driveFolder(dos.front()), relative};
+        struct stat st {};
+        if (!root || ::fstat(root.get(), &st) != 0)
+            return std::nullopt;
+        start.root = rootIndex(std::move(root), st);
+        return start;
     }
 
-    void addMatches(const fs::path& folder, const std::string& pattern)
+    std::size_t rootIndex(platform::UniqueFd fd, const struct stat& st)
     {
-        const Place place = placeOf(folder);
-        for (const auto& name : sortedEntries(folder)) {
+        for (std::size_t i = 0; i < list_.roots.size(); ++i) {
+            if (list_.roots[i].device == st.st_dev && list_.roots[i].inode == st.st_ino)
+                return i;
+        }
+        list_.roots.push_back({std::make_shared<platform::UniqueFd>(std::move(fd)), st.st_dev, st.st_ino});
+        return list_.roots.size() - 1;
+    }
+
+    int rootFd(std::size_t root) const { return list_.roots[root].fd->get(); }
+
+    // Opens `relative` as it is in the folder `dir` (one that the walk opened), or
+    // beneath the root where it is a link.
+    Found open(std::size_t root, int dir, const std::string& name, const std::string& relative)
+    {
+        Found found;
+        bool link = true;
+        if (dir >= 0) {
+            struct stat own {};
+            if (::fstatat(dir, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+                return found;
+            link = S_ISLNK(own.st_mode);
+        }
+        found.fd.reset(link ? platform::openBeneath(rootFd(root), relative, O_PATH)
+                            : platform::openEntry(dir, name, O_PATH));
+        if (!found.fd) {
+            switch (errno) {
+            case EXDEV: found.refusal = "is a link that leads off its drive"; break;
+            case ENOENT:
+                found.missing = dir < 0 || !link;
+                if (!found.missing)
+                    found.refusal = "is a link that leads nowhere";
+                break;
+            case ELOOP: found.refusal = "is a link that leads round"; break;
+            default: found.refusal = "cannot be opened: " + platform::DosError::fromHost(errno, "").cause(); break;
+            }
+            return found;
+        }
+        if (::fstat(found.fd.get(), &found.st) != 0 || !(S_ISREG(found.st.st_mode) || S_ISDIR(found.st.st_mode))) {
+            found.refusal = "is neither a file nor a folder";
+            found.fd.reset();
+        }
+        return found;
+    }
+
+    // Whether a search may take the entry: not a hidden or system one without -S.
+    bool admitted(const Found& found, const std::string& name, const std::string& shown) const
+    {
+        if (rules_.systemFiles)
+            return true;
+        try {
+            const unsigned attrs = platform::readDescriptorAttributes(found.fd.get(), name, shown);
+            return (attrs & (attributes::Hidden | attributes::System)) == 0;
+        } catch (const platform::DosError&) {
+            return false;
+        }
+    }
+
+    void refuse(const std::string& shown, const std::string& why)
+    {
+        ++matched_;
+        refused_ = true;
+        err_ << "zip warning: not packed: " << shown << ' ' << why << '\n';
+    }
+
+    void addMatches(const Start& start, const std::string& pattern)
+    {
+        const platform::UniqueFd dir(platform::openBeneath(rootFd(start.root), start.relative, O_PATH | O_DIRECTORY));
+        if (!dir)
+            return;
+        for (const auto& name : sortedEntries(dir.get())) {
             if (!platform::matchesDosPattern(name, pattern))
                 continue;
-            const auto attrs = admitted(folder / name);
-            if (!attrs)
+            const std::string relative = joined(start.relative, name);
+            const std::string shown = joinedDos(start.shown, name);
+            Found found = open(start.root, dir.get(), name, relative);
+            if (found.refusal) {
+                refuse(shown, *found.refusal);
                 continue;
-            if ((*attrs & attributes::Directory) == 0)
-                add(place, name, folder / name);
+            }
+            if (!found.fd || !admitted(found, name, shown))
+                continue;
+            if (S_ISREG(found.st.st_mode))
+                add(start.root, relative, shown, false);
             else if (rules_.recurse)
-                addFolder(place, name, folder / name);
+                addFolder(start.root, relative, shown, found);
         }
     }
 
-    void addNamed(fs::path host)
+    void addNamed(const Start& start)
     {
-        if (!host.has_filename())
-            host = host.parent_path();
-        struct stat st {};
-        if (::stat(host.c_str(), &st) != 0)
-            return;
-        const Place own = placeOf(host);
-        if (S_ISDIR(st.st_mode) && own.relative.empty()) {
+        if (start.relative.empty()) {
             // A drive's root: there is no folder entry, only what it holds.
-            if (rules_.recurse)
-                addContents(own, host);
+            if (rules_.recurse) {
+                Found root;
+                root.fd.reset(::openat(rootFd(start.root), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (root.fd && ::fstat(root.fd.get(), &root.st) == 0)
+                    addContents(start.root, start.relative, start.shown, root);
+            }
             return;
         }
-        const Place parent = placeOf(host.parent_path());
-        const std::string name = host.filename().string();
-        if (S_ISDIR(st.st_mode) && rules_.recurse)
-            addFolder(parent, name, host);
+        Found found = open(start.root, -1, {}, start.relative);
+        if (found.refusal)
+            refuse(start.shown, *found.refusal);
+        if (!found.fd)
+            return;
+        if (S_ISDIR(found.st.st_mode) && rules_.recurse)
+            addFolder(start.root, start.relative, start.shown, found);
         else
-            add(parent, name, host);
+            add(start.root, start.relative, start.shown, S_ISDIR(found.st.st_mode));
     }
 
-    void addFolder(const Place& place, const std::string& name, const fs::path& host)
+    void addFolder(std::size_t root, const std::string& relative, const std::string& shown, const Found& folder)
     {
-        struct stat st {};
-        if (::stat(host.c_str(), &st) != 0)
-            return;
         // A link back up the tree would lead round for ever.
-        const std::pair key {st.st_dev, st.st_ino};
+        const std::pair key {folder.st.st_dev, folder.st.st_ino};
         if (!open_.insert(key).second)
             return;
-        add(place, name, host);
-        addContents({place.root, joined(place.relative, name)}, host);
+        add(root, relative, shown, true);
+        addContents(root, relative, shown, folder);
         open_.erase(key);
     }
 
-    void addContents(const Place& place, const fs::path& folder)
+    void addContents(std::size_t root, const std::string& relative, const std::string& shown, const Found& folder)
     {
-        for (const auto& name : sortedEntries(folder)) {
-            const auto attrs = admitted(folder / name);
-            if (!attrs)
+        for (const auto& name : sortedEntries(folder.fd.get())) {
+            const std::string inner = joined(relative, name);
+            const std::string innerShown = joinedDos(shown, name);
+            Found found = open(root, folder.fd.get(), name, inner);
+            if (found.refusal) {
+                refuse(innerShown, *found.refusal);
                 continue;
-            if (*attrs & attributes::Directory)
-                addFolder(place, name, folder / name);
+            }
+            if (!found.fd || !admitted(found, name, innerShown))
+                continue;
+            if (S_ISDIR(found.st.st_mode))
+                addFolder(root, inner, innerShown, found);
             else
-                add(place, name, folder / name);
+                add(root, inner, innerShown, false);
         }
     }
 
-    // The attributes of an entry that a search may take; none for a hidden
-    // or system one without -S, or for a dangling link.
-    std::optional<unsigned> admitted(const fs::path& host) const
+    void add(std::size_t root, const std::string& relative, const std::string& shown, bool folder)
     {
-        try {
-            const unsigned attrs = platform::readHostAttributes(host);
-            if (!rules_.systemFiles && (attrs & (attributes::Hidden | attributes::System)) != 0)
-                return std::nullopt;
-            return attrs;
-        } catch (const platform::DosError&) {
-            return std::nullopt;
-        }
-    }
-
-    void add(const Place& place, const std::string& name, const fs::path& host)
-    {
-        ++count_;
-        const std::string relative = joined(place.relative, name);
-        // zip reads its name list line by line and drops a trailing CR.
-        if (relative.find_first_of("\r\n") != std::string::npos) {
-            err_ << "zip warning: name with a line break left out: " << host.string() << '\n';
-            return;
-        }
-        auto drive = std::find_if(drives_.begin(), drives_.end(),
-                                  [&](const DriveNames& d) { return d.root == place.root; });
-        if (drive == drives_.end())
-            drive = drives_.insert(drives_.end(), DriveNames {place.root, {}});
-        if (seen_.insert({place.root, relative}).second)
-            drive->names.push_back(relative);
+        ++matched_;
+        if (seen_.insert({root, relative}).second)
+            list_.items.push_back({root, relative, shown, folder});
     }
 
     const platform::Machine& machine_;
     ExpansionRules rules_;
     std::ostream& err_;
-    std::vector<DriveNames> drives_;
+    PackList list_;
+    bool refused_ = false;
     std::set<std::pair<dev_t, ino_t>> open_;
-    std::set<std::pair<fs::path, std::string>> seen_;
-    std::size_t count_ = 0;
+    std::set<std::pair<std::size_t, std::string>> seen_;
+    std::size_t matched_ = 0;
 };
 
 } // namespace
 
-std::vector<DriveNames> expandZipArguments(const platform::Machine& machine, const std::vector<std::string>& arguments,
-                                           ExpansionRules rules, std::ostream& err)
+PackList expandZipArguments(const platform::Machine& machine, const std::vector<std::string>& arguments,
+                            ExpansionRules rules, std::ostream& err)
 {
     Expansion expansion(machine, rules, err);
     for (const auto& argument : arguments)

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/unique_fd.h"
+
+#include <memory>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vantrel::platform {
@@ -11,14 +14,29 @@ class Machine;
 
 namespace vantrel::archivers {
 
-// The names that the host zip gets for the files on one drive: it runs with
-// the drive's folder as working directory, so the stored names lack the
-// drive as on DOS ("WINDOWS/Favorites/Links/x.url").
-struct DriveNames {
-    std::filesystem::path root;     // a drive's folder, or "/" for host folders
-    std::vector<std::string> names; // relative to root, '/' between components
+// The open root folder of a drive that files to pack lie on (or of the
+// host, for a host path given on the command line): every file is opened
+// beneath it, so a link is followed only while it stays on its drive.
+struct PackRoot {
+    std::shared_ptr<platform::UniqueFd> fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
-    bool operator==(const DriveNames&) const = default;
+// One file or folder to pack, as the walk found it.
+struct PackItem {
+    std::size_t root = 0; // in PackList::roots
+    std::string relative; // below the root, '/' between components: the stored name
+    std::string shown;    // its DOS path, for messages
+    bool folder = false;
+};
+
+struct PackList {
+    std::vector<PackRoot> roots;
+    std::vector<PackItem> items;
+    // Something matched that is not packed: a link that leads off its drive
+    // or nowhere, a FIFO, a device; each is named in a warning.
+    bool refused = false;
 };
 
 struct ExpansionRules {
@@ -26,15 +44,17 @@ struct ExpansionRules {
     bool systemFiles = false; // -S: hidden and system entries too
 };
 
-// Expands zip's file arguments as DOS zip does: DOS paths resolved through
-// the machine, wildcards in the last component matched as DOS matches them
-// (a wildcard takes files only, unless -r), hidden and system entries found
-// by a wildcard or in a folder left out unless -S. A name that is given
-// whole is taken whatever its attributes. The drives come in the order they
-// are first named. Each argument that matches nothing, and each name that
-// cannot go through zip's name list (a line break), gets zip's warning on
-// `err`.
-std::vector<DriveNames> expandZipArguments(const platform::Machine& machine, const std::vector<std::string>& arguments,
-                                           ExpansionRules rules, std::ostream& err);
+// Expands zip's file arguments as DOS zip does, walking the folders by
+// descriptor beneath each drive's root: DOS paths resolved through the
+// machine, wildcards in the last component matched as DOS matches them (a
+// wildcard takes files only, unless -r), hidden and system entries found by
+// a wildcard or in a folder left out unless -S, a name given whole taken
+// whatever its attributes. Folders come before what they hold, each
+// folder's entries in byte order. A link is followed only while it stays
+// beneath its drive's root; one that leads off it (or nowhere), a FIFO, a
+// device or a socket is refused with a warning on `err`, never opened for
+// reading. Each argument that matches nothing gets zip's warning.
+PackList expandZipArguments(const platform::Machine& machine, const std::vector<std::string>& arguments,
+                            ExpansionRules rules, std::ostream& err);
 
 } // namespace vantrel::archivers

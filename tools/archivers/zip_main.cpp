@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv)
 {
-    return vantrel::archivers::runZip({argv + 1, argv + argc}, std::cerr);
+    return vantrel::archivers::runZip({argv + 1, argv + argc}, std::cout, std::cerr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bounded_run.h"
 #include "platform/command_line.h"
 #include "platform/machine_root.h"
 #include "platform/process.h"
@@ -8,6 +9,7 @@
 #include "support/test_machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -19,6 +21,9 @@ namespace vantrel::testing {
 // A bare machine with the program folder C:\progs\vantrel1_0 as working
 // directory, as the program runs zip.exe and unzip.exe.
 class ArchiverPrograms : public ::testing::Test {
+public:
+    TestMachine& machine() { return m; }
+
 protected:
     ArchiverPrograms() { std::filesystem::create_directories(programs); }
 
@@ -30,6 +35,16 @@ protected:
         const std::string program = words.front();
         words.erase(words.begin());
         return runProgram(programFolder() / program, words, programs);
+    }
+
+    // The same, killed when it has not ended by itself within `limit`.
+    BoundedResult runBounded(const std::string& commandLine,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30))
+    {
+        auto words = platform::splitCommandLine(commandLine);
+        const std::string program = words.front();
+        words.erase(words.begin());
+        return vantrel::testing::runBounded(programFolder() / program, words, programs, limit);
     }
 
     // The stored names of an archive, as the host's unzip lists them.

@@ -1,3 +1,4 @@
+#include "archive_patch.h"
 #include "archivers/central_directory.h"
 #include "archivers/exit_codes.h"
 #include "archiver_programs.h"
@@ -13,7 +14,8 @@ using namespace vantrel::platform;
 using namespace vantrel::platform::attributes;
 using ::testing::HasSubstr;
 using vantrel::archivers::readCentralDirectory;
-using vantrel::archivers::setDosAttributes;
+using vantrel::testing::isZip64;
+using vantrel::testing::setStoredDosAttributes;
 using vantrel::testing::ArchiverPrograms;
 using vantrel::testing::ProgramResult;
 using vantrel::testing::readBytes;
@@ -77,14 +79,7 @@ struct RoundTripCase {
     const char* restoredFolder; // where the items come back
     bool hiddenPacked;          // -S
     std::vector<Item> items;
-    bool zip64 = false; // the host zip made to write zip64 records, as it does past 4 GB
 };
-
-// Whether an archive holds a zip64 end record.
-bool isZip64(const fs::path& archive)
-{
-    return readBytes(archive).find(std::string("PK\x06\x06", 4)) != std::string::npos;
-}
 
 class RoundTrip : public AttributeRoundTrip, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -93,12 +88,8 @@ TEST_P(RoundTrip, GivesBackEachPackedFileWithItsAttributes)
     const auto& c = GetParam();
     for (const auto& item : c.items)
         make(std::string(c.packedFolder) + "/" + item.path, item.attrs, item.folder);
-    // Info-ZIP's zip takes options from ZIPOPT too; -fz forces zip64 on a small archive.
-    const vantrel::testing::ScopedEnv zipOptions("ZIPOPT", c.zip64 ? std::optional<std::string>("-fz") : std::nullopt);
 
     expectSilentSuccess(run(c.zipLine));
-    for (const auto& archive : fs::directory_iterator(programs))
-        EXPECT_EQ(isZip64(archive.path()), c.zip64) << archive.path();
     removeFolder(c.packedFolder);
     expectSilentSuccess(run(c.unzipLine));
 
@@ -154,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                        favoritesWithAHiddenFolder()},
         RoundTripCase {"PathsJunkedByZip", R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)",
                        R"(unzip.exe -qo Flat.vtz -d c:\temp\flat\)", "temp/vantrel", "temp/flat", true,
-                       kStagingFolder},
-        RoundTripCase {"StagingFolderZip64", R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)",
-                       R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", "temp/vantrel", "temp/vantrel", true,
-                       kStagingFolder, true},
-        RoundTripCase {"FavoritesWithHiddenFilesZip64", R"(zip.exe -qurS Config1f.vtz C:\WINDOWS\Favorites)",
-                       R"(unzip.exe -o Config1f.vtz -dC:\)", "WINDOWS/Favorites", "WINDOWS/Favorites", true,
-                       favoritesWithAHiddenFolder(), true}),
+                       kStagingFolder}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AttributeRoundTrip, AnArchiveOfTheHostZipUnpacksWithTheModesReadOnlyAndNothingHidden)
@@ -183,7 +168,7 @@ TEST_F(AttributeRoundTrip, ARecordWithoutReadOnlyLeavesTheModesReadOnly)
     make("temp/vantrel/MSDOS.SYS", ReadOnly);
     hostPack("Host.vtz", {"temp/vantrel/MSDOS.SYS"});
     // Hidden alone, as another program might have written it over a read-only mode.
-    setDosAttributes(programs / "Host.vtz", [](const auto&) { return std::optional<std::uint8_t>(Hidden); });
+    setStoredDosAttributes(programs / "Host.vtz", [](const auto&) { return std::optional<std::uint8_t>(Hidden); });
     removeFolder("temp/vantrel");
 
     expectSilentSuccess(run(R"(unzip.exe -jqo Host.vtz -d c:\temp\vantrel\)"));
@@ -217,7 +202,8 @@ TEST_F(AttributeRoundTrip, EntriesOfAnMsDosArchiveWithBackslashesGetTheirAttribu
         bytes[at + 7] = '\\';
     bytes[bytes.find("PK\x01\x02") + 5] = 0;
     writeBytes(programs / "Dos.vtz", bytes);
-    setDosAttributes(programs / "Dos.vtz", [](const auto&) { return std::optional<std::uint8_t>(Hidden | Archive); });
+    setStoredDosAttributes(programs / "Dos.vtz",
+                           [](const auto&) { return std::optional<std::uint8_t>(Hidden | Archive); });
     removeFolder("WINDOWS");
 
     const ProgramResult r = run(R"(unzip.exe -qo Dos.vtz -dC:\)");
@@ -314,13 +300,10 @@ TEST_F(AttributeRoundTrip, AZip64ArchiveOfTheHostZipUnpacksWithItsStoredAttribut
     ASSERT_TRUE(isZip64(programs / "Big.vtz"));
     const std::map<std::string, std::uint8_t> stored {{"temp/vantrel/MSDOS.SYS", ReadOnly | Hidden | System},
                                                       {"temp/vantrel/hidden.txt", Hidden | Archive}};
-    EXPECT_EQ(setDosAttributes(programs / "Big.vtz",
-                               [&](const vantrel::archivers::CentralRecord& r) -> std::optional<std::uint8_t> {
-                                   const auto found = stored.find(r.name);
-                                   return found == stored.end() ? std::nullopt
-                                                                : std::optional<std::uint8_t>(found->second);
-                               }),
-              2u);
+    setStoredDosAttributes(programs / "Big.vtz", [&](const std::string& name) -> std::optional<std::uint8_t> {
+        const auto found = stored.find(name);
+        return found == stored.end() ? std::nullopt : std::optional<std::uint8_t>(found->second);
+    });
     removeFolder("temp/vantrel");
 
     expectSilentSuccess(run(R"(unzip.exe -jqo Big.vtz -d c:\temp\vantrel\)"));

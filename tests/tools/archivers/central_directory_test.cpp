@@ -1,3 +1,4 @@
+#include "archive_bytes.h"
 #include "archivers/central_directory.h"
 #include "platform/process.h"
 #include "support/run_program.h"
@@ -112,46 +113,24 @@ TEST_P(ReadsTheDirectory, WithEachEntryInStoredOrder)
     }
 }
 
-TEST_P(ReadsTheDirectory, AndSetsTheChosenAttributeBytesOnly)
+// The second reading, without libzip, finds the same records: each name,
+// its attributes, and a local header where the record says.
+TEST_P(ReadsTheDirectory, AsTheSecondReadingDoes)
 {
     writeBytes(archive, GetParam().make());
-    const std::string before = readBytes(archive);
+    const std::string bytes = readBytes(archive);
+
     const auto records = readCentralDirectory(archive);
-    const auto places = locateRecords(archive);
-    ASSERT_EQ(places.size(), records.size());
-    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    fs::last_write_time(archive, longAgo);
-    // Every other record gets read-only, hidden, system and archive.
-    std::set<std::string> chosen;
-    std::vector<unsigned> expected;
-    std::vector<std::uint64_t> changedAt;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        expected.push_back(i % 2 == 0 ? 0x27u : records[i].dosAttributes());
-        if (i % 2 == 0) {
-            chosen.insert(records[i].name);
-            changedAt.push_back(places[i].position + 38);
-        }
-    }
+    const auto raw = readRawDirectory(archive);
 
-    const std::size_t changed = setDosAttributes(archive, [&](const CentralRecord& r) -> std::optional<std::uint8_t> {
-        return chosen.contains(r.name) ? std::optional<std::uint8_t>(0x27) : std::nullopt;
-    });
-
-    EXPECT_EQ(changed, changedAt.size());
-    const std::string after = readBytes(archive);
-    ASSERT_EQ(after.size(), before.size());
-    std::vector<std::uint64_t> differAt;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i] != before[i])
-            differAt.push_back(i);
-    }
-    EXPECT_EQ(differAt, changedAt);
-    EXPECT_EQ(fs::last_write_time(archive), longAgo);
-    if (!records.empty()) {
-        EXPECT_EQ(dosBytesPerZipinfo(archive), expected);
-        const ProgramResult tested =
-            runProgram(vantrel::platform::findOnPath("unzip").value(), {"-tq", archive.string()});
-        EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+    ASSERT_EQ(raw.size(), records.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_EQ(raw[i].unicodePath.value_or(raw[i].name), records[i].name);
+        EXPECT_EQ(raw[i].externalAttributes, records[i].externalAttributes) << records[i].name;
+        EXPECT_EQ(raw[i].system, records[i].system) << records[i].name;
+        ASSERT_LT(raw[i].localHeader + 4, bytes.size());
+        EXPECT_EQ(bytes.substr(raw[i].localHeader, 4), std::string("PK\x03\x04", 4)) << records[i].name;
+        EXPECT_EQ(bytes.substr(raw[i].position, 4), std::string("PK\x01\x02", 4)) << records[i].name;
     }
 }
 
@@ -173,7 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
                          kPackedNames},
         ReadableArchive {"Zip64", [] { return packed({"-fz"}); }, kPackedNames},
         ReadableArchive {"Zip64Stored", [] { return packed({"-fz", "-0"}); }, kPackedNames},
-        ReadableArchive {"NoEntries", [] { return std::string("PK\x05\x06", 4) + std::string(18, '\0'); }, {}}),
+        ReadableArchive {"NoEntries", [] { return std::string("PK\x05\x06", 4) + std::string(18, '\0'); }, {}},
+        // A Unicode path field names the entry for the readers that honour
+        // it, where its checksum is that of the plain name.
+        ReadableArchive {"UnicodePathField",
+                         [] { return vantrel::fuzz::archiveBytes({{"plain.txt", "B\xC3\xBC" "cher.txt"}}); },
+                         {"B\xC3\xBC" "cher.txt"}},
+        ReadableArchive {"UnicodePathFieldOfAnotherName",
+                         [] {
+                             vantrel::fuzz::RawEntry entry {"plain.txt", "other.txt"};
+                             entry.checksumMatches = false;
+                             return vantrel::fuzz::archiveBytes({entry});
+                         },
+                         {"plain.txt"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 struct DamagedArchive {
@@ -188,10 +179,12 @@ protected:
     fs::path archive = dir.path() / "test.zip";
 };
 
-TEST_P(RefusesTheDirectory, SayingWhyAndChangingNothing)
+// libzip refuses it and says why; where libzip reads it but the records
+// are not where the end record says, the second reading refuses it, so
+// that unzip.exe, which takes both, refuses it either way.
+TEST_P(RefusesTheDirectory, SayingWhy)
 {
     writeBytes(archive, GetParam().damage(packed({})));
-    const std::string before = readBytes(archive);
 
     if (GetParam().fault) {
         try {
@@ -200,16 +193,9 @@ TEST_P(RefusesTheDirectory, SayingWhyAndChangingNothing)
         } catch (const ArchiveFormatError& e) {
             EXPECT_THAT(e.what(), HasSubstr(GetParam().fault));
         }
+    } else {
+        EXPECT_THROW(readRawDirectory(archive), ArchiveFormatError);
     }
-    bool asked = false;
-    EXPECT_THROW(setDosAttributes(archive,
-                                  [&](const CentralRecord&) {
-                                      asked = true;
-                                      return std::optional<std::uint8_t>(0x27);
-                                  }),
-                 ArchiveFormatError);
-    EXPECT_FALSE(asked) << "no record is offered before the whole directory is read";
-    EXPECT_EQ(readBytes(archive), before);
 }
 
 std::string firstRecordBroken(std::string whole)

@@ -1,123 +1,93 @@
+#include "archivers/central_directory.h"
 #include "archivers/entry_attributes.h"
 #include "platform/file_attributes.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-namespace fs = std::filesystem;
 using namespace vantrel::archivers;
-using namespace vantrel::platform;
-using vantrel::testing::TempDir;
-using vantrel::testing::writeBytes;
+using namespace vantrel::platform::attributes;
 
 namespace {
 
-constexpr std::uint8_t kUnix = 3;
-constexpr std::uint8_t kMsDos = 0;
-
-CentralRecord record(std::string name, std::uint8_t system, std::uint8_t dosAttributes = 0)
-{
-    CentralRecord r;
-    r.name = std::move(name);
-    r.system = system;
-    r.externalAttributes = dosAttributes;
-    return r;
-}
-
-struct NameCase {
+struct UnpackedCase {
     const char* name;
-    const char* stored;
     std::uint8_t system;
-    bool junkPaths;
-    std::optional<std::string> extracted;
-};
-
-class ExtractedName : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(ExtractedName, IsWhereTheHostUnzipPutsTheEntry)
-{
-    const auto& c = GetParam();
-    EXPECT_EQ(extractedName(record(c.stored, c.system), c.junkPaths), c.extracted);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExtractedName,
-    ::testing::Values(NameCase {"Path", "temp/vantrel/win.ini", kUnix, false, "temp/vantrel/win.ini"},
-                      NameCase {"PathJunked", "temp/vantrel/win.ini", kUnix, true, "win.ini"},
-                      NameCase {"TopLevelJunked", "MSDOS.SYS", kUnix, true, "MSDOS.SYS"},
-                      NameCase {"Folder", "WINDOWS/Favorites/", kUnix, false, "WINDOWS/Favorites/"},
-                      NameCase {"FolderJunked", "WINDOWS/Favorites/", kUnix, true, std::nullopt},
-                      NameCase {"MsDosBackslashes", "WINDOWS\\win.ini", kMsDos, false, "WINDOWS/win.ini"},
-                      NameCase {"MsDosBackslashesJunked", "WINDOWS\\win.ini", kMsDos, true, "win.ini"},
-                      NameCase {"MsDosFolderWithBackslash", "WINDOWS\\", kMsDos, true, std::nullopt},
-                      NameCase {"MsDosBackslashBesideASlash", "a/b\\c", kMsDos, false, "a/b\\c"},
-                      NameCase {"UnixBackslashStaysInTheName", "a\\b", kUnix, false, "a\\b"}),
-    [](const auto& c) { return std::string(c.param.name); });
-
-struct SameNameCase {
-    const char* name;
-    bool junkPaths;
-    bool firstWins;
-    std::map<std::string, std::uint8_t> expected;
-};
-
-class StoredAttributesByName : public ::testing::TestWithParam<SameNameCase> {};
-
-TEST_P(StoredAttributesByName, FollowTheRecordWhoseFileTheHostKept)
-{
-    const auto& c = GetParam();
-    const std::vector<CentralRecord> records {record("one/x.txt", kUnix, 0x02), record("two/x.txt", kUnix, 0x04),
-                                              record("one/", kUnix, 0x12)};
-    EXPECT_EQ(storedAttributesByName(records, c.junkPaths, c.firstWins), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, StoredAttributesByName,
-    ::testing::Values(
-        SameNameCase {"Paths", false, false, {{"one/x.txt", 0x02}, {"two/x.txt", 0x04}, {"one/", 0x12}}},
-        SameNameCase {"JunkedLastReplaces", true, false, {{"x.txt", 0x04}}},
-        SameNameCase {"JunkedFirstStays", true, true, {{"x.txt", 0x02}}}),
-    [](const auto& c) { return std::string(c.param.name); });
-
-struct AddCase {
-    const char* name;
+    std::uint32_t external;
     bool folder;
-    unsigned before;
-    std::uint8_t stored;
-    unsigned after;
+    unsigned expected;
 };
 
-class AddStoredAttributes : public ::testing::TestWithParam<AddCase> {};
+class UnpackedAttributes : public ::testing::TestWithParam<UnpackedCase> {};
 
-TEST_P(AddStoredAttributes, SetsWhatTheRecordSaysAndClearsNothing)
+TEST_P(UnpackedAttributes, AreTheStoredBitsAndTheModesReadOnly)
 {
     const auto& c = GetParam();
-    TempDir dir;
-    const fs::path placed = dir.path() / "placed";
-    if (c.folder)
-        fs::create_directory(placed);
-    else
-        writeBytes(placed, "x");
-    writeHostAttributes(placed, c.before);
-
-    addStoredAttributes(placed, c.stored);
-
-    EXPECT_EQ(readHostAttributes(placed), c.after | (c.folder ? attributes::Directory : 0u));
+    EXPECT_EQ(unpackedAttributes(c.system, c.external, c.folder), c.expected);
 }
 
-using namespace attributes;
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnpackedAttributes,
+    ::testing::Values(
+        UnpackedCase {"DosBitsOfAnMsDosEntry", kMadeOnMsDos, ReadOnly | Hidden | System | Archive, false,
+                      ReadOnly | Hidden | System | Archive},
+        UnpackedCase {"TheFolderBitIsNoAttributeToSet", kMadeOnMsDos, Directory | Hidden, true, Hidden},
+        UnpackedCase {"AUnixModeWithoutWriteIsReadOnly", kMadeOnUnix, 0100444u << 16, false, ReadOnly},
+        UnpackedCase {"AUnixModeWithWriteAddsNothing", kMadeOnUnix, 0100644u << 16 | Hidden, false, Hidden},
+        UnpackedCase {"AReadOnlyModeBesideOtherBits", kMadeOnUnix, 0100444u << 16 | Hidden, false, ReadOnly | Hidden},
+        UnpackedCase {"NoModeAtAllIsNoReadOnly", kMadeOnUnix, System, false, System},
+        UnpackedCase {"AModeOnAnMsDosEntryMeansNothing", kMadeOnMsDos, 0100444u << 16, false, Normal},
+        UnpackedCase {"AFolderNeverTakesReadOnly", kMadeOnUnix, 040555u << 16 | ReadOnly | Directory | System, true,
+                      System}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+struct KindCase {
+    const char* name;
+    std::uint8_t system;
+    unsigned mode;
+    EntryKind expected;
+};
+
+class Kinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(Kinds, ComeFromTheModeOfAnEntryFromUnix)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(entryKind(c.system, c.mode << 16), c.expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AddStoredAttributes,
-    ::testing::Values(AddCase {"EveryBit", false, Normal, 0x27, ReadOnly | Hidden | System | Archive},
-                      AddCase {"NothingStored", false, Normal, 0x00, Normal},
-                      AddCase {"ModesReadOnlyStaysWithNothingStored", false, ReadOnly, 0x00, ReadOnly},
-                      AddCase {"ModesReadOnlyStaysBesideHidden", false, ReadOnly, 0x02, ReadOnly | Hidden},
-                      AddCase {"BitsAlreadyThereStay", false, Archive, 0x04, Archive | System},
-                      AddCase {"DirectoryBitOfAFileIgnored", false, Normal, 0x10, Normal},
-                      AddCase {"FolderTakesNoReadOnly", true, Normal, 0x13, Hidden},
-                      AddCase {"FolderKeepsItsOwnBits", true, Hidden, 0x10, Hidden},
-                      AddCase {"FolderGetsSystemAndArchive", true, Normal, 0x34, System | Archive}),
+    Table, Kinds,
+    ::testing::Values(KindCase {"File", kMadeOnUnix, S_IFREG | 0644, EntryKind::FileOrFolder},
+                      KindCase {"Folder", kMadeOnUnix, S_IFDIR | 0755, EntryKind::FileOrFolder},
+                      KindCase {"NoMode", kMadeOnUnix, 0, EntryKind::FileOrFolder},
+                      KindCase {"Link", kMadeOnUnix, S_IFLNK | 0777, EntryKind::Link},
+                      KindCase {"Fifo", kMadeOnUnix, S_IFIFO | 0644, EntryKind::Special},
+                      KindCase {"Device", kMadeOnUnix, S_IFCHR | 0644, EntryKind::Special},
+                      KindCase {"TheLinkBitsOfAnMsDosEntryMeanNothing", kMadeOnMsDos, S_IFLNK | 0777,
+                                EntryKind::FileOrFolder}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// What zip.exe stores is what unzip.exe gives back: the DOS bits, and the
+// Unix mode beside them for other readers.
+TEST(StoredAttributes, ComeBackAsTheyWent)
+{
+    for (const unsigned attrs : {Normal, ReadOnly, Hidden | System, ReadOnly | Hidden | System | Archive}) {
+        const unsigned mode = S_IFREG | ((attrs & ReadOnly) != 0 ? 0444 : 0644);
+        const std::uint32_t external = externalAttributes(mode, attrs);
+        EXPECT_EQ(external >> 16, mode);
+        EXPECT_EQ(unpackedAttributes(kMadeOnUnix, external, false), attrs);
+    }
+}
+
+// The extended timestamp field: written and read back to the second, a
+// time before 1970 and one past 2038's signed limit as the field holds them.
+TEST(TimesField, HoldsTheModificationTime)
+{
+    for (const std::time_t t : {std::time_t {0}, std::time_t {981173166}, std::time_t {-86400}, std::time_t {2147483647}})
+        EXPECT_EQ(modifiedTimeOf(timesField(t)), t);
+    EXPECT_EQ(modifiedTimeOf(std::string("\x02\x01\x02\x03\x04", 5)), std::nullopt) << "no modification time in it";
+    EXPECT_EQ(modifiedTimeOf(std::string("\x01\x01\x02", 3)), std::nullopt) << "cut short";
+}
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "archivers/exit_codes.h"
+#include "archivers/scratch_leftovers.h"
 #include "archiver_programs.h"
 #include "../named_process.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
 #include <optional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -71,11 +73,12 @@ protected:
         writeBytes(programs / archive, bytes);
     }
 
+    // Scratch files anywhere on the drive.
     std::vector<std::string> scratchLeft() const
     {
         Names left;
-        for (const auto& entry : fs::directory_iterator(m.driveC())) {
-            if (entry.path().filename().string().starts_with(".unzip"))
+        for (const auto& entry : fs::recursive_directory_iterator(m.driveC())) {
+            if (vantrel::archivers::isScratchName(entry.path().filename().string()))
                 left.push_back(entry.path().string());
         }
         return left;
@@ -164,9 +167,6 @@ struct RefusedArchive {
     const char* name;
     const char* commandLine;
     Names badEntries;
-    // Bytes before the archive, as a self-extracting one has them: libzip
-    // refuses its directory, the host unzip reads it.
-    bool prefixed = false;
 };
 
 class UnzipRefuses : public UnzipProgram, public ::testing::WithParamInterface<RefusedArchive> {};
@@ -177,8 +177,6 @@ TEST_P(UnzipRefuses, AnArchiveWithAnEntryOutsideTheTargetAndWritesNothing)
     Names names = c.badEntries;
     names.emplace_back("good.txt");
     packRaw("Bad.vtz", names);
-    if (c.prefixed)
-        writeBytes(programs / "Bad.vtz", "MZ stub of a self-extractor" + readBytes(programs / "Bad.vtz"));
     const Names before = treeOf(m.driveC());
 
     const ProgramResult r = run(c.commandLine);
@@ -201,49 +199,37 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedArchive {"Drive", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"C:/evil.txt"}},
         RefusedArchive {"TwoBadEntries", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"../one.txt", "/two.txt"}},
         RefusedArchive {"JunkedDotDot", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub/.."}},
-        RefusedArchive {"JunkedEmptyName", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub\\"}},
-        RefusedArchive {"DotDotInAnArchiveLibzipRefuses", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"../evil.txt"},
-                        true},
-        RefusedArchive {"DriveInAnArchiveLibzipRefuses", R"(unzip.exe -o Bad.vtz -dC:\temp\target)", {"C:/evil.txt"},
-                        true}),
+        RefusedArchive {"JunkedEmptyName", R"(unzip.exe -jqo Bad.vtz -d c:\temp\target\)", {"sub\\"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
-// The host unzip reads the archive once: the names it will write are
-// checked in the directory libzip read, without a listing run of its own.
-// Where libzip refuses the directory, the host's listing stands in for it.
-struct HostRunsCase {
-    const char* name;
-    bool prefixed;
-    std::size_t runs;
-};
+// Neither program runs a host archiver: a zip or unzip on PATH that would
+// log its runs is never started.
+class NoHostArchiver : public UnzipProgram, public ::testing::WithParamInterface<const char*> {};
 
-class UnzipHostRuns : public UnzipProgram, public ::testing::WithParamInterface<HostRunsCase> {};
-
-TEST_P(UnzipHostRuns, AreOneExtractionAndAListingOnlyWhereLibzipRefuses)
+TEST_P(NoHostArchiver, IsStarted)
 {
     TempDir bin;
     const fs::path log = bin.path() / "runs.log";
-    writeBytes(bin.path() / "unzip",
-               "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec '" + findOnPath("unzip").value().string()
-                   + "' \"$@\"\n");
-    fs::permissions(bin.path() / "unzip", fs::perms::owner_exec, fs::perm_options::add);
+    for (const char* name : {"zip", "unzip"}) {
+        writeBytes(bin.path() / name, "#!/bin/sh\necho \"$0 $*\" >> '" + log.string() + "'\nexit 0\n");
+        fs::permissions(bin.path() / name, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    pack("Config1.vtz", {{"temp/vantrel/win.ini", "win"}, {"MSDOS.SYS", "msdos"}});
+    m.put("temp/vantrel/system.ini", "system");
     const char* path = std::getenv("PATH");
     vantrel::testing::ScopedEnv searched("PATH", bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
-    pack("Config1.vtz", {{"temp/vantrel/win.ini", "win"}, {"MSDOS.SYS", "msdos"}});
-    if (GetParam().prefixed)
-        writeBytes(programs / "Config1.vtz", "MZ stub of a self-extractor" + readBytes(programs / "Config1.vtz"));
 
-    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+    const ProgramResult r = run(GetParam());
 
-    EXPECT_LE(r.exitCode, vantrel::archivers::unzip_exit::Warning) << r.err;
-    EXPECT_EQ(treeOf(m.driveC() / "temp" / "vantrel"), (Names {"MSDOS.SYS", "win.ini"}));
-    EXPECT_EQ(lineCount(readBytes(log)), GetParam().runs) << readBytes(log);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(log)) << readBytes(log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnzipHostRuns,
-                         ::testing::Values(HostRunsCase {"ArchiveLibzipReads", false, 1},
-                                           HostRunsCase {"ArchiveLibzipRefuses", true, 2}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, NoHostArchiver,
+                         ::testing::Values(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)",
+                                           R"(unzip.exe -o Config1.vtz -dC:\)",
+                                           R"(zip.exe -gqouS Config2.vtz c:\temp\vantrel\*.*)"),
+                         [](const auto& c) { return "Line" + std::to_string(c.index); });
 
 struct BrokenArchive {
     const char* name;
@@ -278,7 +264,15 @@ INSTANTIATE_TEST_SUITE_P(
                            writeBytes(a, readBytes(whole).substr(0, 200));
                        },
                        9},
-        BrokenArchive {"AFolder", [](const fs::path& a, const fs::path&) { fs::create_directory(a); }, 9}),
+        BrokenArchive {"AFolder", [](const fs::path& a, const fs::path&) { fs::create_directory(a); }, 9},
+        BrokenArchive {"AFifo", [](const fs::path& a, const fs::path&) { ::mkfifo(a.c_str(), 0600); }, 9},
+        // A self-extractor's stub before the archive: its offsets no longer
+        // say where its records are, and libzip, the one reader, refuses it.
+        BrokenArchive {"BytesInFront",
+                       [](const fs::path& a, const fs::path& whole) {
+                           writeBytes(a, "MZ stub of a self-extractor" + readBytes(whole));
+                       },
+                       vantrel::archivers::unzip_exit::NotFound}),
     [](const auto& c) { return std::string(c.param.name); });
 
 struct BadUnzipLine {
@@ -311,20 +305,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// What killed runs left at the root of the drive: scratch folders named with
-// their process id. A run removes those whose process is gone, and nothing
-// that is not named so, nor what a link leads to.
+// What killed runs left: scratch files beside the files they were writing,
+// named after them with the tag of the program and its process id, and the
+// folders an older unzip.exe extracted into at a drive's root. A run removes
+// those in the folders it works in whose process is gone, and nothing that
+// is not named so, nor what a link leads to.
 struct ScratchCase {
     const char* name;
-    enum Owner { Ended, LiveUnzip, LiveOtherProgram, NoOwner } owner;
-    const char* form; // {pid} stands for the owner's id
-    bool link;        // a link to a folder outside the machine instead of a folder
+    enum Owner { Ended, LiveUnzip, LiveZip, LiveOtherProgram, NoOwner } owner;
+    enum Kind { File, Folder, LinkOut } kind;
+    const char* where; // below C:
+    const char* form;  // {pid} stands for the owner's id
+    const char* commandLine;
     bool removed;
 };
 
-class UnzipScratch : public UnzipProgram, public ::testing::WithParamInterface<ScratchCase> {};
+constexpr const char* kUnzipLine = R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)";
+constexpr const char* kZipLine = R"(zip.exe -gqouS Config2.vtz c:\temp\vantrel\*.*)";
 
-TEST_P(UnzipScratch, LeftByKilledRunsIsRemovedByTheNextRun)
+class Scratch : public UnzipProgram, public ::testing::WithParamInterface<ScratchCase> {};
+
+TEST_P(Scratch, LeftByKilledRunsIsRemovedByTheNextRun)
 {
     const auto& c = GetParam();
     std::optional<vantrel::testing::NamedProcess> live;
@@ -332,6 +333,7 @@ TEST_P(UnzipScratch, LeftByKilledRunsIsRemovedByTheNextRun)
     switch (c.owner) {
     case ScratchCase::Ended: owner = vantrel::testing::endedProcessId(); break;
     case ScratchCase::LiveUnzip: live.emplace("unzip.exe", "30"); owner = live->pid(); break;
+    case ScratchCase::LiveZip: live.emplace("zip.exe", "30"); owner = live->pid(); break;
     case ScratchCase::LiveOtherProgram: live.emplace("sleep", "30"); owner = live->pid(); break;
     case ScratchCase::NoOwner: break;
     }
@@ -340,30 +342,50 @@ TEST_P(UnzipScratch, LeftByKilledRunsIsRemovedByTheNextRun)
         name.replace(at, 5, std::to_string(owner));
     TempDir outside;
     writeBytes(outside.path() / "keep.txt", "host file");
-    const fs::path scratch = m.driveC() / name;
-    if (c.link)
-        fs::create_directory_symlink(outside.path(), scratch);
-    else
-        writeBytes(scratch / "WINDOWS" / "Favorites" / "half.url", std::string(10000, 'h'));
+    const fs::path scratch = m.driveC() / c.where / name;
+    fs::create_directories(scratch.parent_path());
+    switch (c.kind) {
+    case ScratchCase::File: writeBytes(scratch, std::string(10000, 'h')); break;
+    case ScratchCase::Folder: writeBytes(scratch / "WINDOWS" / "Favorites" / "half.url", "half"); break;
+    case ScratchCase::LinkOut: fs::create_directory_symlink(outside.path(), scratch); break;
+    }
     pack("Config1.vtz", {{"temp/vantrel/win.ini", "win"}});
+    m.put("temp/vantrel/system.ini", "system");
 
-    const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+    const ProgramResult r = run(c.commandLine);
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(fs::exists(fs::symlink_status(scratch)), !c.removed) << scratch;
     EXPECT_EQ(readBytes(outside.path() / "keep.txt"), "host file");
-    EXPECT_EQ(readBytes(m.driveC() / "temp" / "vantrel" / "win.ini"), "win");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, UnzipScratch,
-    ::testing::Values(ScratchCase {"OfARunThatEnded", ScratchCase::Ended, ".unzip-{pid}-aB3dE6", false, true},
-                      ScratchCase {"OfARunThatStillWorks", ScratchCase::LiveUnzip, ".unzip-{pid}-aB3dE6", false, false},
-                      ScratchCase {"WhoseIdAnotherProgramTook", ScratchCase::LiveOtherProgram, ".unzip-{pid}-aB3dE6",
-                                   false, true},
-                      ScratchCase {"WithoutAnId", ScratchCase::NoOwner, ".unzip-aB3dE6", false, false},
-                      ScratchCase {"NamedAlmostSo", ScratchCase::Ended, "unzip-{pid}-aB3dE6", false, false},
-                      ScratchCase {"ThatIsALinkOut", ScratchCase::Ended, ".unzip-{pid}-aB3dE6", true, false}),
+    Table, Scratch,
+    ::testing::Values(
+        ScratchCase {"BesideAFileOfARunThatEnded", ScratchCase::Ended, ScratchCase::File, "temp/vantrel",
+                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, true},
+        ScratchCase {"BesideAFileOfARunThatStillWorks", ScratchCase::LiveUnzip, ScratchCase::File, "temp/vantrel",
+                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
+        ScratchCase {"WhoseIdAnotherProgramTook", ScratchCase::LiveOtherProgram, ScratchCase::File, "temp/vantrel",
+                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, true},
+        ScratchCase {"OnTheWayToTheTarget", ScratchCase::Ended, ScratchCase::File, "temp",
+                     ".old.txt.unzip-{pid}-aB3dE6", kUnzipLine, true},
+        ScratchCase {"AnOlderFolderAtTheDriveRoot", ScratchCase::Ended, ScratchCase::Folder, "",
+                     ".unzip-{pid}-aB3dE6", kUnzipLine, true},
+        ScratchCase {"AnOlderFolderOfARunThatStillWorks", ScratchCase::LiveUnzip, ScratchCase::Folder, "",
+                     ".unzip-{pid}-aB3dE6", kUnzipLine, false},
+        ScratchCase {"WithoutAnId", ScratchCase::NoOwner, ScratchCase::File, "temp/vantrel",
+                     ".win.ini.unzip-aB3dE6", kUnzipLine, false},
+        ScratchCase {"NamedAlmostSo", ScratchCase::Ended, ScratchCase::File, "temp/vantrel",
+                     "win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
+        ScratchCase {"ThatIsALinkOut", ScratchCase::Ended, ScratchCase::LinkOut, "temp/vantrel",
+                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
+        ScratchCase {"OfAnArchiveOfARunThatEnded", ScratchCase::Ended, ScratchCase::File, "progs/vantrel1_0",
+                     ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, true},
+        ScratchCase {"OfAnArchiveOfARunThatStillWorks", ScratchCase::LiveZip, ScratchCase::File, "progs/vantrel1_0",
+                     ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, false},
+        ScratchCase {"OfAnArchiveWhoseIdUnzipTook", ScratchCase::LiveUnzip, ScratchCase::File, "progs/vantrel1_0",
+                     ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Many entries into one folder: each target folder is read once, so the

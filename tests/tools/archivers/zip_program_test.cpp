@@ -1,3 +1,4 @@
+#include "archive_patch.h"
 #include "archivers/central_directory.h"
 #include "archivers/exit_codes.h"
 #include "archiver_programs.h"
@@ -170,44 +171,34 @@ namespace {
 
 // Names beyond ASCII: zip.exe marks them as UTF-8 (general purpose bit 11,
 // in the central directory and the local header), ASCII names stay as they
-// were; and an unzip in another locale then shows them as they are. In a
-// zip64 archive too (Info-ZIP's zip takes -fz from ZIPOPT as well).
-class Utf8Marks : public ZipProgram, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(Utf8Marks, MarkNamesBeyondAsciiAsUtf8)
+// are; an unzip in another locale then shows them as they are.
+TEST_F(ZipProgram, MarksNamesBeyondAsciiAsUtf8)
 {
     vantrel::testing::ScopedEnv locale("LC_ALL", "C");
-    vantrel::testing::ScopedEnv zipOptions("ZIPOPT", GetParam() ? std::optional<std::string>("-fz") : std::nullopt);
     m.put("temp/vantrel/B\xC3\xBC" "cher.txt", "books");
     m.put("temp/vantrel/plain.txt", "plain");
 
     expectSilentSuccess(run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)"));
 
     const fs::path archive = programs / "Config1.vtz";
-    const auto records = vantrel::archivers::readCentralDirectory(archive);
-    const auto places = vantrel::archivers::locateRecords(archive);
+    const auto records = vantrel::archivers::readRawDirectory(archive);
     ASSERT_EQ(records.size(), 2u);
-    ASSERT_EQ(places.size(), 2u);
     std::map<std::string, std::uint16_t> flags;
     const std::string bytes = vantrel::testing::readBytes(archive);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        flags[records[i].name] = places[i].flags;
+    for (const auto& record : records) {
+        flags[record.name] = record.flags;
         // Each local header says the same as its record.
-        const auto at = places[i].localHeader;
+        const auto at = record.localHeader;
         const unsigned local = static_cast<unsigned char>(bytes[at + 6]) | static_cast<unsigned char>(bytes[at + 7]) << 8;
-        EXPECT_EQ(local & 0x0800, places[i].flags & 0x0800) << records[i].name;
+        EXPECT_EQ(local & 0x0800, record.flags & 0x0800) << record.name;
     }
     EXPECT_EQ(flags.at("temp/vantrel/B\xC3\xBC" "cher.txt") & 0x0800, 0x0800);
     EXPECT_EQ(flags.at("temp/vantrel/plain.txt") & 0x0800, 0);
     EXPECT_EQ(vantrel::testing::runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()}).exitCode, 0)
-        << "the archive is still whole";
+        << "the archive is whole";
     const auto listed = vantrel::testing::runProgram(findOnPath("unzip").value(), {"-Z1", archive.string()});
     EXPECT_THAT(listed.out, HasSubstr("B#U00fccher.txt")) << "an unzip in the C locale knows the name's letters";
-    EXPECT_EQ(bytes.find(std::string("PK\x06\x06", 4)) != std::string::npos, GetParam()) << "zip64 or not, as asked";
 }
-
-INSTANTIATE_TEST_SUITE_P(Archives, Utf8Marks, ::testing::Values(false, true),
-                         [](const auto& c) { return std::string(c.param ? "Zip64" : "Plain"); });
 
 // unzip.exe reads marked names and the unmarked ones of older archives
 // alike, whatever the locale it is started in.
@@ -223,9 +214,8 @@ TEST_P(UnzipNames, BeyondAsciiComeOutAsTheyWereStored)
                                            source.path())
                   .exitCode,
               0);
-    if (marked) {
-        EXPECT_EQ(vantrel::archivers::markUtf8Names(archive), 1u);
-    }
+    if (marked)
+        vantrel::testing::markUtf8(archive);
     vantrel::testing::ScopedEnv locale("LC_ALL", "C");
 
     const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
