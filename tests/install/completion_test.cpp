@@ -125,8 +125,8 @@ TEST_P(Completes, OffersWhatTheCommandTakesThere)
 INSTANTIATE_TEST_SUITE_P(
     Vantrel, Completes,
     ::testing::Values(
-        Case {"Commands", {"vantrel", ""}, {"list", "show", "verify", "diff", "save", "restore", "--help"}},
-        Case {"CommandByItsStart", {"vantrel", "re"}, {"restore"}},
+        Case {"Commands", {"vantrel", ""}, {"list", "show", "verify", "diff", "save", "restore", "rebuild", "--help"}},
+        Case {"CommandByItsStart", {"vantrel", "res"}, {"restore"}},
         Case {"CalledByItsPath", {"/usr/bin/vantrel", "sh"}, {"show"}},
         Case {"SlotOfShow", {"vantrel", "show", ""}, kSlots},
         Case {"SlotOfVerify", {"vantrel", "verify", "3"}, {"3"}},
@@ -203,7 +203,9 @@ std::vector<Listed> listedCommands(const fs::path& program)
             continue;
         }
         Listed command;
-        std::istringstream words(line);
+        // The command's own column ends where two blanks part it from what
+        // it does.
+        std::istringstream words(line.substr(0, line.find("  ", 2)));
         for (std::string word; words >> word && std::regex_match(word, std::regex("[a-z][a-z-]*"));)
             command.words.push_back(word);
         std::vector<std::string> askHelp = command.words;

@@ -38,6 +38,21 @@ const KeptNote kKeptNotes[] = {
      "\"Configuration saved successfull \" is the program's text word for word"},
 };
 
+// lintian reads every run of letters in a program as text, machine code
+// included, where a few bytes can spell a misspelled word (" mor"). Such a
+// note is no text of ours: the word is in none of the program's strings.
+bool machineCodeReadAsAWord(const std::string& tag, const std::string& about)
+{
+    std::smatch match;
+    if (tag != "spelling-error-in-binary"
+        || !std::regex_match(about, match, std::regex(R"((\S+) \S+ \[usr/lib/vantrel/([^/\]]+)\])")))
+        return false;
+    const auto strings = runProgram(requireTool("readelf"),
+                                    {"-p", ".rodata", (fs::path(VANTREL_BUILD_DIR) / "bin" / match[2].str()).string()});
+    return strings.exitCode == 0 && !strings.out.empty()
+        && !std::regex_search(strings.out, std::regex("\\b" + match[1].str() + "\\b"));
+}
+
 TEST(Lintian, FindsNoErrorNorWarningInThePackage)
 {
     if (!VANTREL_HARDENED)
@@ -64,7 +79,7 @@ TEST(Lintian, FindsNoErrorNorWarningInThePackage)
         }
         const bool kept = std::any_of(std::begin(kKeptNotes), std::end(kKeptNotes), [&](const KeptNote& note) {
             return tag == note.tag && std::regex_match(about, std::regex(note.about));
-        });
+        }) || machineCodeReadAsAWord(tag, about);
         EXPECT_TRUE(kept) << "a note nobody said why the package keeps: " << line;
     }
     EXPECT_THAT(run.err, Not(HasSubstr("error"))) << run.err;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +37,27 @@ zip_int64_t statOf(void* data, zip_uint64_t length, std::uint64_t size, zip_erro
     return sizeof(zip_stat_t);
 }
 
+// Disk space is given back in pieces of this many bytes.
+constexpr std::uint64_t kGiveBackStep = 64 << 10;
+
 struct Reading {
     int fd;
     std::uint64_t size;
     bool owned;
+    const bool* consume = nullptr;
     std::uint64_t position = 0;
+    std::uint64_t givenBack = 0; // the bytes before this are holes
     zip_error_t error {};
+
+    void giveBack()
+    {
+        const std::uint64_t upTo = position - position % kGiveBackStep;
+        if (upTo <= givenBack)
+            return;
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(givenBack),
+                    static_cast<off_t>(upTo - givenBack));
+        givenBack = upTo;
+    }
 
     zip_int64_t read(void* data, zip_uint64_t length)
     {
@@ -59,6 +75,8 @@ struct Reading {
             done += static_cast<std::uint64_t>(got);
         }
         position += done;
+        if (consume != nullptr && *consume)
+            giveBack();
         return static_cast<zip_int64_t>(done);
     }
 };
@@ -78,6 +96,8 @@ zip_int64_t readingCallback(void* user, void* data, zip_uint64_t length, zip_sou
         const zip_int64_t to = zip_source_seek_compute_offset(self->position, self->size, data, length, &self->error);
         if (to < 0)
             return -1;
+        if (static_cast<std::uint64_t>(to) < self->givenBack)
+            return failed(self->error, ZIP_ER_SEEK, ESPIPE); // gone: reading it again would give zeros
         self->position = static_cast<std::uint64_t>(to);
         return 0;
     }
@@ -95,7 +115,7 @@ zip_int64_t readingCallback(void* user, void* data, zip_uint64_t length, zip_sou
 struct Writing {
     Writing(ArchiveOutput& output, std::uint64_t inputSize)
         : state(output)
-        , input {output.input, inputSize, false}
+        , input {output.input, inputSize, false, nullptr}
     {
     }
 
@@ -202,7 +222,10 @@ zip_int64_t writingCallback(void* user, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_COMMIT_WRITE: return self->flush() ? 0 : -1;
     case ZIP_SOURCE_ROLLBACK_WRITE:
         self->buffer.clear();
-        (void)::ftruncate(self->state.output, 0);
+        // A work file given up is removed after; emptying it only returns
+        // its room sooner, so a failure here changes nothing.
+        if (::ftruncate(self->state.output, 0) != 0)
+            return 0;
         return 0;
     case ZIP_SOURCE_REMOVE: self->state.removed = true; return 0;
     case ZIP_SOURCE_FREE:
@@ -216,9 +239,9 @@ zip_int64_t writingCallback(void* user, void* data, zip_uint64_t length, zip_sou
 
 } // namespace
 
-zip_source_t* readingSource(int fd, std::uint64_t size, bool owned, zip_error_t* error)
+zip_source_t* readingSource(int fd, std::uint64_t size, bool owned, zip_error_t* error, const bool* consume)
 {
-    auto* state = new Reading {fd, size, owned};
+    auto* state = new Reading {fd, size, owned, consume};
     zip_error_init(&state->error);
     zip_source_t* source = zip_source_function_create(readingCallback, state, error);
     if (source == nullptr) {

@@ -14,7 +14,14 @@ namespace vantrel::archivers {
 // each at its own place. A file that ends before `size` is a read error: it
 // changed while it was read. With `owned` the source closes the descriptor
 // when libzip frees it. nullptr, with `error` set, on failure.
-zip_source_t* readingSource(int fd, std::uint64_t size, bool owned, zip_error_t* error);
+//
+// `consume`, where given and once true, makes it a work file that is read
+// once from front to back: what lies behind the reading gives its disk space
+// back (the file system punches holes where it can), so that work files and
+// the archive made of them take about the room of the archive alone.
+// Reading behind what was given back is a read error, never zeros.
+zip_source_t* readingSource(int fd, std::uint64_t size, bool owned, zip_error_t* error,
+                            const bool* consume = nullptr);
 
 // An archive that libzip writes: it reads the archive as it was from
 // `input` (-1 for a new one) and writes the new one to `output` from its

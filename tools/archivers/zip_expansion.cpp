@@ -204,7 +204,7 @@ private:
             if (!found.fd || !admitted(found, name, shown))
                 continue;
             if (S_ISREG(found.st.st_mode))
-                add(start.root, relative, shown, false);
+                add(start.root, relative, shown, false, found.st.st_size);
             else if (rules_.recurse)
                 addFolder(start.root, relative, shown, found);
         }
@@ -230,7 +230,7 @@ private:
         if (S_ISDIR(found.st.st_mode) && rules_.recurse)
             addFolder(start.root, start.relative, start.shown, found);
         else
-            add(start.root, start.relative, start.shown, S_ISDIR(found.st.st_mode));
+            add(start.root, start.relative, start.shown, S_ISDIR(found.st.st_mode), found.st.st_size);
     }
 
     void addFolder(std::size_t root, const std::string& relative, const std::string& shown, const Found& folder)
@@ -259,15 +259,15 @@ private:
             if (S_ISDIR(found.st.st_mode))
                 addFolder(root, inner, innerShown, found);
             else
-                add(root, inner, innerShown, false);
+                add(root, inner, innerShown, false, found.st.st_size);
         }
     }
 
-    void add(std::size_t root, const std::string& relative, const std::string& shown, bool folder)
+    void add(std::size_t root, const std::string& relative, const std::string& shown, bool folder, off_t size = 0)
     {
         ++matched_;
         if (seen_.insert({root, relative}).second)
-            list_.items.push_back({root, relative, shown, folder});
+            list_.items.push_back({root, relative, shown, folder, folder ? 0 : static_cast<std::uint64_t>(size)});
     }
 
     const platform::Machine& machine_;

@@ -2,6 +2,7 @@
 
 #include "platform/unique_fd.h"
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,6 +30,7 @@ struct PackItem {
     std::string relative; // below the root, '/' between components: the stored name
     std::string shown;    // its DOS path, for messages
     bool folder = false;
+    std::uint64_t size = 0; // as the walk found it
 };
 
 struct PackList {

@@ -16,12 +16,12 @@ std::string libzipMessage(int code, int hostError)
 
 std::string libzipMessage(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
 
-ZipHandle openForReading(int fd, std::uint64_t size, int& code, int& hostError)
+ZipHandle openForReading(int fd, std::uint64_t size, int& code, int& hostError, const bool* consume)
 {
     zip_error_t error;
     zip_error_init(&error);
     ZipHandle archive;
-    if (zip_source_t* source = readingSource(fd, size, false, &error)) {
+    if (zip_source_t* source = readingSource(fd, size, false, &error, consume)) {
         archive.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
         if (!archive)
             zip_source_free(source);

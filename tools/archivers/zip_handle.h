@@ -21,6 +21,7 @@ std::string libzipMessage(zip_t* archive);
 // A handle of its own on the archive of the open descriptor, which holds
 // `size` bytes: each thread that reads the archive opens one. Empty, with
 // `code` set to libzip's error, when libzip refuses the archive.
-ZipHandle openForReading(int fd, std::uint64_t size, int& code, int& hostError);
+// `consume` as readingSource takes it.
+ZipHandle openForReading(int fd, std::uint64_t size, int& code, int& hostError, const bool* consume = nullptr);
 
 } // namespace vantrel::archivers

@@ -35,6 +35,11 @@ constexpr zip_uint32_t kDeflateLevel = 6;
 // files spread over the workers and no worker holds many open at once.
 constexpr std::uint64_t kBatchBytes = 8 << 20;
 constexpr std::size_t kLeastBatchFiles = 64;
+// Fewer and smaller files than this are deflated by the archive itself as it
+// is written, with no work archive: they are quick to pack, and need no
+// room beyond the archive's own.
+constexpr std::size_t kMostDirectFiles = 256;
+constexpr std::uint64_t kMostDirectBytes = 8 << 20;
 
 std::string lastComponent(const std::string& relative)
 {
@@ -63,12 +68,15 @@ struct Batch {
     platform::UniqueFd fd;
     ArchiveOutput output;
     ZipHandle reader;
+    bool consume = false; // once the archive reads it: its room is given back behind the reading
 };
 
 // What became of one file.
 struct FileResult {
-    enum class State { Waiting, Packed, Kept, Failed };
+    enum class State { Waiting, Ready, Packed, Kept, Failed };
     State state = State::Waiting;
+    platform::UniqueFd fd; // Ready: the open file, for the archive to deflate itself
+    std::uint64_t size = 0;
     std::size_t batch = 0;
     zip_uint64_t index = 0; // in the batch's archive
     unsigned attributes = 0;
@@ -177,11 +185,23 @@ private:
     {
         if (files_.empty())
             return;
+        std::uint64_t bytes = 0;
+        for (const std::size_t item : files_)
+            bytes += list_.items[item].size;
+        const unsigned workers = workerCount(files_.size());
+        if (files_.size() <= kMostDirectFiles && (bytes < kMostDirectBytes || workers == 1)) {
+            for (const std::size_t item : files_) {
+                FileResult& result = results_[item];
+                result.fd = prepare(item);
+                if (result.fd)
+                    result.state = FileResult::State::Ready;
+            }
+            return;
+        }
         // Each worker holds the files of its batch open, and every batch
         // stays open until the archive takes its data: batches of about the
         // root of the files per worker keep both few.
         raiseDescriptorLimit();
-        const unsigned workers = workerCount(files_.size());
         const auto perWorker = static_cast<double>(files_.size()) / workers;
         batchFiles_ = std::max(kLeastBatchFiles, static_cast<std::size_t>(std::sqrt(perWorker)) + 1);
         runWorkers(workers, [this](unsigned) { work(); });
@@ -222,7 +242,8 @@ private:
             int code = 0;
             int hostError = 0;
             if (::fstat(batch->fd.get(), &st) == 0)
-                batch->reader = openForReading(batch->fd.get(), static_cast<std::uint64_t>(st.st_size), code, hostError);
+                batch->reader = openForReading(batch->fd.get(), static_cast<std::uint64_t>(st.st_size), code, hostError,
+                                               &batch->consume);
             if (!batch->reader) {
                 fail(zip_exit::TempError, "cannot read back a work file: " + libzipMessage(code, hostError));
                 return;
@@ -242,33 +263,17 @@ private:
             if (next >= files_.size())
                 break;
             const std::size_t item = files_[next];
-            const PackItem& file = list_.items[item];
             FileResult& result = results_[item];
-            platform::UniqueFd fd = openFile(file, result);
+            platform::UniqueFd fd = prepare(item);
             if (!fd)
                 continue;
-            struct stat st {};
-            ::fstat(fd.get(), &st);
-            if (existingTimes_[item] && dosRounded(st.st_mtime) <= *existingTimes_[item]) {
-                result.state = FileResult::State::Kept;
-                continue;
-            }
-            try {
-                result.attributes = platform::readDescriptorAttributes(fd.get(), lastComponent(file.relative), file.shown);
-            } catch (const platform::DosError& e) {
-                result.state = FileResult::State::Failed;
-                result.warning = "could not open for reading: " + file.shown + ": " + e.cause();
-                continue;
-            }
-            result.mode = st.st_mode;
-            result.modified = st.st_mtime;
             if (!writing) {
                 if (!startBatch(batch, writing))
                     break;
             }
             zip_error_t error;
             zip_error_init(&error);
-            const auto size = static_cast<std::uint64_t>(st.st_size);
+            const std::uint64_t size = result.size;
             zip_source_t* source = readingSource(fd.get(), size, true, &error);
             zip_error_fini(&error);
             if (source == nullptr) {
@@ -292,6 +297,35 @@ private:
         }
         if (!failed_)
             writeBatch();
+    }
+
+    // A file opened to be packed, its attributes, mode, time and size read
+    // from the open file; none where it is refused, or kept as the archive
+    // has it (-u).
+    platform::UniqueFd prepare(std::size_t item)
+    {
+        const PackItem& file = list_.items[item];
+        FileResult& result = results_[item];
+        platform::UniqueFd fd = openFile(file, result);
+        if (!fd)
+            return fd;
+        struct stat st {};
+        ::fstat(fd.get(), &st);
+        if (existingTimes_[item] && dosRounded(st.st_mtime) <= *existingTimes_[item]) {
+            result.state = FileResult::State::Kept;
+            return {};
+        }
+        try {
+            result.attributes = platform::readDescriptorAttributes(fd.get(), lastComponent(file.relative), file.shown);
+        } catch (const platform::DosError& e) {
+            result.state = FileResult::State::Failed;
+            result.warning = "could not open for reading: " + file.shown + ": " + e.cause();
+            return {};
+        }
+        result.mode = st.st_mode;
+        result.modified = st.st_mtime;
+        result.size = static_cast<std::uint64_t>(st.st_size);
+        return fd;
     }
 
     // A file to pack, opened beneath its root: a link is followed only
@@ -390,21 +424,35 @@ private:
 
     std::optional<zip_uint64_t> addFile(std::size_t i)
     {
-        const FileResult& result = results_[i];
+        FileResult& result = results_[i];
         const std::string& name = names_[i];
         if (result.state == FileResult::State::Failed) {
             err_ << "zip warning: " << result.warning << '\n';
             refused_ = true;
         }
-        if (result.state != FileResult::State::Packed)
+        if (result.state != FileResult::State::Packed && result.state != FileResult::State::Ready)
             return std::nullopt;
-        zip_t* reader = batches_[result.batch]->reader.get();
-        zip_stat_t st;
-        if (zip_stat_index(reader, result.index, 0, &st) != 0)
-            throw std::runtime_error(libzipMessage(reader));
         const bool replacing = zip_name_locate(archive_.get(), name.c_str(), 0) >= 0;
-        // The compressed data as it is: no byte is deflated twice.
-        zip_source_t* source = zip_source_zip(archive_.get(), reader, result.index, 0, 0, -1);
+        zip_source_t* source = nullptr;
+        zip_int32_t method = result.size > 0 ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        zip_uint32_t level = result.size > 0 ? kDeflateLevel : 0;
+        if (result.state == FileResult::State::Ready) {
+            zip_error_t error;
+            zip_error_init(&error);
+            source = readingSource(result.fd.get(), result.size, true, &error);
+            zip_error_fini(&error);
+            if (source != nullptr)
+                (void)result.fd.release();
+        } else {
+            zip_t* reader = batches_[result.batch]->reader.get();
+            zip_stat_t st;
+            if (zip_stat_index(reader, result.index, 0, &st) != 0)
+                throw std::runtime_error(libzipMessage(reader));
+            // The compressed data as it is: no byte is deflated twice.
+            source = zip_source_zip(archive_.get(), reader, result.index, 0, 0, -1);
+            method = st.comp_method;
+            level = 0;
+        }
         if (source == nullptr)
             throw std::runtime_error(libzipMessage(archive_.get()));
         const zip_int64_t index =
@@ -413,14 +461,11 @@ private:
             zip_source_free(source);
             throw std::runtime_error(libzipMessage(archive_.get()));
         }
-        if (zip_set_file_compression(archive_.get(), static_cast<zip_uint64_t>(index), st.comp_method, 0) != 0
+        if (zip_set_file_compression(archive_.get(), static_cast<zip_uint64_t>(index), method, level) != 0
             || !describe(static_cast<zip_uint64_t>(index), result.mode, result.attributes, result.modified))
             throw std::runtime_error(libzipMessage(archive_.get()));
-        if (!options_.quiet) {
-            const auto saved = st.size == 0 ? 0 : 100 - static_cast<int>(st.comp_size * 100 / st.size);
-            out_ << (replacing ? "updating: " : "  adding: ") << name << " ("
-                 << (st.comp_method == ZIP_CM_STORE ? "stored " : "deflated ") << std::max(saved, 0) << "%)\n";
-        }
+        if (!options_.quiet)
+            out_ << (replacing ? "updating: " : "  adding: ") << name << '\n';
         newest_ = std::max(newest_, dosRounded(result.modified));
         return static_cast<zip_uint64_t>(index);
     }
@@ -467,6 +512,8 @@ private:
 
     int publish()
     {
+        for (auto& batch : batches_)
+            batch->consume = true;
         zip_t* archive = archive_.release();
         if (zip_close(archive) != 0) {
             const int code = zip_error_code_zip(zip_get_error(archive));

@@ -164,8 +164,9 @@ TEST_P(ZipExeArchives, ReadAsTheyWereMadeByInfoZipAndLibzip)
         const unsigned attrs = readHostAttributes(file);
         EXPECT_EQ(entry.dos, vantrel::archivers::storedDosAttributes(attrs)) << entry.name;
         EXPECT_EQ(entry.mode, st.st_mode & 0xFFFF) << entry.name;
-        if (S_ISREG(st.st_mode))
+        if (S_ISREG(st.st_mode)) {
             EXPECT_EQ(entry.size, static_cast<std::uint64_t>(st.st_size)) << entry.name;
+        }
     }
     // Names beyond ASCII carry the UTF-8 bit, the others not.
     for (const auto& record : readRawDirectory(archive))
@@ -177,8 +178,9 @@ TEST_P(ZipExeArchives, ReadAsTheyWereMadeByInfoZipAndLibzip)
     const ProgramResult unpacked = runProgram(findOnPath("unzip").value(), {"-qo", archive.string(), "-d", out.path().string()});
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
     for (const auto& entry : seen) {
-        if (!entry.name.ends_with('/'))
+        if (!entry.name.ends_with('/')) {
             EXPECT_EQ(readBytes(out.path() / entry.name), readBytes(fileOf(entry.name))) << entry.name;
+        }
     }
 }
 

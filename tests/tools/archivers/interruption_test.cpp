@@ -112,7 +112,10 @@ TEST_P(KilledRuns, LeaveNothingTheNextRunDoesNotRemove)
 
         const BoundedResult next = runVia(prefix, line, std::chrono::seconds(60));
 
-        EXPECT_EQ(next.exitCode, 0) << next.err;
+        // A busy machine may let the run end before its kill; then the
+        // next run finds nothing newer to pack, which zip calls 12.
+        const bool killedRunEnded = killed.ended && killed.exitCode == 0;
+        EXPECT_EQ(next.exitCode, killedRunEnded && !c.unzip ? 12 : 0) << next.err;
         EXPECT_EQ(scratchLeft(), Names {}) << "killed after " << limit.count() << " ms";
         if (c.unzip) {
             for (int i = 0; i < 60; ++i)

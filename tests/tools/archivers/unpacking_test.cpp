@@ -30,7 +30,8 @@ namespace {
 
 RawEntry file(std::string name, std::string content, std::uint32_t external = 0100644u << 16)
 {
-    RawEntry entry {std::move(name)};
+    RawEntry entry;
+    entry.name = std::move(name);
     entry.content = std::move(content);
     entry.externalAttributes = external;
     return entry;
@@ -38,7 +39,8 @@ RawEntry file(std::string name, std::string content, std::uint32_t external = 01
 
 RawEntry folder(std::string name, std::uint32_t dosAttributes = 0)
 {
-    RawEntry entry {std::move(name)};
+    RawEntry entry;
+    entry.name = std::move(name);
     entry.content.clear();
     entry.externalAttributes = 040755u << 16 | attributes::Directory | dosAttributes;
     return entry;
