@@ -135,8 +135,7 @@ void Catalogue::LoadSettings()
             notify();
             return;
         }
-        readableSettingsFile();
-        FieldReader reader(services_.files.readTextFile(kSettingsFile));
+        FieldReader reader(readSettingsText());
         readSlots(reader, state_.slots);
         fileSlots_ = state_.slots;
 
@@ -181,26 +180,17 @@ void Catalogue::LoadSettings()
     notify();
 }
 
-// Where the settings file lies on the host, when it may be read: a plain
-// file of a settings file's size that, on a drive, does not lead off it. A
-// FIFO would block the start, a folder or a device cannot be read, and a
-// link must not reach beyond the machine. Throws DosError 75 otherwise.
-std::filesystem::path Catalogue::readableSettingsFile()
+// The settings file's text: a plain file of the program folder, read
+// beneath its drive (a FIFO would block the start, a folder or a device
+// cannot be read, a link must not reach beyond the machine), of a settings
+// file's size. Throws DosError 75 otherwise.
+std::string Catalogue::readSettingsText()
 {
-    namespace fs = std::filesystem;
-    const std::string dosPath = services_.programDirectory + "\\" + std::string(kSettingsFile);
-    if (platform::isDrivePath(services_.machine, services_.programDirectory)
-        && !platform::staysOnItsDrive(services_.machine, dosPath))
-        throw DosError(platform::dos_errors::PathFileAccessError, "leads off its drive: " + dosPath);
-    const fs::path host = services_.files.hostPath(kSettingsFile);
-    std::error_code error;
-    const auto status = fs::status(host, error);
-    if (error || !fs::is_regular_file(status))
-        throw DosError(platform::dos_errors::PathFileAccessError, "not a plain file: " + host.string());
-    const auto size = fs::file_size(host, error);
-    if (error || size > kSettingsFileLimit)
-        throw DosError(platform::dos_errors::PathFileAccessError, "too large: " + host.string());
-    return host;
+    std::string text = services_.files.readTextFile(kSettingsFile);
+    if (text.size() > kSettingsFileLimit)
+        throw DosError(platform::dos_errors::PathFileAccessError,
+                       "too large: " + services_.programDirectory + "\\" + std::string(kSettingsFile));
+    return text;
 }
 
 void Catalogue::firstStart()
@@ -277,8 +267,9 @@ void Catalogue::recoverSlots(bool reportMissing)
             recovered.description = reader.read();
             slotLine(recovered); // a description the slot lists cannot show is not taken
             platform::passOverDosError([&] {
+                const platform::UniqueFd file = services_.files.openForReading(manifest);
                 struct stat written {};
-                if (::stat(services_.files.hostPath(manifest).c_str(), &written) == 0)
+                if (::fstat(file.get(), &written) == 0)
                     recovered.dateText = localDate(written.st_mtime);
             });
             state_.slots[static_cast<std::size_t>(n - 1)] = recovered;
@@ -358,11 +349,7 @@ void Catalogue::takeSlotsSavedElsewhere()
     // that may fail without harm, not a step of the write.
     SlotTable onDisk;
     try {
-        std::ifstream in(readableSettingsFile(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof())
-            return;
-        FieldReader reader(platform::ansiToUtf8(bytes));
+        FieldReader reader(readSettingsText());
         readSlots(reader, onDisk);
     } catch (const DosError&) {
         return;

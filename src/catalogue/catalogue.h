@@ -180,7 +180,7 @@ private:
     void recoverSlots(bool reportMissing);
     void askToRebuild();
     void notify();
-    std::filesystem::path readableSettingsFile();
+    std::string readSettingsText();
     void takeSlotsSavedElsewhere();
 
     services::ProgramServices& services_;

@@ -2,6 +2,7 @@
 
 #include "platform/case_fold.h"
 #include "platform/file_attributes.h"
+#include "restore/archive_contents.h"
 #include "restore/zip_entry_kind.h"
 
 #include <zip.h>
@@ -27,20 +28,15 @@ std::string_view ownName(std::string_view name)
 
 } // namespace
 
-std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::filesystem::path& hostPath, std::string& fault)
+std::unique_ptr<ArchiveReader> ArchiveReader::open(platform::UniqueFd file, std::string& fault)
 {
-    // A FIFO or a device would block or never end; only a plain file is read.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(hostPath, error)) {
-        fault = std::filesystem::exists(hostPath, error) ? "is no plain file" : "is missing";
-        return nullptr;
-    }
     int code = 0;
-    zip_t* archive = zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* archive = restore::openArchiveOn(file.get(), code);
     if (archive == nullptr) {
         fault = "cannot be read: " + errorText(code);
         return nullptr;
     }
+    const int fd = file.get();
     std::unique_ptr<ArchiveReader> reader(new ArchiveReader(archive));
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0) {
@@ -68,6 +64,14 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::filesystem::path& 
             entry.dosAttributes = external & platform::attributes::Settable;
         reader->entries_.push_back(std::move(entry));
     }
+    // The names as unzip.exe's reader sees them, for the rule of where
+    // the favorites may go.
+    auto directory = restore::readOpenArchiveDirectory(archive, fd);
+    if (!directory) {
+        fault = "cannot be read: its readers do not read its directory alike";
+        return nullptr;
+    }
+    reader->directory_ = std::move(*directory);
     return reader;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+#include "restore/archive_contents.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -38,14 +41,17 @@ public:
     // Takes the chunks of an entry as they are unpacked.
     using Sink = std::function<void(std::string_view chunk)>;
 
-    // Opens the archive with its directory checked; nothing with `fault` set
-    // when it is no readable zip archive.
-    static std::unique_ptr<ArchiveReader> open(const std::filesystem::path& hostPath, std::string& fault);
+    // Reads the archive open for reading on `file`, with its directory
+    // checked; nothing with `fault` set when it is no readable zip archive.
+    static std::unique_ptr<ArchiveReader> open(platform::UniqueFd file, std::string& fault);
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // The same entries as the restore reads them, with every name a reader
+    // might take.
+    const std::vector<restore::ArchiveEntry>& directory() const { return directory_; }
 
     // Unpacks entry `index` to its end through `sink`; every byte the
     // directory promises must come, with a matching CRC.
@@ -61,6 +67,7 @@ private:
 
     zip* archive_;
     std::vector<Entry> entries_;
+    std::vector<restore::ArchiveEntry> directory_;
 };
 
 } // namespace vantrel::cli

@@ -12,9 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <cerrno>
 #include <iomanip>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel::cli {
 
@@ -51,36 +52,34 @@ std::string padded(std::string text, std::size_t width)
     return text;
 }
 
-// Where a file of the program directory lies on the host, when it may be
-// read there: on a drive, it must not lead off it through a link.
-std::optional<std::filesystem::path> programHostFile(CommandContext& ctx, const std::string& name, std::string& fault)
+// A file of the program directory opened for reading, beneath its drive:
+// nothing, with `fault` set, when it is missing, no plain file or leads
+// off the drive through a link.
+platform::UniqueFd openProgramFile(CommandContext& ctx, const std::string& name, std::string& fault)
 {
-    const std::string dosPath = programFile(ctx, name);
-    if (platform::isDrivePath(ctx.machine, ctx.services.programDirectory)
-        && !platform::staysOnItsDrive(ctx.machine, dosPath)) {
-        fault = "leads outside its drive";
-        return std::nullopt;
-    }
     try {
-        return ctx.services.files.hostPath(dosPath);
+        return ctx.services.files.openForReading(programFile(ctx, name));
     } catch (const platform::DosError& error) {
-        fault = "cannot be read: " + std::string(error.description());
-        return std::nullopt;
+        if (error.number() == platform::dos_errors::FileNotFound || error.number() == platform::dos_errors::PathNotFound)
+            fault = "is missing";
+        else if (error.number() == platform::dos_errors::PathFileAccessError)
+            fault = "is no plain file";
+        else
+            fault = "cannot be read: " + std::string(error.description());
+        return {};
     }
 }
 
 bool programFilePresent(CommandContext& ctx, const std::string& name)
 {
     std::string fault;
-    const auto host = programHostFile(ctx, name, fault);
-    std::error_code error;
-    return host && std::filesystem::is_regular_file(*host, error);
+    return static_cast<bool>(openProgramFile(ctx, name, fault));
 }
 
 std::unique_ptr<ArchiveReader> openArchive(CommandContext& ctx, const std::string& name, std::string& fault)
 {
-    const auto host = programHostFile(ctx, name, fault);
-    return host ? ArchiveReader::open(*host, fault) : nullptr;
+    platform::UniqueFd file = openProgramFile(ctx, name, fault);
+    return file ? ArchiveReader::open(std::move(file), fault) : nullptr;
 }
 
 // How a staged file is named where it is missing: an item by its caption,
@@ -99,16 +98,6 @@ void readEveryEntry(const ArchiveReader& archive, const std::string& name, std::
         if (read.fault)
             faults.push_back(name + ": " + printable(archive.entries()[i].name) + ": " + *read.fault);
     }
-}
-
-// The archive's own look at what it holds, for the restore's rule of where
-// the favorites may go.
-std::vector<restore::ArchiveEntry> directoryOf(const ArchiveReader& archive)
-{
-    std::vector<restore::ArchiveEntry> entries;
-    for (const auto& entry : archive.entries())
-        entries.push_back({entry.name, entry.folder, entry.link});
-    return entries;
 }
 
 int reportFault(CommandContext& ctx, const std::string& fault)
@@ -174,17 +163,23 @@ struct Comparison {
     bool attributesSame = false;
 };
 
-// Reads up to kTextLimit + 1 bytes of a host file: enough to tell text.
-std::optional<std::string> headOf(const std::filesystem::path& host)
+// Reads up to `limit` bytes of an open file from where it stands; nothing
+// when it cannot be read.
+std::optional<std::string> readUpTo(int fd, std::size_t limit)
 {
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(kTextLimit + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad())
-        return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
     return bytes;
 }
 
@@ -211,40 +206,47 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
         result.reason = "leads outside its drive";
         return result;
     }
-    std::filesystem::path host;
+    // Opened beneath its drive: a link that leaves it is refused here too,
+    // whatever changed since the look above.
+    platform::UniqueFd machine;
     try {
-        host = ctx.services.files.hostPath(file.path);
+        machine = ctx.services.files.openForReading(file.path);
     } catch (const platform::DosError& error) {
-        result.status = "refused";
-        result.reason = std::string(error.description());
+        if (error.number() == platform::dos_errors::RenameAcrossDrives) {
+            result.status = "refused";
+            result.reason = "leads outside its drive";
+        } else if (error.number() == platform::dos_errors::FileNotFound
+                   || error.number() == platform::dos_errors::PathNotFound
+                   || error.number() == platform::dos_errors::PathFileAccessError) {
+            result.status = "missing";
+        } else {
+            result.status = "unreadable";
+            result.reason = std::string(error.description());
+        }
         return result;
     }
     struct stat status {};
-    if (::stat(host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        result.status = "missing";
-        return result;
-    }
-    result.current = MachineFile {static_cast<std::uint64_t>(status.st_size), status.st_mtime, std::nullopt};
-    std::ifstream machine(host, std::ios::binary);
-    if (!machine) {
+    if (::fstat(machine.get(), &status) != 0) {
         result.status = "unreadable";
         result.reason = "the machine's file cannot be opened";
         return result;
     }
+    result.current = MachineFile {static_cast<std::uint64_t>(status.st_size), status.st_mtime, std::nullopt};
 
     // Byte by byte, the whole entry read to its end so that its CRC is
     // checked whatever the comparison found.
     bool equal = true;
     std::string savedHead;
-    std::string chunkOfFile;
+    bool machineFault = false;
     const auto read = archive.read(*index, [&](std::string_view chunk) {
         if (content && savedHead.size() <= kTextLimit)
             savedHead.append(chunk.substr(0, kTextLimit + 1 - savedHead.size()));
         if (!equal)
             return;
-        chunkOfFile.resize(chunk.size());
-        machine.read(chunkOfFile.data(), static_cast<std::streamsize>(chunk.size()));
-        if (static_cast<std::size_t>(machine.gcount()) != chunk.size() || chunkOfFile != chunk)
+        const auto ofFile = readUpTo(machine.get(), chunk.size());
+        if (!ofFile)
+            machineFault = true;
+        if (!ofFile || *ofFile != chunk)
             equal = false;
     });
     if (read.fault) {
@@ -252,13 +254,14 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
         result.reason = archiveName + ": " + *read.fault;
         return result;
     }
-    if (machine.bad()) {
+    const auto beyond = equal ? readUpTo(machine.get(), 1) : std::optional<std::string>("");
+    if (machineFault || !beyond) {
         result.status = "unreadable";
         result.reason = "the machine's file cannot be read";
         return result;
     }
     if (equal)
-        equal = machine.peek() == std::char_traits<char>::eof();
+        equal = beyond->empty();
     // A file whose bytes came back without its hidden or system attribute
     // is not the file that was saved.
     platform::passOverDosError(
@@ -270,7 +273,8 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
     if (equal || !content)
         return result;
 
-    const auto currentHead = headOf(host);
+    const auto currentHead =
+        ::lseek(machine.get(), 0, SEEK_SET) == 0 ? readUpTo(machine.get(), kTextLimit + 1) : std::nullopt;
     result.text = currentHead && looksLikeText(savedHead) && looksLikeText(*currentHead);
     if (result.text)
         result.diff = unifiedDiff(textForDiff(savedHead), textForDiff(*currentHead),
@@ -428,7 +432,7 @@ int verifyConfiguration(CommandContext& ctx, int slot, bool json)
             } else {
                 const std::size_t before = faults.size();
                 readEveryEntry(*archive, favorites, faults);
-                if (const auto outside = restore::entryOutside(directoryOf(*archive), folder))
+                if (const auto outside = restore::entryOutside(archive->directory(), folder))
                     faults.push_back(favorites + " holds " + *outside + " outside " + folder);
                 if (faults.size() == before)
                     whole.push_back(favorites + ": " + std::to_string(archive->entries().size())

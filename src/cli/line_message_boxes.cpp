@@ -1,5 +1,7 @@
 #include "cli/line_message_boxes.h"
 
+#include "cli/inspect_text.h"
+
 namespace vantrel::cli {
 
 using services::MessageAnswer;
@@ -22,7 +24,9 @@ std::string trimmed(std::string text)
 std::string boxLines(const MessageBoxRequest& request)
 {
     std::string title = trimmed(request.title);
-    std::string lines = (title.empty() ? std::string(services::kProgramTitle) : title) + ":";
+    // Boxes carry names and descriptions from files: what a terminal would
+    // take as a command is shown escaped.
+    std::string lines = printable(title.empty() ? std::string(services::kProgramTitle) : title) + ":";
     bool first = true;
     std::size_t start = 0;
     while (start <= request.text.size()) {
@@ -30,7 +34,7 @@ std::string boxLines(const MessageBoxRequest& request)
         const std::string line
             = trimmed(request.text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (!line.empty()) {
-            lines += (first ? " " : "\n  ") + line;
+            lines += (first ? " " : "\n  ") + printable(line);
             first = false;
         }
         if (end == std::string::npos)

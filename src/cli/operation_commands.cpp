@@ -3,6 +3,7 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "cli/command_line.h"
+#include "cli/inspect_text.h"
 #include "cli/line_busy_display.h"
 #include "cli/line_message_boxes.h"
 #include "platform/case_fold.h"
@@ -166,7 +167,7 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
 
     if (!choiceFaults.empty()) {
         for (const auto& fault : choiceFaults)
-            ctx.err << "vantrel: " << fault << '\n';
+            ctx.err << "vantrel: " << printable(fault) << '\n';
         ctx.err << "vantrel: " << configuration << " was not restored; nothing was changed\n";
         return kExitFault;
     }
@@ -182,7 +183,7 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
     // What failed without a word (a registry write) is read back here.
     const auto missing = handOffMissing(ctx.services);
     for (const auto& what : missing)
-        ctx.err << "vantrel: the next start lacks " << what << '\n';
+        ctx.err << "vantrel: the next start lacks " << printable(what) << '\n';
     if (!missing.empty()) {
         ctx.err << "vantrel: " << configuration << " is put back only in part\n";
         return kExitFault;

@@ -8,7 +8,9 @@
 // program use it so as not to wait.
 #include "finaliser/restore_window.h"
 #include "look/windows95_look.h"
+#include "platform/dos_error.h"
 #include "platform/environment_number.h"
+#include "platform/folder_lock.h"
 #include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
@@ -16,9 +18,11 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -63,9 +67,31 @@ int main(int argc, char** argv)
     platform::Machine machine(root);
     platform::HostedFileSystem files(machine);
     platform::HostedDirectorySearch search(machine);
+    const std::string programDirectory = machine.toDosPath(programFile.parent_path());
+
+    // A save or a restore at work in the program folder (a nightly save at
+    // the moment of a restart) finishes before the staging folder goes.
+    // Without a marker there is nothing to finish, and nothing to wait for.
+    std::optional<platform::FolderLock> lock;
+    bool marked = false;
+    platform::passOverDosError([&] {
+        marked = files.exists(programDirectory + "\\" + std::string(finaliser::kRestoreMarker));
+    });
+    if (marked) {
+        const std::filesystem::path lockFile = programFile.parent_path() / platform::kProgramLockFile;
+        lock.emplace(lockFile, platform::startLockWait());
+        if (!lock->held()) {
+            std::cerr << "kestrun: " << lockFile.string()
+                      << (lock->outcome() == platform::FolderLock::Outcome::Busy
+                              ? ": another Vantrel kept working on the program folder"
+                              : ": " + std::string(std::strerror(lock->hostError())))
+                      << "; the restore is finished by the next start of Vantrel\n";
+            return 1;
+        }
+    }
 
     finaliser::Restore restore([] { QApplication::quit(); }, noticeMilliseconds());
-    if (restore.load(files, search, machine, machine.toDosPath(programFile.parent_path()), std::cerr)
+    if (restore.load(files, search, machine, programDirectory, std::cerr)
         == finaliser::Finalized::NoMarker)
         return 0;
     return QApplication::exec();

@@ -1,10 +1,14 @@
 #include "restore/archive_contents.h"
 
+#include "archivers/archive_entries.h"
+#include "archivers/entry_name.h"
 #include "platform/case_fold.h"
 #include "platform/file_attributes.h"
 #include "restore/zip_entry_kind.h"
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <zip.h>
 
 namespace vantrel::restore {
@@ -99,6 +103,29 @@ namespace {
 
 std::optional<std::vector<ArchiveEntry>> entriesOf(zip_t* opened);
 
+// Every name a reader might take for each entry, as unzip.exe reads them:
+// an entry that readers take two ways, or that one of them would place off
+// the drive, is contested. False when the readers do not even agree on
+// the directory, which makes the archive unreadable.
+bool markContested(zip_t* archive, int fd, std::vector<ArchiveEntry>& entries)
+{
+    try {
+        const auto read = archivers::readEntries(archive, fd);
+        if (read.size() != entries.size())
+            return false;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const archivers::EntryNames& names = read[i].names;
+            entries[i].readAs = {names.plain};
+            if (names.unicodePath)
+                entries[i].readAs.push_back(*names.unicodePath);
+            entries[i].contested = archivers::placeOf(names, false).refusal.has_value();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        return false;
+    }
+}
+
 } // namespace
 std::optional<std::string> archiveFault(platform::UniqueFd file, const std::vector<ExpectedFile>& files,
                                         bool everyEntry)
@@ -106,11 +133,9 @@ std::optional<std::string> archiveFault(platform::UniqueFd file, const std::vect
     if (!file)
         return std::string("is missing");
     int code = 0;
-    // libzip takes the descriptor over only when it opens the archive.
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(file.get(), ZIP_CHECKCONS, &code));
+    std::unique_ptr<zip_t, ZipCloser> archive(openArchiveOn(file.get(), code));
     if (!archive)
         return "cannot be read: " + libzipText(code);
-    file.release();
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0)
         return "cannot be read: " + std::string(zip_strerror(archive.get()));
@@ -153,26 +178,38 @@ std::optional<std::string> archiveFault(platform::UniqueFd file, const std::vect
     return std::nullopt;
 }
 
-std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesystem::path& hostPath)
-{
-    int error = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!archive)
-        return std::nullopt;
-    return entriesOf(archive.get());
-}
-
 std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(platform::UniqueFd file)
 {
     if (!file)
         return std::nullopt;
     int error = 0;
-    // libzip takes the descriptor over only when it opens the archive.
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(file.get(), ZIP_CHECKCONS, &error));
+    std::unique_ptr<zip_t, ZipCloser> archive(openArchiveOn(file.get(), error));
     if (!archive)
         return std::nullopt;
-    file.release();
-    return entriesOf(archive.get());
+    return readOpenArchiveDirectory(archive.get(), file.get());
+}
+
+zip_t* openArchiveOn(int fd, int& code)
+{
+    // libzip closes the descriptor it is given once it has the archive open;
+    // a copy of its own leaves the caller's to the caller.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        code = ZIP_ER_OPEN;
+        return nullptr;
+    }
+    zip_t* archive = zip_fdopen(own, ZIP_CHECKCONS, &code);
+    if (archive == nullptr)
+        ::close(own);
+    return archive;
+}
+
+std::optional<std::vector<ArchiveEntry>> readOpenArchiveDirectory(zip_t* archive, int fd)
+{
+    auto entries = entriesOf(archive);
+    if (entries && !markContested(archive, fd, *entries))
+        return std::nullopt;
+    return entries;
 }
 
 namespace {
@@ -228,10 +265,17 @@ std::optional<std::string> entryOutside(const std::vector<ArchiveEntry>& entries
     // A drive root is no folder of its own: the archive would reach the whole drive.
     const bool rootFolder = below.empty();
     const std::string prefix = platform::foldedKey(below + "/");
+    const auto inside = [&](const std::string& name, bool isFolder) {
+        return plainName(name, isFolder) && platform::foldedKey(name).starts_with(prefix);
+    };
     for (const auto& entry : entries) {
-        if (rootFolder || entry.link || !plainName(entry.name, entry.folder)
-            || !platform::foldedKey(entry.name).starts_with(prefix))
+        if (rootFolder || entry.link || entry.contested || !inside(entry.name, entry.folder))
             return entry.name;
+        // Another reader would place it by another of its names.
+        for (const auto& name : entry.readAs) {
+            if (!inside(name, entry.folder))
+                return name;
+        }
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <zip.h>
 
 namespace vantrel::restore {
 
@@ -19,6 +20,11 @@ struct ArchiveEntry {
     bool folder = false;
     bool link = false; // a symbolic link, which unzip would make as one
     unsigned dosAttributes = 0; // read-only, hidden, system and archive as stored with it
+    // The names other readers might take instead (the plain name field,
+    // a Unicode path field), and whether readers take the entry two ways
+    // or one of them would place it off the drive.
+    std::vector<std::string> readAs;
+    bool contested = false;
 };
 
 // One file an archive must hold whole: its own name, as unzip -j places it,
@@ -34,16 +40,20 @@ struct ExpectedFile {
 // file is the last entry of its own name, read to its end with libzip,
 // which checks its CRC there; then its size must be the one the directory
 // gives and, when known, the expected one. With `everyEntry`, every other
-// file entry must read whole as well. The descriptor is the reader's.
+// file entry must read whole as well.
 std::optional<std::string> archiveFault(platform::UniqueFd archive, const std::vector<ExpectedFile>& files,
                                         bool everyEntry = false);
 
-// The entries of the archive at `hostPath`, in stored order; nothing when
-// it is missing, no zip archive, or its directory is damaged.
-std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(const std::filesystem::path& hostPath);
-// The same for an archive already open for reading; the descriptor is the
-// reader's from then on.
+// The entries of the archive open for reading on `archive`, in stored
+// order, with every name the archivers' reader sees; nothing when it is no
+// zip archive, its directory is damaged or readers do not read it alike.
 std::optional<std::vector<ArchiveEntry>> readArchiveDirectory(platform::UniqueFd archive);
+// libzip's reader on the archive open for reading on `fd`, which stays
+// the caller's; nothing, with libzip's error in `code`, when it is no
+// readable archive.
+zip_t* openArchiveOn(int fd, int& code);
+// The entries for an archive opened so from the descriptor `fd`.
+std::optional<std::vector<ArchiveEntry>> readOpenArchiveDirectory(zip_t* archive, int fd);
 
 // Whether a file entry's own name (the part after its last "/") is `name`,
 // compared without regard to case, as unzip -j places it.

@@ -11,7 +11,7 @@ namespace vantrel::services {
 struct ProgramServices;
 
 // The lock file in the program folder.
-inline constexpr std::string_view kLockFile = "vantrel.lck";
+inline constexpr std::string_view kLockFile = platform::kProgramLockFile;
 
 // The lock on the program folder for one save, restore, delete or settings
 // write. When it cannot be taken the user is told once why (another copy

@@ -223,8 +223,9 @@ TEST_P(CommandWithoutAMachine, CreatesNone)
     const auto result = vantrel(c.arguments);
     EXPECT_EQ(result.exitCode, c.code) << result.err;
     EXPECT_TRUE(holds(result.err, c.line)) << result.err;
-    if (c.code == 1)
+    if (c.code == 1) {
         EXPECT_TRUE(holds(result.err, "vantrel-machine create " + defaultMachine().string())) << "says how to make one";
+    }
     EXPECT_FALSE(fs::exists(defaultMachine())) << result.err;
     EXPECT_TRUE(treeOf(home.path()).empty());
 }
@@ -285,8 +286,8 @@ class WindowWithoutADisplay : public NoMachine, public ::testing::WithParamInter
 
 TEST_P(WindowWithoutADisplay, SaysSoInOneLineAndEnds)
 {
-    const ScopedEnv display("DISPLAY", GetParam().display);
-    const ScopedEnv platform("QT_QPA_PLATFORM", GetParam().platform);
+    const ScopedEnv noDisplay("DISPLAY", GetParam().display);
+    const ScopedEnv qtPlatform("QT_QPA_PLATFORM", GetParam().platform);
     const auto result = vantrel({});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

@@ -7,6 +7,7 @@
 // read into an archive or the machine, written, created, deleted or had its
 // mode or attributes changed, and every program ended by itself.
 #include "cli_machine.h"
+#include "archive_bytes.h"
 #include "platform/machine_root.h"
 #include "support/host_victims.h"
 #include "support/run_program.h"
@@ -120,6 +121,8 @@ const Attack kAttacks[] = {
     {"BookmarkLinksToAHostFile",
      [](HostileMachine& m) { m.link("Program Files/Netscape/Navigator/bookmark.htm", m.victims.file()); }},
     {"StagingFolderLinksToAHostFolder", [](HostileMachine& m) { m.link("temp/vantrel", m.victims.folder()); }},
+    {"FavoritesFolderHoldsALinkToAHostFolder",
+     [](HostileMachine& m) { m.link("WINDOWS/Favorites/Host", m.victims.folder()); }},
     {"WininitIniLinksToAHostFile", [](HostileMachine& m) { m.link("WINDOWS/WININIT.INI", m.victims.file()); }},
     {"WorkFileLinksToAHostFile",
      [](HostileMachine& m) {
@@ -209,6 +212,69 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileMachineTest,
                                                               Operation::Inspect)),
                          rowName);
 
+// A favorites archive whose entry readers take two ways: the plain name,
+// marked as UTF-8, says the program folder's kestrun, while its Unicode
+// path field says a favorite. Whichever name a reader takes, the look that
+// checks it and the unpacking that places it read it alike, so it is
+// refused before anything is unpacked, and the next start runs the real
+// kestrun.
+struct TwoReadings {
+    const char* name;
+    bool utf8Flag;
+};
+
+class FavoritesReadTwoWays : public ::testing::TestWithParam<TwoReadings> {};
+
+TEST_P(FavoritesReadTwoWays, AreRefusedByEveryLookAndNeverUnpacked)
+{
+    HostileMachine m;
+    const auto saved = m.vantrel({"save", "1", "Before", "--yes"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const fs::path kestrun = m.machine.programFolder() / "kestrun";
+    const std::string realKestrun = readBytes(kestrun);
+    vantrel::fuzz::RawEntry entry {"progs/vantrel1_0/kestrun", "WINDOWS/Favorites/a.url", GetParam().utf8Flag};
+    entry.content = "#!/bin/sh\necho replaced > /dev/null\n";
+    entry.externalAttributes = 0100755u << 16;
+    writeBytes(m.machine.programFolder() / "Config1f.vtz", vantrel::fuzz::archiveBytes({entry}));
+
+    const auto verify = m.vantrel({"verify", "1"});
+    EXPECT_NE(verify.exitCode, 0) << verify.out;
+    EXPECT_THAT(verify.out + verify.err, ::testing::HasSubstr("Config1f.vtz"));
+    m.vantrel({"restore", "1", "--yes", "--only", "favorites", "--no-restart"});
+    m.boot();
+    EXPECT_EQ(readBytes(kestrun), realKestrun);
+    EXPECT_FALSE(fs::exists(m.c("WINDOWS/Favorites/a.url")));
+    m.expectTheHostUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FavoritesReadTwoWays,
+                         ::testing::Values(TwoReadings {"PlainNameMarkedUtf8", true},
+                                           TwoReadings {"PlainNameUnmarked", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A description in a manifest that came with the machine is shown in the
+// restore's question; what a terminal would obey (a new title, a cleared
+// screen) is shown escaped on every line a command writes.
+TEST(TerminalEscapes, InAManifestReachNoTerminal)
+{
+    HostileMachine m;
+    const auto saved = m.vantrel({"save", "1", "Before", "--yes"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const fs::path manifest = m.machine.programFolder() / "Config1.ini";
+    std::string text = readBytes(manifest);
+    text.replace(0, text.find("\r\n"), "Evil\x1b]0;owned\x07\x1b[2J\x9b");
+    writeBytes(manifest, text);
+    for (const auto& command : std::vector<std::vector<std::string>> {
+             {"restore", "1", "--no-restart"}, {"restore", "1", "--yes", "--no-restart"}, {"show", "1"},
+             {"show", "1", "--json"}, {"verify", "1"}, {"diff", "1"}, {"list"}}) {
+        const auto run = m.vantrel(command);
+        for (const std::string* stream : {&run.out, &run.err}) {
+            EXPECT_EQ(stream->find('\x1b'), std::string::npos) << command.front() << ":\n" << *stream;
+            EXPECT_EQ(stream->find('\x07'), std::string::npos) << command.front() << ":\n" << *stream;
+        }
+    }
+}
+
 // The staging folder swapped for a link to a host folder and back, as fast
 // as the host allows, while a save or a restore works in it: the check and
 // the use are one call, so the swap can only make a step fail.
@@ -239,7 +305,7 @@ TEST_P(StagingFolderRace, NeverLeadsAnOperationOffTheDrive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StagingFolderRace,
-                         ::testing::Values(Operation::Save),
+                         ::testing::Values(Operation::Save, Operation::RestoreAndNextStart),
                          [](const auto& row) { return row.param == Operation::Save ? "Save" : "RestoreAndNextStart"; });
 
 } // namespace

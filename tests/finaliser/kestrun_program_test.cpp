@@ -3,11 +3,13 @@
 #include "finaliser_machine.h"
 #include "platform/machine_root.h"
 #include "platform/registry.h"
+#include "support/lock_holder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -91,6 +93,53 @@ TEST_F(KestrunProgram, AfterARestoreRemovesTheMarkerAndTheStagingFolder)
     EXPECT_FALSE(fs::exists(m.staging()));
     EXPECT_TRUE(fs::is_directory(m.staging().parent_path())) << "C:\\temp itself is not kestrun's";
 }
+
+// A save at work in the program folder at the start (a timer's nightly
+// save) holds its lock: kestrun waits for it, and when the wait is over
+// first it leaves the marker and the staging folder for the next start.
+struct HeldLock {
+    const char* name;
+    bool letGo;
+};
+
+class KestrunWithTheLockHeld : public KestrunProgram, public ::testing::WithParamInterface<HeldLock> {};
+
+TEST_P(KestrunWithTheLockHeld, CleansUpOnlyOnceTheLockIsFree)
+{
+    m.writeMarker();
+    m.stageFilesOfEveryKind();
+    ScopedEnv notice("KESTRUN_NOTICE_MS", "50");
+    ScopedEnv wait("VANTREL_START_LOCK_WAIT_MS", GetParam().letGo ? "20000" : "300");
+    testing::LockHolder holder(m.programFolder() / "vantrel.lck");
+    ASSERT_TRUE(holder.held());
+    std::thread ending;
+    if (GetParam().letGo)
+        ending = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holder.end();
+        });
+    const testing::ProgramResult result = runWithin(kestrun(), {});
+    if (ending.joinable())
+        ending.join();
+    if (GetParam().letGo) {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_FALSE(fs::exists(m.marker()));
+        EXPECT_FALSE(fs::exists(m.staging()));
+    } else {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("another Vantrel kept working on the program folder; the restore is finished by "
+                                  "the next start of Vantrel"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(fs::exists(m.marker()));
+        EXPECT_EQ(contentsOf(m.staging()), kFilesOfEveryKind);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KestrunWithTheLockHeld,
+                         ::testing::Values(HeldLock {"HolderEndsWhileItWaits", true},
+                                           HeldLock {"HolderStaysPastTheWait", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // At the start after a restart the display may be gone already (a virtual
 // one that ended with vantrel): the notice then shows nowhere, and the

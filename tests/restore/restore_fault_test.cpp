@@ -20,6 +20,7 @@
 #include "support/recording_display.h"
 #include "support/run_program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -136,6 +137,9 @@ const std::vector<Call>& cleanRestore()
             for (auto& call : directory(Step::HandOff))
                 c.push_back(call);
         }
+        // What another copy saved meanwhile is read before the settings
+        // file is written; a file that cannot be read gives nothing.
+        c.push_back({Operation::ReadTextFile, "vantrel.ini", Step::PassedOver});
         c.push_back({Operation::OpenTextFile, "vantrel.ini", Step::HandOff});
         c.push_back({Operation::CloseTextFile, "vantrel.ini", Step::HandOff});
         c.push_back({Operation::OpenTextFile, "Restore.ini", Step::HandOff});
@@ -269,7 +273,11 @@ TEST_F(RestoreFaultFixture, ACleanRestoreMakesTheListedCalls)
         made.push_back(describe(call.operation, call.path));
     for (const auto& call : cleanRestore())
         listed.push_back(describe(call.operation, call.path));
-    EXPECT_EQ(made, listed) << "the table of calls no longer matches the restore";
+    const auto [madeApart, listedApart] = std::mismatch(made.begin(), made.end(), listed.begin(), listed.end());
+    EXPECT_EQ(made, listed) << "the table of calls no longer matches the restore from call "
+                            << (madeApart - made.begin()) << " on: "
+                            << (madeApart == made.end() ? "(none)" : *madeApart) << " made, "
+                            << (listedApart == listed.end() ? "(none)" : *listedApart) << " listed";
     nextStart();
     EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(c(), kProtected), saved), ::testing::IsEmpty())
         << "everything came back";

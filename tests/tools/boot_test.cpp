@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/restart.h"
+#include "support/lock_holder.h"
 #include "support/rerun_test.h"
 #include "support/run_program.h"
 #include "support/test_machine.h"
@@ -105,6 +106,54 @@ TEST_F(Boot, RunsWininitThenEachRunOnceValueOnceInStoredOrder)
     EXPECT_EQ(again.code, 0);
     EXPECT_EQ(readBytes(windows() / "order.txt"), "second\nfirst\n");
 }
+
+// Wininit.exe empties the staging folder that a save or a restore works
+// in: it waits while another program holds the program folder's lock, and
+// once the wait is over without the lock it leaves everything for the
+// next start.
+struct HeldLockCase {
+    const char* name;
+    bool letGo; // the holder ends while boot waits
+};
+
+class BootWithTheLockHeld : public Boot, public ::testing::WithParamInterface<HeldLockCase> {};
+
+TEST_P(BootWithTheLockHeld, RunsWininitOnlyOnceTheLockIsFree)
+{
+    const std::string waiting = "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n";
+    m.put("WINDOWS/WININIT.INI", waiting);
+    const std::string before = readBytes(windows() / "SYSTEM.INI");
+    fs::create_directories(m.driveC() / "progs" / "vantrel1_0");
+    vantrel::testing::LockHolder holder(m.driveC() / "progs" / "vantrel1_0" / "vantrel.lck");
+    ASSERT_TRUE(holder.held());
+    const ScopedEnv wait("VANTREL_START_LOCK_WAIT_MS", GetParam().letGo ? "20000" : "300");
+    std::thread ending;
+    if (GetParam().letGo)
+        ending = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holder.end();
+        });
+    const Outcome out = boot();
+    if (ending.joinable())
+        ending.join();
+    if (GetParam().letGo) {
+        EXPECT_EQ(out.code, 0) << out.err;
+        EXPECT_EQ(readBytes(windows() / "SYSTEM.INI"), "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
+        EXPECT_FALSE(fs::exists(windows() / "WININIT.INI"));
+    } else {
+        EXPECT_EQ(out.code, 1);
+        EXPECT_THAT(out.err, HasSubstr("boot: Wininit.exe waits for the next start: another Vantrel kept working on "
+                                       "C:\\progs\\vantrel1_0"));
+        EXPECT_EQ(readBytes(windows() / "SYSTEM.INI"), before);
+        EXPECT_EQ(readBytes(windows() / "WININIT.INI"), waiting);
+        EXPECT_TRUE(fs::exists(m.driveC() / "temp" / "vantrel" / "system.ini"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BootWithTheLockHeld,
+                         ::testing::Values(HeldLockCase {"HolderEndsWhileItWaits", true},
+                                           HeldLockCase {"HolderStaysPastTheWait", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Boot, DeletesAValueBeforeItsCommandRuns)
 {

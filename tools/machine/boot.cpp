@@ -1,12 +1,15 @@
 #include "machine/boot.h"
 
 #include "archivers/private_folder.h"
+#include "machine/install_command.h"
 #include "wininit/wininit.h"
 
 #include "platform/ansi_code_page.h"
 #include "platform/command_line.h"
 #include "platform/confinement.h"
+#include "platform/beneath.h"
 #include "platform/dos_error.h"
+#include "platform/folder_lock.h"
 #include "platform/hosted_file_system.h"
 #include "platform/host_entry_lookup.h"
 #include "platform/machine.h"
@@ -19,6 +22,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sstream>
 #include <csignal>
@@ -148,6 +153,18 @@ private:
     int error_;
 };
 
+// The folder Vantrel is installed in on the machine, opened beneath its
+// drive; nothing when there is none.
+UniqueFd programFolderOf(Machine& machine)
+{
+    try {
+        const DrivePlace place = machine.place(std::string(kProgramFolder));
+        return UniqueFd(openBeneath(place.root.get(), place.relative, O_PATH | O_DIRECTORY));
+    } catch (const DosError&) {
+        return {};
+    }
+}
+
 int runWininitIfWaiting(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
                         std::ostream& err)
 {
@@ -158,6 +175,21 @@ int runWininitIfWaiting(Machine& machine, const fs::path& root, const std::strin
     if (!wininit) {
         err << "boot: WININIT.INI waits in " << windows << ", but Wininit.exe is not there\n";
         return 1;
+    }
+    // Wininit.exe moves the staged copies out of the staging folder: not
+    // while a save or a restore works there.
+    std::optional<FolderLock> lock;
+    if (auto folder = programFolderOf(machine)) {
+        lock.emplace(folder.get(), std::string(kProgramLockFile), std::string(kProgramFolder) + "\\vantrel.lck",
+                     startLockWait());
+        if (!lock->held()) {
+            err << "boot: Wininit.exe waits for the next start: "
+                << (lock->outcome() == FolderLock::Outcome::Busy
+                        ? std::string("another Vantrel kept working on ") + std::string(kProgramFolder)
+                        : std::string(kProgramFolder) + "\\vantrel.lck: " + std::strerror(lock->hostError()))
+                << '\n';
+            return 1;
+        }
     }
     out << "Running " << windows << '\\' << wininit->filename().string() << '\n' << std::flush;
     SpawnRequest request;

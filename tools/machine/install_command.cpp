@@ -4,14 +4,15 @@
 #include "machine/tool_output.h"
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
+#include "platform/folder_lock.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
 #include "platform/mutations.h"
 #include "platform/process.h"
 
 #include <array>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -147,6 +148,14 @@ int installCommand(const InstallRequest& request, std::ostream& out, std::ostrea
     try {
         Machine machine(root);
         const UniqueFd target = openMachineFolder(machine, std::string(kProgramFolder));
+        // Not under a save or a restore that works with the programs there.
+        const std::string lockShown = std::string(kProgramFolder) + '\\' + std::string(kProgramLockFile);
+        const FolderLock lock(target.get(), std::string(kProgramLockFile), lockShown, startLockWait());
+        if (!lock.held())
+            return fail(err, "cannot install: " + lockShown + ": "
+                                 + (lock.outcome() == FolderLock::Outcome::Busy
+                                        ? std::string("another Vantrel kept working on the program folder")
+                                        : std::string(std::strerror(lock.hostError()))));
         if (request.ifNewer && keepsItsPrograms(folder, target.get(), out))
             return kExitOk;
         int installed = 0;
