@@ -151,6 +151,9 @@ const std::vector<Call>& cleanSave()
             {Operation::CloseTextFile, "Config1.ini", Step::Commit, manifest},
             {Operation::ChangeDirectory, kProgramDirectory, Step::Commit, settings},
             {Operation::ChangeDrive, kProgramDirectory, Step::Commit, settings},
+            // What another copy saved meanwhile is read before the settings
+            // file is written; a file that cannot be read gives nothing.
+            {Operation::ReadTextFile, "vantrel.ini", Step::PassedOver},
             {Operation::OpenTextFile, "vantrel.ini", Step::Commit, settings},
             {Operation::CloseTextFile, "vantrel.ini", Step::Commit, settings},
             {Operation::DeleteFiles, kProgram + "Config1.old", Step::PassedOver},
