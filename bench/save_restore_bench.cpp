@@ -6,10 +6,10 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
-#include "mainwindow/start_up.h"
 #include "platform/machine_root.h"
 #include "platform/process.h"
 #include "restore/restore_process.h"
+#include "startup/start_up.h"
 #include "support/bench_support.h"
 
 #include <iostream>
@@ -107,8 +107,8 @@ struct Bench {
             userBytes += fs::file_size(context.machine().resolve(path));
 
         // The program's start-up: archivers, registry, settings file.
-        mainwindow::SystemInfo info;
-        if (!mainwindow::CheckComponents(context.services(), catalogue, info))
+        startup::SystemInfo info;
+        if (!startup::CheckComponents(context.services(), catalogue, info))
             throw std::runtime_error("the program's components are missing");
         auto& state = catalogue.state();
         state.saveItems.fill(1); // every item, the browsers' too

@@ -399,16 +399,11 @@ std::filesystem::path TimedFileSystem::hostPath(std::string_view dosPath)
 }
 
 ProgramContext::ProgramContext(const BenchMachine& machine)
-    : machine_(machine.root())
-    , files_(machine_)
-    , timed_(files_)
-    , search_(machine_)
-    , registry_(machine.root())
-    , shortNames_(search_, boxes_)
-    , services_ {machine_,   timed_,      search_,
-                 registry_,  boxes_,      fileDialog_,
-                 shortNames_, BenchMachine::kProgramDirectory, machine.programFolder()}
+    : program_(machine.root(), machine.programFolder())
+    , timed_(program_.machineFiles())
 {
+    program_.useFiles(timed_);
+    program_.connect(boxes_, fileDialog_);
 }
 
 WindowlessDisplay::WindowlessDisplay(const services::ProgramServices& services)

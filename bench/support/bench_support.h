@@ -1,14 +1,9 @@
 #pragma once
 
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
 #include "services/busy_display.h"
 #include "services/file_dialog.h"
+#include "services/hosted_program.h"
 #include "services/message_box.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
 
 #include <array>
 #include <chrono>
@@ -199,8 +194,8 @@ class ProgramContext {
 public:
     explicit ProgramContext(const BenchMachine& machine);
 
-    services::ProgramServices& services() { return services_; }
-    platform::Machine& machine() { return machine_; }
+    services::ProgramServices& services() { return program_.services(); }
+    platform::Machine& machine() { return program_.machine(); }
     ScriptedBoxes& boxes() { return boxes_; }
     TimedFileSystem& fileTimes() { return timed_; }
 
@@ -210,15 +205,10 @@ private:
         std::string showOpen(const services::FileOpenRequest&) override { return {}; }
     };
 
-    platform::Machine machine_;
-    platform::HostedFileSystem files_;
+    services::HostedProgram program_;
     TimedFileSystem timed_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
     ScriptedBoxes boxes_;
     NoFileDialog fileDialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
 };
 
 // The main window as the save and the restore drive it, without a window:

@@ -68,14 +68,9 @@ services::MessageAnswer AnsweringBoxes::show(const services::MessageBoxRequest& 
 
 ScratchProgram::ScratchProgram(const std::string& folderName)
     : programFolder_(ScratchMachine::instance().driveC() / "progs" / folderName)
-    , machine_(ScratchMachine::instance().root())
-    , files_(machine_)
-    , search_(machine_)
-    , registry_(machine_.root())
-    , shortNames_(search_, boxes_)
-    , services_ {machine_, files_, search_, registry_, boxes_, dialog_, shortNames_, "C:\\progs\\" + folderName,
-                 programFolder_}
+    , program_(ScratchMachine::instance().root(), programFolder_)
 {
+    program_.connect(boxes_, dialog_);
     fs::create_directories(programFolder_);
 }
 

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
 #include "services/file_dialog.h"
+#include "services/hosted_program.h"
 #include "services/message_box.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
 
 #include <filesystem>
 #include <string>
@@ -55,21 +50,16 @@ class ScratchProgram {
 public:
     explicit ScratchProgram(const std::string& folderName);
 
-    services::ProgramServices& services() { return services_; }
+    services::ProgramServices& services() { return program_.services(); }
     std::filesystem::path programFolder() const { return programFolder_; }
     // Puts a file into the program folder, with these bytes.
     void put(const std::string& name, std::string_view bytes) const;
 
 private:
     std::filesystem::path programFolder_;
-    platform::Machine machine_;
-    platform::HostedFileSystem files_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
+    services::HostedProgram program_;
     AnsweringBoxes boxes_;
     CancelledDialog dialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
 };
 
 } // namespace vantrel::fuzz

@@ -3,18 +3,13 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "finaliser/finalize_restore.h"
-#include "mainwindow/start_up.h"
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
 #include "platform/machine_root.h"
 #include "platform/machine_template.h"
-#include "platform/registry.h"
 #include "restore/hand_off.h"
 #include "restore/restore_process.h"
-#include "services/program_services.h"
+#include "services/hosted_program.h"
 #include "services/registry_access.h"
-#include "services/short_names.h"
+#include "startup/start_up.h"
 #include "support/comparable_tree.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
@@ -40,29 +35,20 @@ std::string today() { return kToday; }
 // The program's services over the machine, as the window builds them.
 struct WindowProgram {
     explicit WindowProgram(const fs::path& root)
-        : machine(root)
-        , files(machine)
-        , search(machine)
-        , registry(root)
-        , shortNames(search, boxes)
-        , services {machine, files, search, registry, boxes, dialog, shortNames, CliMachine::kProgramDirectory,
-                    root / "drive_c" / "progs" / "vantrel1_0"}
+        : program(root, root / "drive_c" / "progs" / "vantrel1_0")
+        , services(program.connect(boxes, dialog))
         , catalogue(services, today)
     {
         services.makeProgramDirectoryCurrent();
-        mainwindow::SystemInfo info;
-        if (!mainwindow::CheckComponents(services, catalogue, info))
+        startup::SystemInfo info;
+        if (!startup::CheckComponents(services, catalogue, info))
             throw std::runtime_error("the program's components are missing");
     }
 
-    platform::Machine machine;
-    platform::HostedFileSystem files;
-    platform::HostedDirectorySearch search;
-    platform::Registry registry;
+    services::HostedProgram program;
     YesToAll boxes;
     ScriptedFileDialog dialog;
-    services::ShortPathNames shortNames;
-    services::ProgramServices services;
+    services::ProgramServices& services;
     catalogue::Catalogue catalogue;
 };
 

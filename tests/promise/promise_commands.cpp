@@ -455,10 +455,7 @@ std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const Slot
 {
     std::vector<std::string> problems;
     AnsweringBoxes quiet;
-    const auto& base = sut.services();
-    services::ProgramServices services {base.machine, base.files,      base.search,           base.registry,
-                                        quiet,        base.fileDialog, base.shortNames,       base.programDirectory,
-                                        base.programFolder};
+    services::ProgramServices services = sut.services().withBoxes(quiet);
     catalogue::Catalogue fresh(services, [] { return std::string("09-08-1997"); });
     auto& state = fresh.state();
     state.windowsDirectory = "C:\\WINDOWS";
@@ -935,7 +932,7 @@ namespace {
 
 // The choice made in the dialog as a person makes it: None, a click on each
 // user file to bring back, a click on each item box to change.
-void chooseByClicks(mainwindow::RestoreDialog& dialog, const Restore::Choice& choice)
+void chooseByClicks(restore::RestoreDialog& dialog, const Restore::Choice& choice)
 {
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List1"));
@@ -994,7 +991,7 @@ RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot,
         bool dialogUsed = slot.manifestGone;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            mainwindow::RestoreDialog* dialog = window.restoreDialog();
+            restore::RestoreDialog* dialog = window.restoreDialog();
             if (!dialog->isVisible())
                 return;
             if (dialogUsed) {

@@ -121,10 +121,7 @@ MessageAnswer AnsweringBoxes::show(const services::MessageBoxRequest& request)
 
 SafeUnderTest::SafeUnderTest()
     : machineVariable_(platform::kMachineVariable, fixture_.machine().root().string())
-    , services_ {fixture_.services().machine,    fixture_.services().files,      fixture_.services().search,
-                 fixture_.services().registry,   boxes_,                         fixture_.services().fileDialog,
-                 fixture_.services().shortNames, fixture_.services().programDirectory,
-                 fixture_.services().programFolder}
+    , services_(fixture_.services().withBoxes(boxes_))
 {
     for (const char* program : {"zip.exe", "unzip.exe"})
         fs::copy_file(testing::programFolder() / program, fixture_.programFolder() / program);

@@ -14,7 +14,7 @@
 namespace vantrel::testing {
 namespace {
 
-using mainwindow::px;
+using look::px;
 
 class RebootForm : public ::testing::Test {
 protected:

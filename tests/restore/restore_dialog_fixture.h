@@ -32,7 +32,7 @@ public:
     DialogFontScope()
         : old_(QApplication::font())
     {
-        QApplication::setFont(mainwindow::dialogFont());
+        QApplication::setFont(look::dialogFont());
     }
     ~DialogFontScope() { QApplication::setFont(old_); }
     DialogFontScope(const DialogFontScope&) = delete;

@@ -66,12 +66,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    testing::HostedProgram program(root);
+    testing::InstalledProgram program(root);
     PrintingBoxes boxes(program.boxes());
-    const services::ProgramServices& base = program.services();
-    services::ProgramServices shown {base.machine,    base.files, base.search,           base.registry,
-                                     boxes,           base.fileDialog, base.shortNames, base.programDirectory,
-                                     base.programFolder};
+    services::ProgramServices shown = program.services().withBoxes(boxes);
     catalogue::Catalogue catalogue(shown, [] { return std::string("09-08-1997"); });
     auto& state = catalogue.state();
     // What start-up reads from the registry before the settings file.
