@@ -6,6 +6,7 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
+#include "kit/expected_texts.h"
 #include "platform/machine_root.h"
 #include "platform/process.h"
 #include "restore/restore_process.h"
@@ -174,7 +175,7 @@ void benchSave(Bench& bench, int runs)
         bench.save.run("Bench200MB");
         const double ms = millisecondsSince(start);
         const auto& boxes = bench.context.boxes().asked();
-        if (boxes.size() != 1 || boxes.front().text != "Configuration saved successfull ")
+        if (boxes.size() != 1 || boxes.front().text != vantrel::testing::texts::kSavedSuccessfully)
             throw std::runtime_error("the save did not succeed; its boxes:" + describe(boxes));
         save.add(ms, bench.savePaused, bench.display.archiverTime, bench.context.fileTimes());
     };

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "services/file_dialog.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
+#include "kit/temp_dir.h"
 #include "services/hosted_program.h"
-#include "services/message_box.h"
 
 #include <filesystem>
 #include <string>
@@ -25,22 +26,9 @@ public:
 
 private:
     ScratchMachine();
-    ~ScratchMachine();
 
-    std::filesystem::path base_;
+    testing::TempDir base_ {"fuzz"};
     std::filesystem::path root_;
-};
-
-// Yes to every question, so the paths behind a damaged file are taken too;
-// the default button of every other box.
-class AnsweringBoxes final : public services::MessageBoxService {
-public:
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override;
-};
-
-class CancelledDialog final : public services::FileDialogService {
-public:
-    std::string showOpen(const services::FileOpenRequest&) override { return {}; }
 };
 
 // The services of the program's procedures over the scratch machine, with a
@@ -58,8 +46,11 @@ public:
 private:
     std::filesystem::path programFolder_;
     services::HostedProgram program_;
-    AnsweringBoxes boxes_;
-    CancelledDialog dialog_;
+    // Yes to every question, so the paths behind a damaged file are taken
+    // too; the default button of every other box. Every file dialog is
+    // cancelled.
+    testing::ScriptedMessageBoxes boxes_ {testing::ScriptedMessageBoxes::Unscripted::Yes};
+    testing::ScriptedFileDialog dialog_;
 };
 
 } // namespace vantrel::fuzz

@@ -1,11 +1,11 @@
 #include "catalogue/manifest.h"
 
 #include "catalogue/catalogue.h"
+#include "kit/temp_dir.h"
 #include "platform/file_attributes.h"
 #include "support/error_number.h"
 #include "support/fake_directory_search.h"
 #include "support/program_fixture.h"
-#include "support/temp_dir.h"
 
 #include <functional>
 #include <gtest/gtest.h>

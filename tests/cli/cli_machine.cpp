@@ -3,6 +3,8 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "finaliser/finalize_restore.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
 #include "platform/machine_root.h"
 #include "platform/machine_template.h"
 #include "restore/hand_off.h"
@@ -15,7 +17,6 @@
 #include "support/operation_runs.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
-#include "support/scripted_file_dialog.h"
 #include "wininit/wininit.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ struct WindowProgram {
     }
 
     services::HostedProgram program;
-    YesToAll boxes;
+    // A person at the window who answers every question Yes.
+    ScriptedMessageBoxes boxes {ScriptedMessageBoxes::Unscripted::Yes};
     ScriptedFileDialog dialog;
     services::ProgramServices& services;
     catalogue::Catalogue catalogue;
@@ -59,16 +61,6 @@ void write(const fs::path& file, std::string_view bytes)
 }
 
 } // namespace
-
-services::MessageAnswer YesToAll::show(const services::MessageBoxRequest& request)
-{
-    shown.push_back(request);
-    switch (request.buttons) {
-    case services::MessageButtons::YesNo:
-    case services::MessageButtons::YesNoCancel: return services::MessageAnswer::Yes;
-    default: return services::MessageAnswer::Ok;
-    }
-}
 
 const std::vector<std::string> CliMachine::kUserFiles = {
     "C:\\My Documents\\Todo.txt",
@@ -133,7 +125,7 @@ std::vector<services::MessageBoxRequest> CliMachine::windowSave(int slot, const 
     backup::SaveProcess save(program.services, program.catalogue, display);
     save.setPause([](std::chrono::microseconds) {});
     save.run(description);
-    return program.boxes.shown;
+    return program.boxes.asked();
 }
 
 std::vector<services::MessageBoxRequest> CliMachine::windowRestore(int slot)
@@ -153,7 +145,7 @@ std::vector<services::MessageBoxRequest> CliMachine::windowRestore(int slot)
     process = &restore;
     program.catalogue.clickRestoreList(slot - 1);
     restore.RestoreRequest();
-    return program.boxes.shown;
+    return program.boxes.asked();
 }
 
 std::vector<std::string> CliMachine::nextStart()

@@ -7,10 +7,10 @@
 // read into an archive or the machine, written, created, deleted or had its
 // mode or attributes changed, and every program ended by itself.
 #include "cli_machine.h"
+#include "kit/temp_dir.h"
 #include "platform/machine_root.h"
 #include "support/host_victims.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -4,9 +4,9 @@
 
 #include "mainwindow/readme_window.h"
 
+#include "kit/temp_dir.h"
 #include "look/twips.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -5,6 +5,8 @@
 // the same machine.
 #include "catalogue/catalogue.h"
 #include "cli/cli_machine.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
 #include "main_window_fixture.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/tab_pages.h"
@@ -13,8 +15,6 @@
 #include "services/hosted_program.h"
 #include "support/comparable_tree.h"
 #include "support/run_program.h"
-#include "support/scripted_file_dialog.h"
-#include "support/scripted_message_boxes.h"
 
 #include <QLineEdit>
 #include <QListWidget>

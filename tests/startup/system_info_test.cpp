@@ -2,7 +2,7 @@
 #include "startup/start_up.h"
 #include "platform/registry.h"
 #include "support/program_fixture.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gtest/gtest.h>
 

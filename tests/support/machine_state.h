@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
 #include "services/hosted_program.h"
-#include "support/scripted_file_dialog.h"
-#include "support/scripted_message_boxes.h"
 
 #include <filesystem>
 #include <map>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
 #include "services/hosted_program.h"
 #include "support/faulty_file_system.h"
-#include "support/scripted_file_dialog.h"
-#include "support/scripted_message_boxes.h"
 #include "support/test_machine.h"
 
 namespace vantrel::testing {

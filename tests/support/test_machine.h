@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/temp_dir.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
-#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <memory>
