@@ -34,6 +34,9 @@
 namespace fs = std::filesystem;
 using namespace vantrel;
 using namespace vantrel::mainwindow;
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
 using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;

@@ -21,6 +21,11 @@
 namespace vantrel::mainwindow {
 namespace {
 
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+using look::twipsRect;
+
 class ReadmeWindowTest : public ::testing::Test {
 protected:
     void writeReadme(std::string_view bytes) { testing::writeBytes(dir.path() / "Readme.txt", bytes); }

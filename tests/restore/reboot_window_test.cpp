@@ -26,7 +26,7 @@ protected:
     }
 
     DialogFontScope font;
-    mainwindow::RebootWindow window;
+    restore::RebootWindow window;
 };
 
 TEST_F(RebootForm, IsAFixedToolWindowCaptionedReboot)

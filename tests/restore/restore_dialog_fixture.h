@@ -86,7 +86,7 @@ protected:
     DialogFontScope font;
     catalogue::RestoreSelection selection;
     RecordingHelp help;
-    mainwindow::RestoreDialog dialog {selection, help};
+    restore::RestoreDialog dialog {selection, help};
 };
 
 // The name a parameterized case shows: its own name.

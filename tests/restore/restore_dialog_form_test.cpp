@@ -60,7 +60,7 @@ TEST_F(RestoreDialogForm, ShowingLeavesItWhereTheSystemPutIt)
     QWidget owner;
     owner.setGeometry(300, 200, 600, 400);
     owner.show();
-    mainwindow::RestoreDialog owned(selection, help, &owner);
+    restore::RestoreDialog owned(selection, help, &owner);
     const QPoint before = owned.pos();
     owned.show();
     EXPECT_EQ(owned.pos(), before) << "centred itself";
