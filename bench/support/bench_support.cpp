@@ -336,6 +336,11 @@ std::unique_ptr<platform::TextFileWriter> TimedFileSystem::openTextFile(std::str
     auto writer = timed(TextWrites, [&] { return files_.openTextFile(dosPath, mode); });
     return std::make_unique<TimedWriter>(*this, std::move(writer));
 }
+platform::UniqueFd TimedFileSystem::openForReading(std::string_view dosPath)
+{
+    return timed(Other, [&] { return files_.openForReading(dosPath); });
+}
+
 std::filesystem::path TimedFileSystem::hostPath(std::string_view dosPath)
 {
     return timed(Other, [&] { return files_.hostPath(dosPath); });

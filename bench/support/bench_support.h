@@ -143,6 +143,7 @@ public:
     void setAttributes(std::string_view dosPath, unsigned attributes) override;
     std::string readTextFile(std::string_view dosPath) override;
     std::unique_ptr<platform::TextFileWriter> openTextFile(std::string_view dosPath, platform::OpenMode mode) override;
+    platform::UniqueFd openForReading(std::string_view dosPath) override;
     std::filesystem::path hostPath(std::string_view dosPath) override;
 
     // Runs `operation`, its time added to `kind` whether it succeeds or not.
