@@ -97,8 +97,6 @@ std::filesystem::path builtProgramFolder();
 // C:\progs\vantrel1_0, as `vantrel-machine create` and `install` leave it.
 class BenchMachine {
 public:
-    static constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
-
     explicit BenchMachine(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
