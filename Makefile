@@ -7,7 +7,9 @@
 # only when some are missing.
 #
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer in
-# a folder of its own.
+# a folder of its own. BUILD_DIR names the build folder, CMAKE_FLAGS adds
+# options to every configure step (build, bench and fuzz alike), and
+# GENERATOR= leaves the generator to CMake (Unix Makefiles) instead of Ninja.
 #
 #   make bench  build the benchmarks (optimised, in build-bench) and print
 #               their figures
@@ -28,17 +30,23 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # An ordinary user packs the files as root's through fakeroot.
 AS_ROOT := $(shell [ "$$(id -u)" -eq 0 ] || echo fakeroot)
 
-.PHONY: all deps build test run package bench fuzz clean
+.PHONY: all deps configure build test run package bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-$(BUILD_DIR)/CMakeCache.txt:
+# A new build folder is configured with the generator and CMAKE_FLAGS; an
+# existing one takes CMAKE_FLAGS given later as well (its generator stays).
+configure:
+ifneq ($(wildcard $(BUILD_DIR)/CMakeCache.txt),)
+	$(if $(strip $(CMAKE_FLAGS)),cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS),@true)
+else
 	cmake -S . -B $(BUILD_DIR) $(GENERATOR) $(CMAKE_FLAGS)
+endif
 
-build: deps $(BUILD_DIR)/CMakeCache.txt
+build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -55,7 +63,8 @@ BENCH_DIR ?= build-bench
 BENCH_PACKAGES :=
 bench:
 	@scripts/install-deps $(BENCH_PACKAGES)
-	cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=ON
+	cmake -S . -B $(BENCH_DIR) $(if $(wildcard $(BENCH_DIR)/CMakeCache.txt),,$(GENERATOR)) -DCMAKE_BUILD_TYPE=Release \
+	    -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bench/run $(BENCH_DIR)
 
@@ -64,9 +73,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev llvm-14
 fuzz:
 	@scripts/install-deps $(FUZZ_PACKAGES)
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(if $(wildcard $(FUZZ_DIR)/CMakeCache.txt),,$(GENERATOR)) \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-sanitize $(BENCH_DIR) $(FUZZ_DIR)
+	rm -rf $(sort build build-sanitize $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR))

@@ -6,10 +6,11 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
-#include "mainwindow/start_up.h"
+#include "kit/expected_texts.h"
 #include "platform/machine_root.h"
 #include "platform/process.h"
 #include "restore/restore_process.h"
+#include "startup/start_up.h"
 #include "support/bench_support.h"
 
 #include <iostream>
@@ -107,8 +108,8 @@ struct Bench {
             userBytes += fs::file_size(context.machine().resolve(path));
 
         // The program's start-up: archivers, registry, settings file.
-        mainwindow::SystemInfo info;
-        if (!mainwindow::CheckComponents(context.services(), catalogue, info))
+        startup::SystemInfo info;
+        if (!startup::CheckComponents(context.services(), catalogue, info))
             throw std::runtime_error("the program's components are missing");
         auto& state = catalogue.state();
         state.saveItems.fill(1); // every item, the browsers' too
@@ -174,7 +175,7 @@ void benchSave(Bench& bench, int runs)
         bench.save.run("Bench200MB");
         const double ms = millisecondsSince(start);
         const auto& boxes = bench.context.boxes().asked();
-        if (boxes.size() != 1 || boxes.front().text != "Configuration saved successfull ")
+        if (boxes.size() != 1 || boxes.front().text != vantrel::testing::texts::kSavedSuccessfully)
             throw std::runtime_error("the save did not succeed; its boxes:" + describe(boxes));
         save.add(ms, bench.savePaused, bench.display.archiverTime, bench.context.fileTimes());
     };

@@ -14,8 +14,8 @@
 #include "mainwindow/qt_file_dialog_service.h"
 #include "mainwindow/qt_message_box_service.h"
 #include "mainwindow/splash_window.h"
-#include "mainwindow/start_up.h"
 #include "platform/machine_root.h"
+#include "startup/start_up.h"
 #include "support/bench_support.h"
 
 #include <QApplication>
@@ -73,28 +73,20 @@ private:
 int oneStart(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    mainwindow::applyWindows95Look(application);
+    look::applyWindows95Look(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const fs::path root = platform::openMachineRoot(builtProgramFolder() / "vantrel");
-    const fs::path programFolder = root / "drive_c" / "progs" / "vantrel1_0";
-    platform::Machine machine(root);
-    platform::HostedFileSystem files(machine);
-    platform::HostedDirectorySearch search(machine);
-    platform::Registry registry(root);
+    services::HostedProgram program(platform::openMachineRoot(builtProgramFolder() / "vantrel"));
     mainwindow::QtMessageBoxService boxes;
-    mainwindow::QtFileDialogService fileDialog(machine);
-    services::ShortPathNames shortNames(search, boxes);
-    services::ProgramServices services {machine,  files,      search,     registry,
-                                        boxes,    fileDialog, shortNames, machine.toDosPath(programFolder),
-                                        programFolder};
-    mainwindow::QtHelpService help(programFolder);
+    mainwindow::QtFileDialogService fileDialog(program.machine());
+    services::ProgramServices& services = program.connect(boxes, fileDialog);
+    mainwindow::QtHelpService help(program.programFolder());
     catalogue::Catalogue catalogue(services, [] { return catalogue::dateText(1998, 1, 15); });
 
     mainwindow::MainWindowHooks hooks;
-    hooks.programFolder = programFolder;
-    hooks.dosPathOf = [&machine](const fs::path& host) { return machine.toDosPath(host); };
+    hooks.programFolder = program.programFolder();
+    hooks.dosPathOf = [&program](const fs::path& host) { return program.machine().toDosPath(host); };
     int status = 0;
     hooks.terminate = [&status] {
         status = 1; // a start-up check failed
@@ -219,8 +211,8 @@ void addDeepUserFiles(const BenchMachine& machine)
     const ScopedEnv machineVariable(platform::kMachineVariable, machine.root().string());
     ProgramContext context(machine);
     catalogue::Catalogue catalogue(context.services(), [] { return catalogue::dateText(1998, 1, 15); });
-    mainwindow::SystemInfo info;
-    if (!mainwindow::CheckComponents(context.services(), catalogue, info))
+    startup::SystemInfo info;
+    if (!startup::CheckComponents(context.services(), catalogue, info))
         throw std::runtime_error("the program's components are missing");
     for (const auto& name : names)
         catalogue.state().userFiles.add(folder + "\\" + name);

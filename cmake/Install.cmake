@@ -33,18 +33,10 @@ set(VANTREL_APPLICATION_ID io.github.vantrel.Vantrel)
 set(vantrel_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(vantrel_generated ${CMAKE_BINARY_DIR}/packaging)
 
-set(vantrel_programs)
-foreach(program vantrel kestrun zip.exe unzip.exe Wininit.exe vantrel-machine)
-    if(TARGET ${program})
-        list(APPEND vantrel_programs ${program})
-    endif()
-endforeach()
-set(vantrel_program_files)
-foreach(file vantrel.HLP Readme.txt)
-    if(EXISTS ${VANTREL_PROGRAM_DIR}/${file})
-        list(APPEND vantrel_program_files ${VANTREL_PROGRAM_DIR}/${file})
-    endif()
-endforeach()
+# Every one of them by name: a program that is not built fails the
+# configure step rather than leaving the package without it.
+set(vantrel_programs vantrel kestrun zip.exe unzip.exe Wininit.exe vantrel-machine)
+set(vantrel_program_files ${VANTREL_PROGRAM_DIR}/vantrel.HLP ${VANTREL_PROGRAM_DIR}/Readme.txt)
 
 # The programs by their files: a name such as zip.exe would be taken for a
 # file in the current folder by the Makefile generators.
@@ -128,20 +120,17 @@ add_custom_command(
 
 # A screenshot of the main window, taken offscreen on a new machine with the
 # programs of this build installed in it.
-set(vantrel_screenshot)
-if(TARGET main-window-screenshot AND TARGET vantrel-machine)
-    set(vantrel_screenshot ${vantrel_generated}/screenshots/main-window.png)
-    add_custom_command(
-        OUTPUT ${vantrel_screenshot}
-        COMMAND ${CMAKE_COMMAND} -DMACHINE_TOOL=$<TARGET_FILE:vantrel-machine>
-                -DSCREENSHOT_TOOL=$<TARGET_FILE:main-window-screenshot>
-                -DWORK=${vantrel_generated}/screenshot-machine -DDATE_FILE=${vantrel_release_date}
-                -DOUTPUT=${vantrel_screenshot} -P ${vantrel_packaging}/screenshot.cmake
-        DEPENDS main-window-screenshot vantrel-machine ${vantrel_programs} ${vantrel_program_files} ${vantrel_stamp}
-                ${vantrel_release_date} ${vantrel_packaging}/screenshot.cmake
-        COMMENT "Taking the screenshot of the main window"
-        VERBATIM)
-endif()
+set(vantrel_screenshot ${vantrel_generated}/screenshots/main-window.png)
+add_custom_command(
+    OUTPUT ${vantrel_screenshot}
+    COMMAND ${CMAKE_COMMAND} -DMACHINE_TOOL=$<TARGET_FILE:vantrel-machine>
+            -DSCREENSHOT_TOOL=$<TARGET_FILE:main-window-screenshot>
+            -DWORK=${vantrel_generated}/screenshot-machine -DDATE_FILE=${vantrel_release_date}
+            -DOUTPUT=${vantrel_screenshot} -P ${vantrel_packaging}/screenshot.cmake
+    DEPENDS main-window-screenshot vantrel-machine ${vantrel_programs} ${vantrel_program_files} ${vantrel_stamp}
+            ${vantrel_release_date} ${vantrel_packaging}/screenshot.cmake
+    COMMENT "Taking the screenshot of the main window"
+    VERBATIM)
 
 # The manual pages, from their scdoc sources.
 find_program(VANTREL_SCDOC scdoc)

@@ -110,53 +110,6 @@ int runsFromArguments(int argc, char** argv, int fallback)
     return fallback;
 }
 
-TempFolder::TempFolder(std::string_view purpose)
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/vantrel-bench-"
-        + std::string(purpose) + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    // The template's Msdos.sys and what a restore put back are read-only.
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_symlink(ec))
-            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
-    }
-    fs::remove_all(path_, ec);
-}
-
-ScopedEnv::ScopedEnv(std::string name, const std::string& value)
-    : name_(std::move(name))
-{
-    if (const char* old = std::getenv(name_.c_str()))
-        old_ = old;
-    ::setenv(name_.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (old_)
-        ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-        ::unsetenv(name_.c_str());
-}
-
-void writeFile(const fs::path& path, std::string_view bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
 namespace {
 
 // xorshift64*: fast, and good enough that deflate finds nothing to take.
@@ -270,7 +223,7 @@ std::string makeDeepFolders(const fs::path& top, std::string_view drive, int lev
     }
     fillFolder(host, "Filler", entries - static_cast<int>(files.size()));
     for (const auto& file : files)
-        writeFile(host / file, "user file\r\n");
+        testing::writeBytes(host / file, "user file\r\n");
     return dos;
 }
 
@@ -296,16 +249,6 @@ fs::path BenchMachine::addDrive(char letter) const
     fs::create_directories(folder);
     fs::create_directory_symlink("../drive_" + std::string(1, letter), root_ / "dosdevices" / std::string {letter, ':'});
     return folder;
-}
-
-services::MessageAnswer ScriptedBoxes::show(const services::MessageBoxRequest& request)
-{
-    asked_.push_back(request);
-    if (script_.empty())
-        return services::defaultAnswer(request);
-    const auto answer = script_.front();
-    script_.pop_front();
-    return answer;
 }
 
 namespace {
@@ -393,22 +336,22 @@ std::unique_ptr<platform::TextFileWriter> TimedFileSystem::openTextFile(std::str
     auto writer = timed(TextWrites, [&] { return files_.openTextFile(dosPath, mode); });
     return std::make_unique<TimedWriter>(*this, std::move(writer));
 }
+platform::UniqueFd TimedFileSystem::openForReading(std::string_view dosPath)
+{
+    return timed(Other, [&] { return files_.openForReading(dosPath); });
+}
+
 std::filesystem::path TimedFileSystem::hostPath(std::string_view dosPath)
 {
     return timed(Other, [&] { return files_.hostPath(dosPath); });
 }
 
 ProgramContext::ProgramContext(const BenchMachine& machine)
-    : machine_(machine.root())
-    , files_(machine_)
-    , timed_(files_)
-    , search_(machine_)
-    , registry_(machine.root())
-    , shortNames_(search_, boxes_)
-    , services_ {machine_,   timed_,      search_,
-                 registry_,  boxes_,      fileDialog_,
-                 shortNames_, BenchMachine::kProgramDirectory, machine.programFolder()}
+    : program_(machine.root(), machine.programFolder())
+    , timed_(program_.machineFiles())
 {
+    program_.useFiles(timed_);
+    program_.connect(boxes_, fileDialog_);
 }
 
 WindowlessDisplay::WindowlessDisplay(const services::ProgramServices& services)

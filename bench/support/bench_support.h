@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
+#include "kit/temp_dir.h"
 #include "services/busy_display.h"
 #include "services/file_dialog.h"
+#include "services/hosted_program.h"
 #include "services/message_box.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
 
 #include <array>
 #include <chrono>
@@ -62,35 +60,17 @@ private:
 // else `fallback`.
 int runsFromArguments(int argc, char** argv, int fallback);
 
-// A fresh folder under $TMPDIR, removed with everything in it when the
-// object goes.
-class TempFolder {
+// A fresh folder under $TMPDIR for one benchmark ("vantrel-bench-PURPOSE-..."),
+// removed with everything in it when the object goes.
+class TempFolder : public testing::TempDir {
 public:
-    explicit TempFolder(std::string_view purpose);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    explicit TempFolder(std::string_view purpose)
+        : TempDir("bench-" + std::string(purpose))
+    {
+    }
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
+using testing::ScopedEnv;
 
 // Test data that packs like real files: text of words and lines that
 // deflates to about a third, and bytes that do not deflate at all. The same
@@ -117,8 +97,6 @@ std::filesystem::path builtProgramFolder();
 // C:\progs\vantrel1_0, as `vantrel-machine create` and `install` leave it.
 class BenchMachine {
 public:
-    static constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
-
     explicit BenchMachine(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
@@ -133,18 +111,7 @@ private:
 
 // Answers each message box from a script, else with its default button, and
 // keeps every box asked.
-class ScriptedBoxes final : public services::MessageBoxService {
-public:
-    void setNextAnswer(services::MessageAnswer answer) { script_.push_back(answer); }
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override;
-
-    const std::vector<services::MessageBoxRequest>& asked() const { return asked_; }
-    void clear() { asked_.clear(); }
-
-private:
-    std::deque<services::MessageAnswer> script_;
-    std::vector<services::MessageBoxRequest> asked_;
-};
+using testing::ScriptedMessageBoxes;
 
 // The machine's files, with the time each kind of operation took added up:
 // what the save and the restore spend on their own file work.
@@ -174,6 +141,7 @@ public:
     void setAttributes(std::string_view dosPath, unsigned attributes) override;
     std::string readTextFile(std::string_view dosPath) override;
     std::unique_ptr<platform::TextFileWriter> openTextFile(std::string_view dosPath, platform::OpenMode mode) override;
+    platform::UniqueFd openForReading(std::string_view dosPath) override;
     std::filesystem::path hostPath(std::string_view dosPath) override;
 
     // Runs `operation`, its time added to `kind` whether it succeeds or not.
@@ -199,26 +167,17 @@ class ProgramContext {
 public:
     explicit ProgramContext(const BenchMachine& machine);
 
-    services::ProgramServices& services() { return services_; }
-    platform::Machine& machine() { return machine_; }
-    ScriptedBoxes& boxes() { return boxes_; }
+    services::ProgramServices& services() { return program_.services(); }
+    platform::Machine& machine() { return program_.machine(); }
+    ScriptedMessageBoxes& boxes() { return boxes_; }
     TimedFileSystem& fileTimes() { return timed_; }
 
 private:
-    class NoFileDialog final : public services::FileDialogService {
-    public:
-        std::string showOpen(const services::FileOpenRequest&) override { return {}; }
-    };
-
-    platform::Machine machine_;
-    platform::HostedFileSystem files_;
+    services::HostedProgram program_;
     TimedFileSystem timed_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
-    ScriptedBoxes boxes_;
-    NoFileDialog fileDialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
+    ScriptedMessageBoxes boxes_;
+    // Never opened: cancelled, should a step ask.
+    testing::ScriptedFileDialog fileDialog_;
 };
 
 // The main window as the save and the restore drive it, without a window:

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
-#include "services/file_dialog.h"
-#include "services/message_box.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
+#include "kit/temp_dir.h"
+#include "services/hosted_program.h"
 
 #include <filesystem>
 #include <string>
@@ -30,22 +26,9 @@ public:
 
 private:
     ScratchMachine();
-    ~ScratchMachine();
 
-    std::filesystem::path base_;
+    testing::TempDir base_ {"fuzz"};
     std::filesystem::path root_;
-};
-
-// Yes to every question, so the paths behind a damaged file are taken too;
-// the default button of every other box.
-class AnsweringBoxes final : public services::MessageBoxService {
-public:
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override;
-};
-
-class CancelledDialog final : public services::FileDialogService {
-public:
-    std::string showOpen(const services::FileOpenRequest&) override { return {}; }
 };
 
 // The services of the program's procedures over the scratch machine, with a
@@ -55,21 +38,19 @@ class ScratchProgram {
 public:
     explicit ScratchProgram(const std::string& folderName);
 
-    services::ProgramServices& services() { return services_; }
+    services::ProgramServices& services() { return program_.services(); }
     std::filesystem::path programFolder() const { return programFolder_; }
     // Puts a file into the program folder, with these bytes.
     void put(const std::string& name, std::string_view bytes) const;
 
 private:
     std::filesystem::path programFolder_;
-    platform::Machine machine_;
-    platform::HostedFileSystem files_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
-    AnsweringBoxes boxes_;
-    CancelledDialog dialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
+    services::HostedProgram program_;
+    // Yes to every question, so the paths behind a damaged file are taken
+    // too; the default button of every other box. Every file dialog is
+    // cancelled.
+    testing::ScriptedMessageBoxes boxes_ {testing::ScriptedMessageBoxes::Unscripted::Yes};
+    testing::ScriptedFileDialog dialog_;
 };
 
 } // namespace vantrel::fuzz

@@ -634,7 +634,7 @@ std::string SaveProcess::putInPlace(Job& job)
     manifest.userFiles.clear();
     for (const auto& entry : job.userFilesStaged)
         manifest.userFiles.add(entry);
-    const std::string manifestName = catalogue::manifestFileName(job.slot);
+    const std::string manifestName = catalogue::configurationFile(job.slot + 1, catalogue::kManifestSuffix);
 
     auto& state = catalogue_.state();
     auto& slot = state.slots[static_cast<std::size_t>(job.slot)];

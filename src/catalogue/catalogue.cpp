@@ -22,11 +22,11 @@ using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
+using services::CR;
 using services::MessageIcon;
 
 namespace {
 
-constexpr char CR = '\r';
 
 const MessageBoxRequest kUserFileLimit {"Max 21 Userfiles alowed", MessageButtons::Ok, MessageIcon::None,
                                         DefaultButton::First, std::string(services::kProgramTitle)};
@@ -75,7 +75,6 @@ void readSlots(FieldReader& reader, SlotTable& slots)
     }
 }
 
-std::string archiveName(int slotNumber) { return "Config" + std::to_string(slotNumber) + ".vtz"; }
 
 // The folder part of a DOS path, for the dialog's habit of making the
 // chosen file's folder current.
@@ -210,7 +209,7 @@ bool Catalogue::anyManifest()
     for (int slot = 0; slot < static_cast<int>(kSlotCount); ++slot) {
         bool found = false;
         platform::passOverDosError([&] {
-            found = services_.search.findFirst(manifestFileName(slot), platform::SearchFilter::PlainFilesOnly)
+            found = services_.search.findFirst(configurationFile(slot + 1, kManifestSuffix), platform::SearchFilter::PlainFilesOnly)
                 != nullptr;
         });
         if (found)
@@ -254,10 +253,10 @@ void Catalogue::recoverSlots(bool reportMissing)
         slot.description = std::string(kFreeSlot);
     }
     for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
-        const std::string manifest = manifestFileName(n - 1);
+        const std::string manifest = configurationFile(n, kManifestSuffix);
         if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
             if (reportMissing)
-                services_.boxes.show({"Can't find Config" + std::to_string(n), MessageButtons::Ok, MessageIcon::None,
+                services_.boxes.show({"Can't find " + configurationFile(n, ""), MessageButtons::Ok, MessageIcon::None,
                                       DefaultButton::First, std::string(services::kProgramTitle)});
             continue;
         }
@@ -425,8 +424,8 @@ void Catalogue::deleteConfiguration()
         }
     };
     step([&] { services_.makeProgramDirectoryCurrent(); });
-    step([&] { services_.files.deleteFiles(manifestFileName(n - 1)); });
-    step([&] { services_.files.deleteFiles(archiveName(n)); });
+    step([&] { services_.files.deleteFiles(configurationFile(n, kManifestSuffix)); });
+    step([&] { services_.files.deleteFiles(configurationFile(n, kArchiveSuffix)); });
     slot.description = std::string(kFreeSlot);
     step([&] { RefreshSlotDisplay(); });
     step([&] { WriteSettings(); });

@@ -21,7 +21,7 @@ struct ProgramServices;
 namespace vantrel::catalogue {
 
 inline constexpr std::string_view kSettingsFile = "vantrel.ini";
-inline constexpr std::string_view kRestoreMarker = "Restore.ini";
+using services::kRestoreMarker;
 inline constexpr std::string_view kUserListHint = "Click on a file name to se the hole text";
 // A settings file is a few kilobytes; a larger one is damaged, not read.
 inline constexpr std::uintmax_t kSettingsFileLimit = 4u << 20;

@@ -9,6 +9,11 @@
 
 namespace vantrel::catalogue {
 
+std::string configurationFile(int number, std::string_view suffix)
+{
+    return "Config" + std::to_string(number) + std::string(suffix);
+}
+
 std::string slotLine(const ConfigurationSlot& slot)
 {
     if (slot.isFree())

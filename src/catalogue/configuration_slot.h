@@ -14,6 +14,19 @@ inline constexpr std::string_view kFreeSlot = "available";
 // manifest.
 inline constexpr std::string_view kRebuiltDate = "00-00-0000";
 inline constexpr std::size_t kSlotCount = 5;
+// The most characters a description has, as the Save tab's box and
+// `vantrel save` take them.
+inline constexpr int kDescriptionLimit = 15;
+
+// The files of a saved configuration beside the program are named "Config",
+// its number (1 to 5) and a suffix: the manifest, the configuration archive
+// and the favorites archive.
+inline constexpr std::string_view kManifestSuffix = ".ini";
+inline constexpr std::string_view kArchiveSuffix = ".vtz";
+inline constexpr std::string_view kFavoritesArchiveSuffix = "f.vtz";
+// "Config" + number + suffix: configurationFile(1, kArchiveSuffix) is
+// "Config1.vtz".
+std::string configurationFile(int number, std::string_view suffix);
 
 struct ConfigurationSlot {
     std::string description {kFreeSlot};

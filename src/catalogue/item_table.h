@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/program_places.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -39,7 +41,7 @@ struct ProtectedItem {
 };
 
 inline constexpr std::size_t kItemCount = 13;
-inline constexpr std::string_view kStagingFolder = "C:\\temp\\vantrel";
+using services::kStagingFolder;
 
 // Indexed 0..12 by number - 1.
 const std::array<ProtectedItem, kItemCount>& itemTable();

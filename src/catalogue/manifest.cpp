@@ -19,13 +19,12 @@ using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
+using services::CR;
 using services::MessageIcon;
 namespace dos_errors = platform::dos_errors;
 
 namespace {
 
-constexpr char CR = '\r';
-constexpr std::string_view kNotSaved = "None";
 
 // The fields of a manifest before the user files, counted from 0.
 constexpr int kDescriptionField = 0;
@@ -177,7 +176,6 @@ std::string failurePrompt(const std::string& name, const DosError& error, int fi
 
 } // namespace
 
-std::string manifestFileName(int slot) { return "Config" + std::to_string(slot + 1) + ".ini"; }
 
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state)
 {
@@ -199,7 +197,7 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
     }
 
     services.makeProgramDirectoryCurrent();
-    auto out = services.files.openTextFile(manifestFileName(state.selectedSlot), platform::OpenMode::Output);
+    auto out = services.files.openTextFile(configurationFile(state.selectedSlot + 1, kManifestSuffix), platform::OpenMode::Output);
     out->writeLine(state.slots.at(slot).description);
     out->writeLine(state.windowsDirectory);
     for (const int value : state.saveItems)
@@ -214,7 +212,7 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
 
 ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state)
 {
-    const std::string name = manifestFileName(state.selectedSlot);
+    const std::string name = configurationFile(state.selectedSlot + 1, kManifestSuffix);
     RestoreSelection& dialog = state.restore;
     dialog.fromManifest = false;
     int field = -1;

@@ -12,11 +12,11 @@ namespace vantrel::catalogue {
 
 // The manifest "ConfigN.ini" that each saved slot has beside its archives:
 // the description, the Windows directory, the 13 item values, the favorites
-// folder and the bookmark file ("None" when not saved) and the user files in
-// short form, one field per line.
+// folder and the bookmark file (kNotSaved when not saved) and the user files
+// in short form, one field per line.
 
-// "Config1.ini" to "Config5.ini" for slots 0 to 4.
-std::string manifestFileName(int slot);
+// The favorites folder or bookmark file of a manifest whose item was not saved.
+inline constexpr std::string_view kNotSaved = "None";
 
 // Writes the selected slot's manifest from the slot table, the Windows
 // directory, the Options tab's items, the two browser paths and the user

@@ -9,18 +9,13 @@
 #include "cli/line_busy_display.h"
 #include "cli/line_message_boxes.h"
 #include "cli/operation_commands.h"
-#include "mainwindow/start_up.h"
 #include "platform/case_fold.h"
 #include "platform/dos_error.h"
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
 #include "platform/machine_root.h"
-#include "platform/registry.h"
 #include "restore/restore_process.h"
-#include "services/program_services.h"
+#include "services/hosted_program.h"
 #include "services/registry_access.h"
-#include "services/short_names.h"
+#include "startup/start_up.h"
 
 #include <algorithm>
 #include <array>
@@ -176,8 +171,6 @@ constexpr std::array<OptionName, 6> kOptions = {{
     {"--only", Only, true},
     {"--user-files", UserFiles, true},
 }};
-
-constexpr std::size_t kDescriptionLimit = 15; // as the Save tab's box takes them
 
 CommandLine helpWith(std::string_view text)
 {
@@ -346,8 +339,9 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
     }
     if (form->operands > 1) {
         line.description = operands[1];
-        if (characters(line.description) > kDescriptionLimit)
-            return problem("a description has at most 15 characters");
+        if (characters(line.description) > static_cast<std::size_t>(catalogue::kDescriptionLimit))
+            return problem("a description has at most " + std::to_string(catalogue::kDescriptionLimit)
+                           + " characters");
     }
     if (line.command == Command::Restore && !line.yes)
         return problem("restore needs --yes: it puts files back and restarts the machine");
@@ -406,22 +400,10 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
         err << "vantrel: " << e.what() << '\n';
         return kExitFault;
     }
-    platform::Machine machine(root);
-    platform::HostedFileSystem files(machine);
-    platform::HostedDirectorySearch search(machine);
-    platform::Registry registry(root);
+    services::HostedProgram program(root, programFile.parent_path());
     LineMessageBoxes boxes(err);
     CancelledFileDialog fileDialog(err);
-    services::ShortPathNames shortNames(search, boxes);
-    services::ProgramServices services {machine,
-                                        files,
-                                        search,
-                                        registry,
-                                        boxes,
-                                        fileDialog,
-                                        shortNames,
-                                        machine.toDosPath(programFile.parent_path()),
-                                        programFile.parent_path()};
+    services::ProgramServices& services = program.connect(boxes, fileDialog);
     catalogue::Catalogue catalogue(services, hooks.today ? hooks.today : catalogue::systemDate);
     catalogue.setLookOnly(onlyLooks(line.command));
     boxes.answerYes(rebuildQuestion, line.command == Command::Rebuild);
@@ -430,10 +412,10 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
         services.makeProgramDirectoryCurrent();
     } catch (const platform::DosError&) {
     }
-    mainwindow::SystemInfo info;
-    if (!mainwindow::CheckComponents(services, catalogue, info))
+    startup::SystemInfo info;
+    if (!startup::CheckComponents(services, catalogue, info))
         return kExitFault;
-    CommandContext ctx {machine, services, catalogue, out, err};
+    CommandContext ctx {program.machine(), services, catalogue, out, err};
     if (line.command == Command::Rebuild)
         return rebuildSettings(ctx);
     if (catalogue.settingsDamaged()) {

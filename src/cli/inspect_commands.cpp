@@ -1,6 +1,7 @@
 #include "cli/inspect_commands.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/manifest.h"
 #include "cli/inspect_archive.h"
 #include "cli/inspect_configuration.h"
 #include "cli/inspect_text.h"
@@ -33,12 +34,12 @@ void printJson(CommandContext& ctx, const Json& document)
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 // A path of the manifest for json: null for "None" (not saved).
-Json manifestPath(const std::string& path) { return path == "None" ? Json(nullptr) : Json(path); }
+Json manifestPath(const std::string& path) { return path == catalogue::kNotSaved ? Json(nullptr) : Json(path); }
 
 // The same for a plain line.
 std::string shownPath(const std::string& path)
 {
-    if (path == "None")
+    if (path == catalogue::kNotSaved)
         return "none";
     if (path.empty())
         return "unknown";

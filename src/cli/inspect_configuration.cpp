@@ -9,8 +9,6 @@ namespace vantrel::cli {
 
 namespace {
 
-constexpr std::string_view kNotSaved = "None";
-
 // Keeps the boxes the manifest load would show and answers each question
 // No: a command asks nothing, and a manifest that cannot be loaded is a
 // fault here, never a restore of the whole archive.
@@ -30,7 +28,7 @@ std::vector<std::string> boxLines(const std::string& text)
     std::vector<std::string> lines;
     std::string line;
     for (const char c : text) {
-        if (c == '\r') {
+        if (c == services::CR) {
             lines.push_back(line);
             line.clear();
         } else {
@@ -57,8 +55,6 @@ std::string manifestFault(const std::string& name, const std::string& question)
     return name + ": " + heading + (reason.empty() ? "" : " " + reason);
 }
 
-std::string slotFile(int slot, std::string_view rest) { return "Config" + std::to_string(slot) + std::string(rest); }
-
 // The part after the last "\" or "/"; empty when there is none.
 std::string ownNameOf(std::string_view path)
 {
@@ -68,8 +64,11 @@ std::string ownNameOf(std::string_view path)
 
 } // namespace
 
-std::string archiveName(int slot) { return slotFile(slot, ".vtz"); }
-std::string favoritesArchiveName(int slot) { return slotFile(slot, "f.vtz"); }
+std::string archiveName(int slot) { return catalogue::configurationFile(slot, catalogue::kArchiveSuffix); }
+std::string favoritesArchiveName(int slot)
+{
+    return catalogue::configurationFile(slot, catalogue::kFavoritesArchiveSuffix);
+}
 
 std::string programFile(const CommandContext& ctx, const std::string& name)
 {
@@ -81,7 +80,7 @@ std::string programFile(const CommandContext& ctx, const std::string& name)
     return path + name;
 }
 
-bool knownPath(const std::string& path) { return !path.empty() && path != kNotSaved; }
+bool knownPath(const std::string& path) { return !path.empty() && path != catalogue::kNotSaved; }
 
 ConfigurationLoad loadConfiguration(CommandContext& ctx, int slot)
 {
@@ -97,11 +96,8 @@ ConfigurationLoad loadConfiguration(CommandContext& ctx, int slot)
     catalogue::CatalogueState state = ctx.catalogue.state();
     state.selectedSlot = slot - 1;
     QuietBoxes boxes;
-    services::ProgramServices quiet {ctx.services.machine,    ctx.services.files,      ctx.services.search,
-                                     ctx.services.registry,   boxes,                   ctx.services.fileDialog,
-                                     ctx.services.shortNames, ctx.services.programDirectory,
-                                     ctx.services.programFolder};
-    const std::string name = catalogue::manifestFileName(slot - 1);
+    services::ProgramServices quiet = ctx.services.withBoxes(boxes);
+    const std::string name = catalogue::configurationFile(slot, catalogue::kManifestSuffix);
     if (catalogue::LoadManifest(quiet, state) != catalogue::ManifestLoad::Loaded || !state.restore.fromManifest) {
         load.fault = boxes.asked.empty() ? name + " cannot be read" : manifestFault(name, boxes.asked.back());
         return load;

@@ -30,7 +30,7 @@ std::string boxLines(const MessageBoxRequest& request)
     bool first = true;
     std::size_t start = 0;
     while (start <= request.text.size()) {
-        const auto end = request.text.find('\r', start);
+        const auto end = request.text.find(services::CR, start);
         const std::string line
             = trimmed(request.text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (!line.empty()) {

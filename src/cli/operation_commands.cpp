@@ -17,12 +17,11 @@
 
 namespace vantrel::cli {
 
+using services::CR;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 
 namespace {
-
-constexpr char CR = '\r';
 
 // The save's "File ... not found !" question, which Yes passes over.
 bool missingFileQuestion(const MessageBoxRequest& request)

@@ -5,6 +5,7 @@
 #include "platform/file_system.h"
 
 #include <exception>
+#include <string>
 
 namespace vantrel::finaliser {
 
@@ -49,12 +50,15 @@ Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch
     showNotice();
     // Emptying a folder that lies elsewhere would delete files that are not
     // the restore's; leave it, and what is in it, alone.
-    if (!platform::staysOnItsDrive(machine, kStagingDirectory)) {
-        log << "kestrun: " << kStagingDirectory << " leads outside drive C:; it is neither emptied nor removed\n";
+    // kestrun writes the drive letter small, as its log has always shown it.
+    std::string staging(kStagingFolder);
+    staging.front() = 'c';
+    if (!platform::staysOnItsDrive(machine, staging)) {
+        log << "kestrun: " << staging << " leads outside drive C:; it is neither emptied nor removed\n";
         return Finalized::NoticeShown;
     }
-    attempt([&] { files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
-    attempt([&] { files.removeDirectory(kStagingDirectory); });
+    attempt([&] { files.deleteFiles(staging + "\\*.*", platform::DeleteScope::AllFiles); });
+    attempt([&] { files.removeDirectory(staging); });
     return Finalized::NoticeShown;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/program_places.h"
+
 #include <functional>
 #include <ostream>
 #include <string_view>
@@ -14,9 +16,8 @@ namespace vantrel::finaliser {
 
 // What vantrel leaves behind for the start after a restore: the marker in
 // the program directory, and the folder it staged the restored files in.
-inline constexpr std::string_view kRestoreMarker = "Restore.ini";
-inline constexpr std::string_view kStagingFiles = "c:\\temp\\vantrel\\*.*";
-inline constexpr std::string_view kStagingDirectory = "c:\\temp\\vantrel";
+using services::kRestoreMarker;
+using services::kStagingFolder;
 
 enum class Finalized {
     // No restore to finish: the program ends at once and shows nothing.

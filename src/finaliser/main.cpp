@@ -53,7 +53,7 @@ int main(int argc, char** argv)
                  set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : set("DISPLAY") ? "xcb;offscreen" : "offscreen", 1);
     }
     QApplication application(argc, argv);
-    mainwindow::applyWindows95Look(application);
+    look::applyWindows95Look(application);
 
     const std::filesystem::path programFile = platform::runningProgramFile();
     std::filesystem::path root;

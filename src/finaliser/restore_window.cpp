@@ -20,11 +20,11 @@ namespace vantrel::finaliser {
 
 namespace {
 
-using mainwindow::centreOnScreen;
-using mainwindow::kFrameHeight;
-using mainwindow::kFrameWidth;
-using mainwindow::px;
-using mainwindow::twipsRect;
+using look::centreOnScreen;
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+using look::twipsRect;
 
 // Windows 95's menu colour, the background of Picture1.
 const QColor kMenuColour(0xC0, 0xC0, 0xC0);

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace vantrel::mainwindow {
+namespace vantrel::look {
 
 void centreOnScreen(QWidget* window, QSize outer)
 {
@@ -15,4 +15,4 @@ void centreOnScreen(QWidget* window, QSize outer)
     window->move(area.left() + area.width() / 2 - outer.width() / 2, area.top() + area.height() / 2 - outer.height() / 2);
 }
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::look

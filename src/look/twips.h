@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
-namespace vantrel::mainwindow {
+namespace vantrel::look {
 
 // The windows are drawn to the sizes of the originals, given in twips:
 // 1/1440 inch, 15 twips a pixel at 96 dots per inch.
@@ -46,4 +46,4 @@ inline QFont dialogFont()
 inline constexpr int kFrameWidth = 6;
 inline constexpr int kFrameHeight = 25;
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::look

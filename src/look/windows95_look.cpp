@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
-namespace vantrel::mainwindow {
+namespace vantrel::look {
 
 void applyWindows95Look(QApplication& application)
 {
@@ -41,4 +41,4 @@ void applyWindows95Look(QApplication& application)
     application.setApplicationName(QStringLiteral("Vantrel"));
 }
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::look

@@ -12,6 +12,8 @@
 
 namespace vantrel::mainwindow {
 
+using look::setTwipsGeometry;
+
 namespace {
 
 template <typename W>

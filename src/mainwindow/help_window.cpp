@@ -13,6 +13,10 @@
 
 namespace vantrel::mainwindow {
 
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+
 namespace {
 
 // Outer size when first shown; the window can be resized.

@@ -5,7 +5,6 @@
 #include "look/twips.h"
 #include "mainwindow/help_file.h"
 #include "mainwindow/readme_window.h"
-#include "mainwindow/start_up.h"
 #include "mainwindow/tab_pages.h"
 #include "platform/dos_error.h"
 #include "restore/reboot_window.h"
@@ -13,6 +12,7 @@
 #include "services/help_service.h"
 #include "services/hidden_process_runner.h"
 #include "services/program_services.h"
+#include "startup/start_up.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,13 +44,19 @@ static void initWindowResources() { Q_INIT_RESOURCE(images); }
 
 namespace vantrel::mainwindow {
 
+using look::centreOnScreen;
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+using look::setTwipsGeometry;
+
 using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
 
-static_assert(RestoreDialog::kHelpTopic == help_topics::kRestoreDialog, "the dialog's topic is in the help file");
+static_assert(restore::RestoreDialog::kHelpTopic == help_topics::kRestoreDialog, "the dialog's topic is in the help file");
 
 namespace {
 
@@ -79,8 +85,9 @@ bool processAskedForRestart(const Process& process)
 
 } // namespace
 
-// The description box takes at most 15 typed characters, but a longer text
-// that the program puts there is not cut, and can still be shortened.
+// The description box takes at most kDescriptionLimit typed characters, but
+// a longer text that the program puts there is not cut, and can still be
+// shortened.
 class DescriptionLimit final : public QValidator {
 public:
     DescriptionLimit(QLineEdit* edit, int limit)
@@ -168,8 +175,8 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     connectControls();
     // The restore dialog exists, hidden, from the start: the settings load
     // writes into it.
-    restoreDialog_ = new RestoreDialog(catalogue_.state().restore, help_, this);
-    connect(restoreDialog_, &RestoreDialog::okClicked, this, [this] {
+    restoreDialog_ = new restore::RestoreDialog(catalogue_.state().restore, help_, this);
+    connect(restoreDialog_, &restore::RestoreDialog::okClicked, this, [this] {
         if (save_.running() || restartRequested())
             return;
         runOperation(restoreBusy_, [this] { restore_.StartRestore(); });
@@ -248,9 +255,8 @@ void MainWindow::connectControls()
         });
         connect(option, &QRadioButton::clicked, this, [this, k] { chooseSlot(k); });
     }
-    descriptionLimit_ = new DescriptionLimit(saveTab_->text1, 15);
+    descriptionLimit_ = new DescriptionLimit(saveTab_->text1, catalogue::kDescriptionLimit);
     saveTab_->text1->setValidator(descriptionLimit_);
-    saveTab_->text1->setMaxLength(32767);
     connect(saveTab_->text1, &QLineEdit::textChanged, this, &MainWindow::descriptionChanged);
 
     // Restore and Tools tabs: the slot lists. A line is chosen when it is
@@ -301,7 +307,7 @@ bool MainWindow::load()
     } catch (const platform::DosError&) {
     }
     setStatusText(kEnterDescription);
-    if (!CheckComponents(services_, catalogue_, systemInfo_)) {
+    if (!startup::CheckComponents(services_, catalogue_, systemInfo_)) {
         TermProg();
         return false;
     }
@@ -621,7 +627,7 @@ restore::RestoreHooks MainWindow::restoreHooks()
     };
     hooks.showRebootWindow = [this] {
         if (!rebootWindow_)
-            rebootWindow_ = new RebootWindow(this);
+            rebootWindow_ = new restore::RebootWindow(this);
         rebootWindow_->show();
     };
     hooks.exitWindows = [this](unsigned flags, unsigned reserved) {

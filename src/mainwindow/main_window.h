@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backup/save_process.h"
-#include "mainwindow/system_info.h"
 #include "restore/restore_process.h"
 #include "services/busy_display.h"
+#include "startup/system_info.h"
 
 #include <QWidget>
 #include <chrono>
@@ -23,13 +23,16 @@ class HelpService;
 struct ProgramServices;
 } // namespace vantrel::services
 
+namespace vantrel::restore {
+class RebootWindow;
+class RestoreDialog;
+} // namespace vantrel::restore
+
 namespace vantrel::mainwindow {
 
 class DescriptionLimit;
 class InfoTab;
 class OptionsTab;
-class RebootWindow;
-class RestoreDialog;
 class RestoreTab;
 class SaveTab;
 class ToolsTab;
@@ -92,8 +95,8 @@ public:
 
     backup::SaveProcess& saveProcess() { return save_; }
     restore::RestoreProcess& restoreProcess() { return restore_; }
-    RebootWindow* rebootWindow() const { return rebootWindow_; }
-    const SystemInfo& systemInfo() const { return systemInfo_; }
+    restore::RebootWindow* rebootWindow() const { return rebootWindow_; }
+    const startup::SystemInfo& systemInfo() const { return systemInfo_; }
 
     QTabWidget* tabs() const { return tabs_; }
     SaveTab* saveTab() const { return saveTab_; }
@@ -101,7 +104,7 @@ public:
     OptionsTab* optionsTab() const { return optionsTab_; }
     ToolsTab* toolsTab() const { return toolsTab_; }
     InfoTab* infoTab() const { return infoTab_; }
-    RestoreDialog* restoreDialog() const { return restoreDialog_; }
+    restore::RestoreDialog* restoreDialog() const { return restoreDialog_; }
 
     // Shows the catalogue's state: slot lists, descriptions, item check
     // boxes, user file list and the restore dialog's selection.
@@ -166,7 +169,7 @@ private:
     catalogue::Catalogue& catalogue_;
     services::HelpService& help_;
     MainWindowHooks hooks_;
-    SystemInfo systemInfo_;
+    startup::SystemInfo systemInfo_;
 
     QTabWidget* tabs_ = nullptr;
     SaveTab* saveTab_ = nullptr;
@@ -176,12 +179,12 @@ private:
     InfoTab* infoTab_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    RestoreDialog* restoreDialog_ = nullptr;
+    restore::RestoreDialog* restoreDialog_ = nullptr;
     DescriptionLimit* descriptionLimit_ = nullptr;
 
     backup::SaveProcess save_;
     restore::RestoreProcess restore_;
-    RebootWindow* rebootWindow_ = nullptr; // made at the first restart, a child of this window
+    restore::RebootWindow* rebootWindow_ = nullptr; // made at the first restart, a child of this window
     double progress1_ = 0;
     double progress2_ = 0;
     bool hourglass_ = false;

@@ -51,7 +51,7 @@ MessageAnswer QtMessageBoxService::show(const services::MessageBoxRequest& reque
 {
     // The program breaks its lines with single carriage returns.
     QString text = QString::fromStdString(request.text);
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char(services::CR), QLatin1Char('\n'));
 
     QMessageBox box(iconOf(request.icon), QString::fromStdString(request.title), text, QMessageBox::NoButton,
                     QApplication::activeWindow());

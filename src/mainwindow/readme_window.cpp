@@ -11,6 +11,12 @@
 
 namespace vantrel::mainwindow {
 
+using look::centreOnScreen;
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+using look::setTwipsGeometry;
+
 namespace {
 
 // The readme as the viewer shows it, or one line saying why it cannot.

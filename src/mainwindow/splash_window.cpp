@@ -13,6 +13,10 @@ static void initSplashResources() { Q_INIT_RESOURCE(images); }
 
 namespace vantrel::mainwindow {
 
+using look::centreOnScreen;
+using look::fixedPitchFont;
+using look::px;
+
 SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , picture_(new QLabel(this))

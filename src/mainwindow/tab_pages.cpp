@@ -18,6 +18,9 @@
 
 namespace vantrel::mainwindow {
 
+using look::fixedPitchFont;
+using look::setTwipsGeometry;
+
 namespace {
 
 const QString kShowHelpfile = QStringLiteral("Show helpfile");
@@ -53,7 +56,8 @@ SaveTab::SaveTab(QWidget* parent)
     text1->setObjectName(QStringLiteral("Text1"));
     text1->setToolTip(QStringLiteral("Give a description"));
     text1->setAccessibleName(QStringLiteral("Description:"));
-    text1->setMaxLength(15);
+    // How much it takes is the main window's validator: a description the
+    // program puts there may be longer than a person may type.
     setTwipsGeometry(text1, 1800, 330, 1815, 315);
     label1->setBuddy(text1);
     for (int k = 0; k < 5; ++k) {

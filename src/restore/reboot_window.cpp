@@ -9,7 +9,11 @@
 // The resources of a static library are only linked in when named.
 static void initRestoreResources() { Q_INIT_RESOURCE(restore); }
 
-namespace vantrel::mainwindow {
+namespace vantrel::restore {
+
+using look::centreOnScreen;
+using look::px;
+using look::setTwipsGeometry;
 
 RebootWindow::RebootWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -39,4 +43,4 @@ void RebootWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::restore

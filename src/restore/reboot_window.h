@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace vantrel::mainwindow {
+namespace vantrel::restore {
 
 // "Reboot": the note that the machine restarts now. The restore shows it
 // without waiting and leaves it up until Windows closes the program. A
@@ -27,4 +27,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::restore

@@ -12,7 +12,12 @@
 #include <QPushButton>
 #include <QShortcut>
 
-namespace vantrel::mainwindow {
+namespace vantrel::restore {
+
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+using look::setTwipsGeometry;
 
 namespace {
 
@@ -253,4 +258,4 @@ bool RestoreDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::restore

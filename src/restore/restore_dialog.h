@@ -16,7 +16,7 @@ namespace vantrel::services {
 class HelpService;
 }
 
-namespace vantrel::mainwindow {
+namespace vantrel::restore {
 
 // "Restore Settings" (RestoreReq): what a restore puts back. Its check boxes
 // and user file list show the restore selection and hand the user's changes
@@ -67,4 +67,4 @@ private:
     QLabel* allSelectedLabel_ = nullptr;
 };
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::restore

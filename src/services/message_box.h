@@ -7,6 +7,8 @@ namespace vantrel::services {
 
 // The program's title, which a message box shows when it names none.
 inline constexpr std::string_view kProgramTitle = "Vantrel";
+// The line break inside a message's text: a single carriage return.
+inline constexpr char CR = '\r';
 
 enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 enum class MessageIcon { None, Critical, Question, Exclamation, Information };
@@ -14,7 +16,7 @@ enum class DefaultButton { First, Second, Third };
 enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
 // One message box as the program asks for it. Line breaks inside the text
-// are single carriage returns (character 13), as the program writes them.
+// are single carriage returns (CR), as the program writes them.
 struct MessageBoxRequest {
     std::string text;
     MessageButtons buttons = MessageButtons::Ok;

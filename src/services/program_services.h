@@ -13,9 +13,10 @@
 
 namespace vantrel::services {
 
-// What the program's procedures reach the machine and the user through. The
-// program builds it over the hosted machine and Qt; tests over temporary
-// machines, scripted boxes and dialogs, and failing file systems.
+// What the program's procedures reach the machine and the user through.
+// HostedProgram builds it: over the hosted machine and the faces' boxes and
+// dialogs in the programs, over temporary machines, scripted boxes and
+// failing file systems in the tests.
 struct ProgramServices {
     // The machine the program runs on: its child processes start there.
     const platform::Machine& machine;
@@ -37,6 +38,14 @@ struct ProgramServices {
     {
         files.changeDirectory(programDirectory);
         files.changeDrive(programDirectory);
+    }
+
+    // The same services with the messages going to `other`: a step that
+    // must ask nobody, or whose boxes are kept apart. The short names still
+    // report where they did.
+    ProgramServices withBoxes(MessageBoxService& other) const
+    {
+        return {machine, files, search, registry, other, fileDialog, shortNames, programDirectory, programFolder};
     }
 };
 

@@ -6,6 +6,7 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/manifest.h"
+#include "kit/expected_texts.h"
 #include "platform/dos_error.h"
 #include "platform/machine_root.h"
 #include "support/machine_state.h"
@@ -41,7 +42,7 @@ MessageBoxRequest message(std::string text, MessageButtons buttons = MessageButt
     return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
 }
 
-const MessageBoxRequest kSaved = message("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information);
+const MessageBoxRequest kSaved = message(vantrel::testing::texts::kSavedSuccessfully, MessageButtons::Ok, MessageIcon::Information);
 const MessageBoxRequest kNotSaved = message("Configuration not saved !\rThe archive Config1.vtz could not be written.");
 const MessageBoxRequest kSavedWithoutFavorites =
     message("Configuration saved without the Microsoft Favorites !\rThe folder C:\\WINDOWS\\Favorites could not be packed.",
@@ -63,7 +64,7 @@ std::string failureLines(int number, const std::string& path)
 
 MessageBoxRequest notSaved(int number, const std::string& path)
 {
-    return message("Configuration not saved !\r" + failureLines(number, path));
+    return message(vantrel::testing::texts::kNotSaved + failureLines(number, path));
 }
 
 // What the save copies, by the names its copy-failure messages give.
@@ -187,7 +188,7 @@ std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
     }
     case Step::FavoritesFolder: return {kSavedWithoutFavorites};
     case Step::Commit:
-        return {message("Configuration not saved !\r" + call.name + "\r" + failureLines(number, call.path))};
+        return {message(vantrel::testing::texts::kNotSaved + call.name + "\r" + failureLines(number, call.path))};
     case Step::PassedOver: return {kSaved};
     }
     return {};

@@ -4,11 +4,12 @@
 // C:\progs\vantrel1_0: what the save tests share.
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
+#include "kit/expected_texts.h"
+#include "kit/temp_dir.h"
 #include "platform/machine_root.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,7 +30,7 @@ inline services::MessageBoxRequest message(std::string text,
 }
 
 inline const services::MessageBoxRequest kSaved =
-    message("Configuration saved successfull ", services::MessageButtons::Ok, services::MessageIcon::Information);
+    message(vantrel::testing::texts::kSavedSuccessfully, services::MessageButtons::Ok, services::MessageIcon::Information);
 
 // The names an archive holds, sorted.
 inline std::vector<std::string> entries(const fs::path& archive)

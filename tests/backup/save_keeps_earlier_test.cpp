@@ -2,6 +2,7 @@
 // configuration as it was: its archives, its manifest, the settings file and
 // the slot table. So does a save that another copy of the program keeps
 // out, and one whose staging folder leads off drive C:.
+#include "kit/expected_texts.h"
 #include "platform/dos_error.h"
 #include "save_fixture.h"
 #include "services/busy_display.h"
@@ -490,7 +491,7 @@ TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
                       readBytes(world.fixture.machine().driveC() / "MSDOS.SYS"));
         } else {
             failures.push_back(box.text);
-            EXPECT_THAT(box.text, ::testing::StartsWith("Configuration not saved !\r"));
+            EXPECT_THAT(box.text, ::testing::StartsWith(vantrel::testing::texts::kNotSaved));
             EXPECT_THAT(box.text, ::testing::EndsWith(": No space left on device")) << "the cause is named";
             expectUnchanged(world, before);
         }

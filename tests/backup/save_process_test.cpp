@@ -1,5 +1,6 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
+#include "kit/expected_texts.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
@@ -201,7 +202,7 @@ TEST_F(Save, TheSlotShowsTheDayOfItsSave)
     wrapZip("[ \"$1\" = -gqouS ] && exit 14");
     save.run("Later");
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_THAT(boxes().front().text, ::testing::StartsWith("Configuration not saved !\r"));
+    EXPECT_THAT(boxes().front().text, ::testing::StartsWith(vantrel::testing::texts::kNotSaved));
     EXPECT_EQ(state().slotLines[1], "Office97            03-02-1998");
     EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Office97\r\n03-02-1998\r\n"));
 }

@@ -1,11 +1,11 @@
 #include "catalogue/manifest.h"
 
 #include "catalogue/catalogue.h"
+#include "kit/temp_dir.h"
 #include "platform/file_attributes.h"
 #include "support/error_number.h"
 #include "support/fake_directory_search.h"
 #include "support/program_fixture.h"
-#include "support/temp_dir.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -197,17 +197,9 @@ TEST_F(Manifest, UserFilesAreWrittenWithTheirAliases)
     search.add("C:", {"Program", "", vantrel::platform::attributes::Directory});
     search.add("C:\\PROGRA~1", {"Letter to Miller.doc", "LETTER~1.DOC", 0});
     search.add("C:\\Program", {"b.txt", "", 0});
-    vantrel::services::ShortPathNames names {search, fixture.boxes()};
-    auto& base = fixture.services();
-    vantrel::services::ProgramServices services {.machine = base.machine,
-                                                 .files = base.files,
-                                                 .search = search,
-                                                 .registry = base.registry,
-                                                 .boxes = base.boxes,
-                                                 .fileDialog = base.fileDialog,
-                                                 .shortNames = names,
-                                                 .programDirectory = base.programDirectory,
-                                                 .programFolder = base.programFolder};
+    vantrel::services::HostedProgram program(fixture.machine().root(), fixture.programFolder());
+    program.useSearch(search);
+    auto& services = program.connect(fixture.boxes(), fixture.fileDialog());
 
     state.userFiles.add("C:\\Program\\b.txt");
     state.userFiles.add("C:\\Program Files\\Letter to Miller.doc");

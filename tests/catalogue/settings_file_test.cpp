@@ -4,8 +4,8 @@
 #include "support/lock_holder.h"
 #include "support/program_fixture.h"
 
+#include "kit/temp_dir.h"
 #include "services/program_lock.h"
-#include "support/temp_dir.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/file_attributes.h"
 #include "support/program_fixture.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

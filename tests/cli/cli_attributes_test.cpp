@@ -3,11 +3,11 @@
 // Wininit.exe and kestrun. MSDOS.SYS, SYSTEM.DAT and USER.DAT come back
 // read-only, hidden and system, a user file with its own attributes; and
 // where they cannot be set, the restore says so and does not end in success.
+#include "kit/temp_dir.h"
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
 #include "support/rerun_test.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <cerrno>
 #include <cstring>

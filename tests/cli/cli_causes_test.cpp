@@ -3,12 +3,12 @@
 // disk, a read-only file system, a folder the user may not write to. Never
 // "Error Nr." alone, never a question about a file that is there, never a
 // hand-off said to be missing where the cause is known.
+#include "kit/temp_dir.h"
 #include "platform/machine_root.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
 #include "support/rerun_test.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <cerrno>
 #include <cstring>

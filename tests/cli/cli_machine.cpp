@@ -3,24 +3,20 @@
 #include "backup/save_process.h"
 #include "catalogue/catalogue.h"
 #include "finaliser/finalize_restore.h"
-#include "mainwindow/start_up.h"
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
 #include "platform/machine_root.h"
 #include "platform/machine_template.h"
-#include "platform/registry.h"
 #include "restore/hand_off.h"
 #include "restore/restore_process.h"
-#include "services/program_services.h"
+#include "services/hosted_program.h"
 #include "services/registry_access.h"
-#include "services/short_names.h"
+#include "startup/start_up.h"
 #include "support/comparable_tree.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
 #include "support/recording_display.h"
 #include "support/run_program.h"
-#include "support/scripted_file_dialog.h"
 #include "wininit/wininit.h"
 
 #include <algorithm>
@@ -40,29 +36,21 @@ std::string today() { return kToday; }
 // The program's services over the machine, as the window builds them.
 struct WindowProgram {
     explicit WindowProgram(const fs::path& root)
-        : machine(root)
-        , files(machine)
-        , search(machine)
-        , registry(root)
-        , shortNames(search, boxes)
-        , services {machine, files, search, registry, boxes, dialog, shortNames, CliMachine::kProgramDirectory,
-                    root / "drive_c" / "progs" / "vantrel1_0"}
+        : program(root, root / "drive_c" / "progs" / "vantrel1_0")
+        , services(program.connect(boxes, dialog))
         , catalogue(services, today)
     {
         services.makeProgramDirectoryCurrent();
-        mainwindow::SystemInfo info;
-        if (!mainwindow::CheckComponents(services, catalogue, info))
+        startup::SystemInfo info;
+        if (!startup::CheckComponents(services, catalogue, info))
             throw std::runtime_error("the program's components are missing");
     }
 
-    platform::Machine machine;
-    platform::HostedFileSystem files;
-    platform::HostedDirectorySearch search;
-    platform::Registry registry;
-    YesToAll boxes;
+    services::HostedProgram program;
+    // A person at the window who answers every question Yes.
+    ScriptedMessageBoxes boxes {ScriptedMessageBoxes::Unscripted::Yes};
     ScriptedFileDialog dialog;
-    services::ShortPathNames shortNames;
-    services::ProgramServices services;
+    services::ProgramServices& services;
     catalogue::Catalogue catalogue;
 };
 
@@ -73,16 +61,6 @@ void write(const fs::path& file, std::string_view bytes)
 }
 
 } // namespace
-
-services::MessageAnswer YesToAll::show(const services::MessageBoxRequest& request)
-{
-    shown.push_back(request);
-    switch (request.buttons) {
-    case services::MessageButtons::YesNo:
-    case services::MessageButtons::YesNoCancel: return services::MessageAnswer::Yes;
-    default: return services::MessageAnswer::Ok;
-    }
-}
 
 const std::vector<std::string> CliMachine::kUserFiles = {
     "C:\\My Documents\\Todo.txt",
@@ -147,7 +125,7 @@ std::vector<services::MessageBoxRequest> CliMachine::windowSave(int slot, const 
     backup::SaveProcess save(program.services, program.catalogue, display);
     save.setPause([](std::chrono::microseconds) {});
     save.run(description);
-    return program.boxes.shown;
+    return program.boxes.asked();
 }
 
 std::vector<services::MessageBoxRequest> CliMachine::windowRestore(int slot)
@@ -167,7 +145,7 @@ std::vector<services::MessageBoxRequest> CliMachine::windowRestore(int slot)
     process = &restore;
     program.catalogue.clickRestoreList(slot - 1);
     restore.RestoreRequest();
-    return program.boxes.shown;
+    return program.boxes.asked();
 }
 
 std::vector<std::string> CliMachine::nextStart()

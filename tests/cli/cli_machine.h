@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "kit/temp_dir.h"
 #include "services/message_box.h"
-#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <map>
@@ -13,14 +13,6 @@ namespace vantrel::testing {
 
 // The date both ways of saving are given.
 inline constexpr const char* kToday = "09-08-1997";
-
-// A person at the window who answers every question Yes and every other
-// box OK; keeps what was shown.
-class YesToAll final : public services::MessageBoxService {
-public:
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override;
-    std::vector<services::MessageBoxRequest> shown;
-};
 
 // A template machine with Vantrel in C:\progs\vantrel1_0 (zip.exe and
 // unzip.exe beside it, Wininit.exe in C:\WINDOWS), three user files on its

@@ -1,10 +1,10 @@
 // The built vantrel run with arguments, as a script or a timer runs it:
 // installed on a machine, with no display and no machine named.
 #include "cli/command_line.h"
+#include "kit/temp_dir.h"
 #include "platform/machine_root.h"
 #include "support/operation_runs.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "catalogue/item_table.h"
 #include "cli/line_message_boxes.h"
 #include "cli_machine.h"
+#include "kit/temp_dir.h"
 #include "support/comparable_tree.h"
 #include "support/lock_holder.h"
 #include "support/machine_state.h"
 #include "support/operation_runs.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

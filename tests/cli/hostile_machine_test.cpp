@@ -8,10 +8,10 @@
 // mode or attributes changed, and every program ended by itself.
 #include "cli_machine.h"
 #include "archive_bytes.h"
+#include "kit/temp_dir.h"
 #include "platform/machine_root.h"
 #include "support/host_victims.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include "backup/save_fixture.h"
 #include "cli/command_context.h"
 #include "cli/inspect_commands.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <map>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 // The message boxes of a command: lines on standard error, and the answers
 // that decide whether the operation goes on.
 #include "cli/line_message_boxes.h"
+#include "kit/expected_texts.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -69,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Another Vantrel is working.", MessageButtons::Ok, MessageIcon::Exclamation}, false,
                  MessageAnswer::Ok, false, true, "Vantrel: Another Vantrel is working.\n"},
         BoxCase {"NewsIsNoWarning",
-                 {"Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information,
+                 {vantrel::testing::texts::kSavedSuccessfully, MessageButtons::Ok, MessageIcon::Information,
                   DefaultButton::First, "Message"},
                  false, MessageAnswer::Ok, false, false, "Message: Configuration saved successfull\n"},
         BoxCase {"ATitleWithBlanksAndEmptyLines",
-                 {"Program components missing ! \rPlease reinstall Vantrel ", MessageButtons::Ok,
+                 {vantrel::testing::texts::kComponentsMissing, MessageButtons::Ok,
                   MessageIcon::None, DefaultButton::First, "Warning ! "},
                  false, MessageAnswer::Ok, false, false,
                  "Warning !: Program components missing !\n  Please reinstall Vantrel\n"}),

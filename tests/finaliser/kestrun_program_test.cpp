@@ -1,11 +1,11 @@
 // kestrun itself, run as the machine runs it: installed beside vantrel, on
 // a machine named by VANTREL_MACHINE.
 #include "finaliser_machine.h"
+#include "kit/temp_dir.h"
 #include "platform/machine_root.h"
 #include "platform/registry.h"
 #include "support/lock_holder.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -141,7 +141,7 @@ TEST_F(RestoreWindowTest, LabelTellsWhatIsGoingOnInWrappedLines)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Vantrel is finalizing the restore process. Please wait a moment."));
     EXPECT_TRUE(label->wordWrap());
-    label->setFont(mainwindow::dialogFont()); // as the program's look gives it
+    label->setFont(look::dialogFont()); // as the program's look gives it
     EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text does not fit its label";
 }
 

@@ -1,8 +1,8 @@
 // Bash completion of vantrel and vantrel-machine as installed: bash-completion
 // finds it under both names, and it offers what the programs take.
 #include "install_support.h"
+#include "kit/temp_dir.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "install_support.h"
 
+#include "kit/temp_dir.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // prefix, the vantrel command started from there against new machines, and
 // the Debian package with its desktop files and manual pages.
 #include "install_support.h"
+#include "kit/temp_dir.h"
 #include "support/process_group.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Debian's own check of the package: lintian finds no error and no warning,
 // and every note it makes is one the package keeps on purpose.
 #include "install_support.h"
+#include "kit/temp_dir.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

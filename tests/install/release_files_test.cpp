@@ -4,8 +4,8 @@
 // SOURCE_DATE_EPOCH, or outside git from the time of the sources, never
 // from the day of the build.
 #include "install_support.h"
+#include "kit/temp_dir.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

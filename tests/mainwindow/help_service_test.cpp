@@ -4,7 +4,7 @@
 
 #include "mainwindow/help_window.h"
 
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <QApplication>
 #include <QPushButton>

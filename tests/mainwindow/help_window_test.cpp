@@ -3,7 +3,7 @@
 
 #include "mainwindow/help_window.h"
 
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -2,6 +2,7 @@
 // list (by the Tab key, Ctrl+Tab or a click on a tab) chooses nothing, and
 // Save, Restore and Delete act on the choice their own tab shows, whatever
 // another tab chose meanwhile.
+#include "kit/expected_texts.h"
 #include "main_window_fixture.h"
 
 #include <QAccessible>
@@ -81,7 +82,7 @@ protected:
     {
         writeBytes(autoexec(), content);
         saveAs(slot, QStringLiteral("Slot%1").arg(slot));
-        ASSERT_EQ(boxes().back().text, "Configuration saved successfull ");
+        ASSERT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
         fixture.boxes().clear();
     }
 
@@ -135,7 +136,7 @@ TEST_P(SaveAfterFocus, WritesTheSlotTheSaveTabShows)
     pressSave(move);
 
     ASSERT_FALSE(boxes().empty());
-    EXPECT_EQ(boxes().back().text, "Configuration saved successfull ");
+    EXPECT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
     EXPECT_TRUE(savedFilesOf(5));
     EXPECT_FALSE(fs::exists(fixture.programFolder() / "Config1.vtz"));
     EXPECT_FALSE(fs::exists(fixture.programFolder() / "Config1.ini"));

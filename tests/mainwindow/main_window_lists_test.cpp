@@ -1,6 +1,7 @@
 // The lists of the main window as a person works them: the slot lines of
 // the Restore and Tools tabs, and the user file list with its Remove button
 // and the files dropped on it.
+#include "kit/expected_texts.h"
 #include "main_window_fixture.h"
 
 #include <QLineEdit>
@@ -63,7 +64,7 @@ TEST_F(SlotLines, AfterASaveIntoTheHighlightedSlotItsLineRestores)
     clickLine(list2(), 0);
     ASSERT_EQ(state().selectedSlotText, "available");
     saveAs(1, QStringLiteral("Games"));
-    ASSERT_EQ(boxes().back().text, "Configuration saved successfull ");
+    ASSERT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
 
     clickTab(1);
     ASSERT_TRUE(list2()->item(0)->isSelected());

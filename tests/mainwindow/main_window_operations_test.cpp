@@ -1,6 +1,7 @@
 // A save or a restore runs while the window answers: what a person can do
 // meanwhile must not end the program half-way, and once the restart has
 // been asked for no second operation can start.
+#include "kit/expected_texts.h"
 #include "main_window_fixture.h"
 
 #include <QLineEdit>
@@ -27,7 +28,7 @@ protected:
     void saveAndChooseSlotOne()
     {
         saveAs(1, QStringLiteral("Games"));
-        ASSERT_EQ(boxes().back().text, "Configuration saved successfull ");
+        ASSERT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
         clickTab(1);
         clickLine(window->restoreTab()->list2, 0);
         fixture.boxes().clear();
@@ -83,7 +84,7 @@ TEST_F(Operations, TheCloseBoxDuringASaveClosesOnceTheSaveIsDone)
     };
     saveAs(1, QStringLiteral("Games"));
     EXPECT_EQ(meanwhile, std::make_pair(0, 0)) << "nothing ended during the save";
-    EXPECT_EQ(boxes().back().text, "Configuration saved successfull ");
+    EXPECT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
     EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config1.vtz"));
     EXPECT_EQ(closed, 1) << "the close came once the save was done";
     EXPECT_EQ(readBytes(settings()).substr(0, 7), "Games\r\n");

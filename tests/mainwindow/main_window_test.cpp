@@ -1,17 +1,18 @@
 #include "catalogue/catalogue.h"
+#include "kit/expected_texts.h"
+#include "look/twips.h"
+#include "main_window_fixture.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/tab_pages.h"
-#include "look/twips.h"
-#include "restore/restore_dialog.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
+#include "restore/restore_dialog.h"
+#include "services/help_service.h"
 #include "services/program_lock.h"
 #include "support/lock_holder.h"
-#include "support/run_program.h"
-#include "services/help_service.h"
 #include "support/program_fixture.h"
-#include "main_window_fixture.h"
+#include "support/run_program.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -33,6 +34,9 @@
 namespace fs = std::filesystem;
 using namespace vantrel;
 using namespace vantrel::mainwindow;
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
 using services::DefaultButton;
 using services::MessageAnswer;
 using services::MessageBoxRequest;
@@ -47,7 +51,7 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-const MessageBoxRequest kComponentsMissing {"Program components missing ! \rPlease reinstall Vantrel ",
+const MessageBoxRequest kComponentsMissing {vantrel::testing::texts::kComponentsMissing,
                                             MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First,
                                             "Warning ! "};
 const MessageBoxRequest kSaveSettingsQuestion {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
@@ -661,7 +665,7 @@ TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
         EXPECT_FALSE(s.exit) << "the Save tab's Exit is off";
         EXPECT_TRUE(s.restoreExit && s.help) << "the rest answers";
     }
-    EXPECT_EQ(boxes().back().text, "Configuration saved successfull ");
+    EXPECT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
     EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config1.vtz"));
     EXPECT_TRUE(window->saveTab()->command1->isEnabled()) << "all back afterwards";
     EXPECT_TRUE(window->saveTab()->options[2]->isEnabled());

@@ -4,9 +4,9 @@
 
 #include "mainwindow/readme_window.h"
 
+#include "kit/temp_dir.h"
 #include "look/twips.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -20,6 +20,11 @@
 
 namespace vantrel::mainwindow {
 namespace {
+
+using look::kFrameHeight;
+using look::kFrameWidth;
+using look::px;
+using look::twipsRect;
 
 class ReadmeWindowTest : public ::testing::Test {
 protected:

@@ -5,22 +5,16 @@
 // the same machine.
 #include "catalogue/catalogue.h"
 #include "cli/cli_machine.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
 #include "main_window_fixture.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/start_up.h"
 #include "mainwindow/tab_pages.h"
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
 #include "restore/restore_dialog.h"
 #include "services/help_service.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
+#include "services/hosted_program.h"
 #include "support/comparable_tree.h"
 #include "support/run_program.h"
-#include "support/scripted_file_dialog.h"
-#include "support/scripted_message_boxes.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,14 +40,8 @@ namespace {
 class WindowOn {
 public:
     explicit WindowOn(const CliMachine& at)
-        : machine_(at.root())
-        , files_(machine_)
-        , search_(machine_)
-        , registry_(at.root())
-        , shortNames_(search_, boxes_)
-        , services_ {machine_, files_,      search_,     registry_,
-                     boxes_,   fileDialog_, shortNames_, CliMachine::kProgramDirectory,
-                     at.programFolder()}
+        : program_(at.root(), at.programFolder())
+        , services_(program_.connect(boxes_, fileDialog_))
         , catalogue_(services_, [] { return std::string(vantrel::testing::kToday); })
     {
         MainWindowHooks hooks;
@@ -107,14 +95,10 @@ public:
     int closed() const { return closed_; }
 
 private:
-    platform::Machine machine_;
-    platform::HostedFileSystem files_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
+    services::HostedProgram program_;
     vantrel::testing::ScriptedMessageBoxes boxes_;
     vantrel::testing::ScriptedFileDialog fileDialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
+    services::ProgramServices& services_;
     catalogue::Catalogue catalogue_;
     vantrel::testing::RecordingHelp help_;
     std::unique_ptr<MainWindow> window_;

@@ -1,7 +1,7 @@
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "platform/environment_number.h"
 
-#include <cstdlib>
+#include "kit/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -16,18 +17,13 @@ struct NumberCase {
     std::optional<int> expected;
 };
 
-class EnvironmentNumber : public ::testing::TestWithParam<NumberCase> {
-protected:
-    ~EnvironmentNumber() override { ::unsetenv(kVariable); }
-};
+class EnvironmentNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(EnvironmentNumber, TakesOnlyAWholeNumberOfZeroOrMore)
 {
     const auto& c = GetParam();
-    if (c.text != nullptr)
-        ::setenv(kVariable, c.text, 1);
-    else
-        ::unsetenv(kVariable);
+    const vantrel::testing::ScopedEnv variable(kVariable,
+                                               c.text != nullptr ? std::optional<std::string>(c.text) : std::nullopt);
     EXPECT_EQ(environmentNumber(kVariable), c.expected);
 }
 

@@ -1,5 +1,5 @@
 #include "platform/file_attributes.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

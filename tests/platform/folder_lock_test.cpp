@@ -1,6 +1,6 @@
 #include "platform/folder_lock.h"
 #include "support/lock_holder.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/machine_root.h"
 #include "platform/machine_template.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "platform/machine.h"
 #include "platform/machine_template.h"
 #include "platform/registry.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

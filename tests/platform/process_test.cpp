@@ -2,7 +2,7 @@
 #include "platform/process.h"
 #include "support/error_number.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 #include "support/test_machine.h"
 
 #include <chrono>

@@ -6,6 +6,7 @@
 // It writes about 20 GB and takes minutes, so it runs only when asked:
 //   VANTREL_LARGE_TESTS=1 build/tests/promise_tests --gtest_filter='LargeConfiguration.*'
 #include "backup/save_process.h"
+#include "kit/expected_texts.h"
 #include "platform/file_attributes.h"
 #include "promise/safe_under_test.h"
 #include "restore/restore_process.h"
@@ -168,8 +169,8 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
     backup::SaveProcess save(sut.services(), sut.program(), saveDisplay);
     save.setPause([](std::chrono::microseconds) {});
     save.run("Large48GB");
-    ASSERT_EQ(sut.boxes().asked.size(), 1u);
-    ASSERT_EQ(sut.boxes().asked.front().text, "Configuration saved successfull ");
+    ASSERT_EQ(sut.boxes().asked().size(), 1u);
+    ASSERT_EQ(sut.boxes().asked().front().text, vantrel::testing::texts::kSavedSuccessfully);
     const fs::path archive = sut.fixture().programFolder() / "Config1.vtz";
     ASSERT_GT(fs::file_size(archive), std::uintmax_t {1} << 32) << "the archive needs no zip64";
     std::cout << "[          ] saved after " << seconds() << ": Config1.vtz of " << fs::file_size(archive) << " bytes"
@@ -190,8 +191,8 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
 
     // The restore of everything, as the dialog offers it.
     sut.boxes().reset();
-    sut.boxes().answer(services::MessageAnswer::Yes);
-    sut.boxes().answer(services::MessageAnswer::Yes);
+    sut.boxes().setNextAnswer(services::MessageAnswer::Yes);
+    sut.boxes().setNextAnswer(services::MessageAnswer::Yes);
     sut.program().clickRestoreList(0);
     WaitingDisplay restoreDisplay(sut.services());
     bool restartAsked = false;
@@ -214,7 +215,7 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
     process = std::make_unique<restore::RestoreProcess>(sut.services(), sut.program(), restoreDisplay, hooks);
     process->RestoreRequest();
     std::vector<std::string> boxes;
-    for (const auto& box : sut.boxes().asked)
+    for (const auto& box : sut.boxes().asked())
         boxes.push_back(box.text.substr(0, box.text.find('\r')));
     EXPECT_EQ(boxes, (std::vector<std::string> {"Are you sure to restore the ", "Your system will be restarted"}));
     ASSERT_TRUE(restartAsked) << "the restore did not reach the restart";

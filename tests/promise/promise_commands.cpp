@@ -2,9 +2,11 @@
 
 #include "backup/save_process.h"
 #include "catalogue/manifest.h"
+#include "kit/expected_texts.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/tab_pages.h"
 #include "platform/dos_error.h"
+#include "promise/property_run.h"
 #include "promise/window_at_hand.h"
 #include "restore/restore_dialog.h"
 #include "restore/restore_process.h"
@@ -58,8 +60,7 @@ void failOn(const std::vector<std::string>& problems, const std::vector<services
 {
     if (problems.empty())
         return;
-    throw rc::detail::CaseResult(rc::detail::CaseResult::Type::Failure,
-                                 join(problems) + (boxes.empty() ? "" : "\n  the boxes shown:" + shownBoxes(boxes)));
+    failCase(join(problems) + (boxes.empty() ? "" : "\n  the boxes shown:" + shownBoxes(boxes)));
 }
 
 // After every command: the drive is as the model says, and nothing of a
@@ -454,19 +455,16 @@ bool isCopyPromptFor(const services::MessageBoxRequest& box, const std::vector<i
 std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const SlotModel& expected)
 {
     std::vector<std::string> problems;
-    AnsweringBoxes quiet;
-    const auto& base = sut.services();
-    services::ProgramServices services {base.machine, base.files,      base.search,           base.registry,
-                                        quiet,        base.fileDialog, base.shortNames,       base.programDirectory,
-                                        base.programFolder};
+    AnsweringBoxes quiet {AnsweringBoxes::Unscripted::DefaultButton, kAnswersToQuestions};
+    services::ProgramServices services = sut.services().withBoxes(quiet);
     catalogue::Catalogue fresh(services, [] { return std::string("09-08-1997"); });
     auto& state = fresh.state();
     state.windowsDirectory = "C:\\WINDOWS";
     state.favoritesFolder = "C:\\WINDOWS\\Favorites";
     state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
     fresh.LoadSettings();
-    if (!quiet.asked.empty())
-        problems.push_back("the settings file does not load:" + shownBoxes(quiet.asked));
+    if (!quiet.asked().empty())
+        problems.push_back("the settings file does not load:" + shownBoxes(quiet.asked()));
     if (state.slots[static_cast<std::size_t>(slot)].description != expected.description)
         problems.push_back("the settings file names slot " + std::to_string(slot + 1) + " \""
                            + state.slots[static_cast<std::size_t>(slot)].description + "\"");
@@ -474,7 +472,7 @@ std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const Slot
     state.selectedSlot = slot;
     const auto loaded = catalogue::LoadManifest(services, state);
     if (loaded != catalogue::ManifestLoad::Loaded) {
-        problems.push_back("the manifest does not load:" + shownBoxes(quiet.asked));
+        problems.push_back("the manifest does not load:" + shownBoxes(quiet.asked()));
         return problems;
     }
     if (enabledItems(state.restore) != itemsOf(expected))
@@ -537,7 +535,7 @@ void Save::prepareAnswers(const Model&, SafeUnderTest& sut) const
 {
     sut.boxes().reset();
     if (stopAtPrompt)
-        sut.boxes().answer(MessageAnswer::No);
+        sut.boxes().setNextAnswer(MessageAnswer::No);
 }
 
 void Save::run(const Model& m, SafeUnderTest& sut) const
@@ -555,7 +553,7 @@ void Save::checkOutcome(const Model& m, SafeUnderTest& sut, int terminated) cons
 {
     const std::vector<int> missing = listedButMissing(m);
     std::vector<std::string> problems;
-    const auto& asked = sut.boxes().asked;
+    const auto& asked = sut.boxes().asked();
     if (stopAtPrompt) {
         if (asked.size() != 1 || !isCopyPromptFor(asked.front(), missing) || terminated != 1)
             problems.push_back("No at the prompt for a missing user file did not end the save there");
@@ -569,7 +567,7 @@ void Save::checkOutcome(const Model& m, SafeUnderTest& sut, int terminated) cons
     std::size_t prompts = 0;
     while (prompts < asked.size() && isCopyPromptFor(asked[prompts], missing))
         ++prompts;
-    if (prompts != missing.size() || asked.size() != prompts + 1 || asked.back().text != "Configuration saved successfull "
+    if (prompts != missing.size() || asked.size() != prompts + 1 || asked.back().text != vantrel::testing::texts::kSavedSuccessfully
         || terminated != 0)
         problems.push_back("the save did not ask once for each missing user file and report success");
     if (sut.stagingFolderExists())
@@ -625,18 +623,18 @@ void scriptRestoreAnswers(AnsweringBoxes& boxes, const Restore::Choice& choice, 
 {
     boxes.reset();
     if (slot.manifestGone)
-        boxes.answer(choice.goOnWithoutManifest ? MessageAnswer::Yes : MessageAnswer::No);
+        boxes.setNextAnswer(choice.goOnWithoutManifest ? MessageAnswer::Yes : MessageAnswer::No);
     switch (choice.answers) {
     case Restore::Answers::Yes:
-        boxes.answer(MessageAnswer::Yes);
-        boxes.answer(MessageAnswer::Yes);
+        boxes.setNextAnswer(MessageAnswer::Yes);
+        boxes.setNextAnswer(MessageAnswer::Yes);
         break;
     case Restore::Answers::NoToFirst:
-        boxes.answer(MessageAnswer::No);
+        boxes.setNextAnswer(MessageAnswer::No);
         break;
     case Restore::Answers::NoToSecond:
-        boxes.answer(MessageAnswer::Yes);
-        boxes.answer(MessageAnswer::No);
+        boxes.setNextAnswer(MessageAnswer::Yes);
+        boxes.setNextAnswer(MessageAnswer::No);
         break;
     }
 }
@@ -686,7 +684,7 @@ Attempt attemptRestore(SafeUnderTest& sut, const Restore::Choice& choice, const 
     } catch (const ProgramEnded&) {
         attempt.ended = true;
     }
-    attempt.boxes = boxes.asked;
+    attempt.boxes = boxes.asked();
     return attempt;
 }
 
@@ -935,7 +933,7 @@ namespace {
 
 // The choice made in the dialog as a person makes it: None, a click on each
 // user file to bring back, a click on each item box to change.
-void chooseByClicks(mainwindow::RestoreDialog& dialog, const Restore::Choice& choice)
+void chooseByClicks(restore::RestoreDialog& dialog, const Restore::Choice& choice)
 {
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List1"));
@@ -994,7 +992,7 @@ RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot,
         bool dialogUsed = slot.manifestGone;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            mainwindow::RestoreDialog* dialog = window.restoreDialog();
+            restore::RestoreDialog* dialog = window.restoreDialog();
             if (!dialog->isVisible())
                 return;
             if (dialogUsed) {
@@ -1012,7 +1010,7 @@ RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot,
         attempt.restartRequested = at.restartsAsked() > 0;
         attempt.ended = at.terminated() > 0;
     }
-    attempt.boxes = sut.boxes().asked;
+    attempt.boxes = sut.boxes().asked();
     if (attempt.ended)
         failOn({"the program ended during a restore at the window"}, attempt.boxes);
     return attempt;
@@ -1063,7 +1061,7 @@ void DeleteAtWindow::run(const Model& m, SafeUnderTest& sut) const
 {
     auto& boxes = sut.boxes();
     boxes.reset();
-    boxes.answer(MessageAnswer::Yes);
+    boxes.setNextAnswer(MessageAnswer::Yes);
     std::vector<std::string> problems;
     {
         WindowAtHand at(sut);
@@ -1078,7 +1076,7 @@ void DeleteAtWindow::run(const Model& m, SafeUnderTest& sut) const
         QTest::mouseClick(window.toolsTab()->command13, Qt::LeftButton);
     }
     const auto& description = m.slots[static_cast<std::size_t>(slot)].description;
-    if (boxes.asked.size() != 1 || boxes.asked.front().text != "Are you shure to delete\r" + description)
+    if (boxes.asked().size() != 1 || boxes.asked().front().text != "Are you shure to delete\r" + description)
         problems.push_back("Delete did not ask once about slot " + std::to_string(slot + 1) + " \"" + description + "\"");
     for (int other = 0; other < 5; ++other) {
         const bool saved = nextState(m).slots[static_cast<std::size_t>(other)].kind == SlotModel::Kind::Saved;
@@ -1090,7 +1088,7 @@ void DeleteAtWindow::run(const Model& m, SafeUnderTest& sut) const
         problems.push_back("after the delete, " + slotFile(slot, ".vtz") + " is there");
     if (m.slots[static_cast<std::size_t>(slot)].favoritesArchive && !programFile(sut, slotFile(slot, "f.vtz")))
         problems.push_back("the delete took " + slotFile(slot, "f.vtz"));
-    failOn(problems, boxes.asked);
+    failOn(problems, boxes.asked());
     expectSteady(nextState(m), sut);
 }
 
@@ -1214,16 +1212,10 @@ void replay(const std::vector<CommandPtr>& commands)
         const auto& command = *commands[i];
         std::ostringstream shown;
         command.show(shown);
-        try {
-            command.checkPreconditions(model);
-        } catch (const rc::detail::CaseResult& result) {
-            FAIL() << "command " << i + 1 << ", " << shown.str() << ", does not fit the model: " << result.description;
-        }
-        try {
-            command.run(model, sut);
-        } catch (const rc::detail::CaseResult& result) {
-            FAIL() << "command " << i + 1 << ", " << shown.str() << ":" << result.description;
-        }
+        if (const auto misfit = caseEndedBy([&] { command.checkPreconditions(model); }))
+            FAIL() << "command " << i + 1 << ", " << shown.str() << ", does not fit the model: " << *misfit;
+        if (const auto failure = caseEndedBy([&] { command.run(model, sut); }))
+            FAIL() << "command " << i + 1 << ", " << shown.str() << ":" << *failure;
         command.apply(model);
     }
 }

@@ -11,16 +11,13 @@
 // shrinking it goes on for VANTREL_PROMISE_SHRINK_SECONDS (120 by default);
 // the smallest failing sequence found by then is the one reported.
 #include "promise/promise_commands.h"
+#include "promise/property_run.h"
 
 #include <gtest/gtest.h>
-// After GoogleTest, which it builds on.
-#include <rapidcheck/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
-#include <sstream>
 
 namespace vantrel::promise {
 namespace {
@@ -40,12 +37,6 @@ int fromEnvironment(const char* name, int fallback)
     }
 }
 
-bool rcParamsSet(const char* key)
-{
-    const char* params = std::getenv("RC_PARAMS");
-    return params != nullptr && std::string_view(params).find(key) != std::string_view::npos;
-}
-
 TEST(SafePromise, HoldsAcrossRandomSequencesOfOperations)
 {
     static std::optional<Clock::time_point> firstFailure;
@@ -54,44 +45,31 @@ TEST(SafePromise, HoldsAcrossRandomSequencesOfOperations)
     shrinkingCut = false;
     const auto shrinkTime = std::chrono::seconds(fromEnvironment("VANTREL_PROMISE_SHRINK_SECONDS", 120));
 
-    rc::detail::TestParams params = rc::detail::configuration().testParams;
-    if (!rcParamsSet("max_success"))
-        params.maxSuccess = fromEnvironment("VANTREL_PROMISE_RUNS", 25);
+    PropertyRun run;
+    run.id = "SafePromise/HoldsAcrossRandomSequencesOfOperations";
+    run.description = "the safe's promise";
+    run.cases = fromEnvironment("VANTREL_PROMISE_RUNS", 25);
+    run.caseFailed = [] {
+        if (!firstFailure)
+            firstFailure = Clock::now();
+    };
     // Every sequence is drawn at this size, up to one operation more: the
     // faults lie behind a save, some changes and a restore, which the small
     // sizes of the first runs would rarely reach.
     const int length = fromEnvironment("VANTREL_PROMISE_LENGTH", 10);
-    rc::detail::TestMetadata metadata;
-    metadata.id = "SafePromise/HoldsAcrossRandomSequencesOfOperations";
-    metadata.description = "the safe's promise";
 
-    const auto result = rc::detail::checkTestable(
-        [&] {
-            if (firstFailure && Clock::now() - *firstFailure > shrinkTime) {
-                shrinkingCut = true;
-                RC_DISCARD("shrinking has had its time");
-            }
-            try {
-                const auto commands = *rc::gen::resize(length, rc::state::gen::commands(initialModel(), &anyCommand));
-                SafeUnderTest sut;
-                rc::state::runAll(commands, initialModel(), sut);
-            } catch (const rc::detail::CaseResult& caseResult) {
-                if (caseResult.type == rc::detail::CaseResult::Type::Failure && !firstFailure)
-                    firstFailure = Clock::now();
-                throw;
-            } catch (...) {
-                if (!firstFailure)
-                    firstFailure = Clock::now();
-                throw;
-            }
-        },
-        metadata, params);
+    const auto failure = checkProperty(run, [&] {
+        if (firstFailure && Clock::now() - *firstFailure > shrinkTime) {
+            shrinkingCut = true;
+            RC_DISCARD("shrinking has had its time");
+        }
+        const auto commands = *rc::gen::resize(length, rc::state::gen::commands(initialModel(), &anyCommand));
+        SafeUnderTest sut;
+        rc::state::runAll(commands, initialModel(), sut);
+    });
 
-    if (!result.template is<rc::detail::SuccessResult>()) {
-        std::ostringstream message;
-        rc::detail::printResultMessage(result, message);
-        FAIL() << message.str() << (shrinkingCut ? "\n(shrinking was cut short; the sequence may be longer than needed)" : "");
-    }
+    if (failure)
+        FAIL() << *failure << (shrinkingCut ? "\n(shrinking was cut short; the sequence may be longer than needed)" : "");
 }
 
 } // namespace

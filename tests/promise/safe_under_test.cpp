@@ -99,32 +99,9 @@ std::string visible(std::string text)
 
 } // namespace
 
-MessageAnswer AnsweringBoxes::show(const services::MessageBoxRequest& request)
-{
-    asked.push_back(request);
-    // A box with only OK asks nothing: the answers go to the questions.
-    if (request.buttons == services::MessageButtons::Ok)
-        return MessageAnswer::Ok;
-    if (!script_.empty()) {
-        const MessageAnswer answer = script_.front();
-        script_.pop_front();
-        return answer;
-    }
-    const bool second = request.defaultButton == services::DefaultButton::Second;
-    switch (request.buttons) {
-    case services::MessageButtons::YesNo:
-        return second ? MessageAnswer::No : MessageAnswer::Yes;
-    default:
-        return MessageAnswer::Ok;
-    }
-}
-
 SafeUnderTest::SafeUnderTest()
     : machineVariable_(platform::kMachineVariable, fixture_.machine().root().string())
-    , services_ {fixture_.services().machine,    fixture_.services().files,      fixture_.services().search,
-                 fixture_.services().registry,   boxes_,                         fixture_.services().fileDialog,
-                 fixture_.services().shortNames, fixture_.services().programDirectory,
-                 fixture_.services().programFolder}
+    , services_(fixture_.services().withBoxes(boxes_))
 {
     for (const char* program : {"zip.exe", "unzip.exe"})
         fs::copy_file(testing::programFolder() / program, fixture_.programFolder() / program);

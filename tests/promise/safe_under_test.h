@@ -1,11 +1,12 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "kit/scripted_message_boxes.h"
+#include "kit/temp_dir.h"
 #include "services/busy_display.h"
 #include "services/message_box.h"
 #include "support/program_fixture.h"
 #include "support/recording_display.h"
-#include "support/temp_dir.h"
 
 #include <array>
 #include <deque>
@@ -59,20 +60,8 @@ struct ProgramEnded {};
 // The message boxes the user answers: each question takes the next scripted
 // answer, then the default button, and a box with only OK is acknowledged;
 // every box is kept.
-class AnsweringBoxes final : public services::MessageBoxService {
-public:
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override;
-    void answer(services::MessageAnswer a) { script_.push_back(a); }
-    void reset()
-    {
-        script_.clear();
-        asked.clear();
-    }
-    std::vector<services::MessageBoxRequest> asked;
-
-private:
-    std::deque<services::MessageAnswer> script_;
-};
+using AnsweringBoxes = testing::ScriptedMessageBoxes;
+inline constexpr auto kAnswersToQuestions = AnsweringBoxes::Scripted::QuestionsOnly;
 
 // The main window as the save and the restore see it, with what the user
 // does while an archiver runs (the window answers then).
@@ -149,7 +138,7 @@ private:
 
     testing::ProgramFixture fixture_ {testing::TestMachine::Content::Template};
     testing::ScopedEnv machineVariable_;
-    AnsweringBoxes boxes_;
+    AnsweringBoxes boxes_ {AnsweringBoxes::Unscripted::DefaultButton, kAnswersToQuestions};
     services::ProgramServices services_;
     std::unique_ptr<catalogue::Catalogue> catalogue_;
 };

@@ -14,7 +14,7 @@
 namespace vantrel::testing {
 namespace {
 
-using mainwindow::px;
+using look::px;
 
 class RebootForm : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
     }
 
     DialogFontScope font;
-    mainwindow::RebootWindow window;
+    restore::RebootWindow window;
 };
 
 TEST_F(RebootForm, IsAFixedToolWindowCaptionedReboot)

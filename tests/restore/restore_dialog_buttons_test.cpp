@@ -16,7 +16,7 @@ protected:
         showFiles({"C:\\A.TXT", "C:\\B.TXT"}, {false, false});
         ASSERT_TRUE(showActive());
     }
-    QSignalSpy ok {&dialog, &mainwindow::RestoreDialog::okClicked};
+    QSignalSpy ok {&dialog, &restore::RestoreDialog::okClicked};
 };
 
 TEST_F(RestoreDialogButtons, OkSignalsAndStaysShown)

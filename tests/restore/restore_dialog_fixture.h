@@ -32,7 +32,7 @@ public:
     DialogFontScope()
         : old_(QApplication::font())
     {
-        QApplication::setFont(mainwindow::dialogFont());
+        QApplication::setFont(look::dialogFont());
     }
     ~DialogFontScope() { QApplication::setFont(old_); }
     DialogFontScope(const DialogFontScope&) = delete;
@@ -86,7 +86,7 @@ protected:
     DialogFontScope font;
     catalogue::RestoreSelection selection;
     RecordingHelp help;
-    mainwindow::RestoreDialog dialog {selection, help};
+    restore::RestoreDialog dialog {selection, help};
 };
 
 // The name a parameterized case shows: its own name.

@@ -15,7 +15,7 @@
 namespace vantrel::testing {
 namespace {
 
-using mainwindow::px;
+using look::px;
 
 class RestoreDialogForm : public RestoreDialogFixture, public ::testing::Test {};
 
@@ -23,7 +23,7 @@ TEST_F(RestoreDialogForm, IsAFixedDialogOfTheFormsOuterSize)
 {
     EXPECT_EQ(dialog.objectName(), QStringLiteral("RestoreReq"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Restore Settings"));
-    const QSize client(px(4830) - mainwindow::kFrameWidth, px(5370) - mainwindow::kFrameHeight);
+    const QSize client(px(4830) - look::kFrameWidth, px(5370) - look::kFrameHeight);
     EXPECT_EQ(dialog.size(), client);
     EXPECT_EQ(dialog.minimumSize(), client);
     EXPECT_EQ(dialog.maximumSize(), client);
@@ -60,7 +60,7 @@ TEST_F(RestoreDialogForm, ShowingLeavesItWhereTheSystemPutIt)
     QWidget owner;
     owner.setGeometry(300, 200, 600, 400);
     owner.show();
-    mainwindow::RestoreDialog owned(selection, help, &owner);
+    restore::RestoreDialog owned(selection, help, &owner);
     const QPoint before = owned.pos();
     owned.show();
     EXPECT_EQ(owned.pos(), before) << "centred itself";

@@ -2,11 +2,11 @@
 // back at its next start.
 #include "restore/hand_off.h"
 
+#include "kit/temp_dir.h"
 #include "platform/file_attributes.h"
 #include "restore_dialog_fixture.h"
 #include "support/error_number.h"
 #include "support/program_fixture.h"
-#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 #include "services/message_box.h"
-#include "support/scripted_message_boxes.h"
+#include "kit/scripted_message_boxes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "platform/hosted_directory_search.h"
 #include "services/short_names.h"
 #include "support/fake_directory_search.h"
-#include "support/scripted_message_boxes.h"
+#include "kit/scripted_message_boxes.h"
 #include "support/test_machine.h"
 
 #include <gtest/gtest.h>

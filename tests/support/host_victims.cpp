@@ -1,6 +1,6 @@
 #include "support/host_victims.h"
 
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -22,16 +22,10 @@ std::string describe(const std::optional<std::string>& content)
 
 } // namespace
 
-HostedProgram::HostedProgram(const fs::path& machineRoot)
-    : machine_(machineRoot)
-    , files_(machine_)
-    , search_(machine_)
-    , registry_(machineRoot)
-    , shortNames_(search_, boxes_)
-    , services_ {machine_,      files_,      search_,           registry_,
-                 boxes_,        fileDialog_, shortNames_,       kProgramDirectory,
-                 machine_.resolve(kProgramDirectory)}
+InstalledProgram::InstalledProgram(const fs::path& machineRoot)
+    : program_(machineRoot)
 {
+    program_.connect(boxes_, fileDialog_);
 }
 
 std::vector<std::string> protectedFiles(const std::vector<std::string>& userFiles)
@@ -111,7 +105,7 @@ std::vector<std::string> neitherBeforeNorAfter(const FileContents& now, const Fi
 std::vector<std::string> catalogueFaults(const fs::path& machineRoot)
 {
     std::vector<std::string> faults;
-    HostedProgram program(machineRoot);
+    InstalledProgram program(machineRoot);
     const fs::path folder = program.services().programFolder;
     const auto today = [] { return std::string("01-01-1997"); };
 
@@ -126,7 +120,7 @@ std::vector<std::string> catalogueFaults(const fs::path& machineRoot)
     }
 
     for (int slot = 0; slot < 5; ++slot) {
-        const std::string name = catalogue::manifestFileName(slot);
+        const std::string name = catalogue::configurationFile(slot + 1, catalogue::kManifestSuffix);
         if (!fs::exists(folder / name))
             continue;
         catalogue::Catalogue reader(program.services(), today);

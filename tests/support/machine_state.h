@@ -1,13 +1,8 @@
 #pragma once
 
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
-#include "support/scripted_file_dialog.h"
-#include "support/scripted_message_boxes.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
+#include "services/hosted_program.h"
 
 #include <filesystem>
 #include <map>
@@ -17,29 +12,20 @@
 
 namespace vantrel::testing {
 
-// The program's services over a machine folder that already exists, with
-// the program in C:\progs\vantrel1_0: the machine's own files, search and
-// registry, and scripted message boxes and file dialog.
-class HostedProgram {
+// The program installed in C:\progs\vantrel1_0 on a machine folder that
+// already exists: its own files, search and registry, and scripted message
+// boxes and file dialog.
+class InstalledProgram {
 public:
-    static constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
+    explicit InstalledProgram(const std::filesystem::path& machineRoot);
 
-    explicit HostedProgram(const std::filesystem::path& machineRoot);
-    HostedProgram(const HostedProgram&) = delete;
-    HostedProgram& operator=(const HostedProgram&) = delete;
-
-    services::ProgramServices& services() { return services_; }
+    services::ProgramServices& services() { return program_.services(); }
     ScriptedMessageBoxes& boxes() { return boxes_; }
 
 private:
-    platform::Machine machine_;
-    platform::HostedFileSystem files_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
+    services::HostedProgram program_;
     ScriptedMessageBoxes boxes_;
     ScriptedFileDialog fileDialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
 };
 
 // The files of a machine that a configuration protects, below drive C: (the

@@ -27,25 +27,6 @@ namespace {
 
 using namespace vantrel;
 
-// Shows each box on the standard output as it is asked.
-class PrintingBoxes final : public services::MessageBoxService {
-public:
-    explicit PrintingBoxes(testing::ScriptedMessageBoxes& answers)
-        : answers_(answers)
-    {
-    }
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override
-    {
-        std::string text = request.text;
-        std::replace(text.begin(), text.end(), '\r', '|');
-        std::cout << "box: " << text << std::endl;
-        return answers_.show(request);
-    }
-
-private:
-    testing::ScriptedMessageBoxes& answers_;
-};
-
 int usage()
 {
     std::cerr << "usage: operation-driver save DESCRIPTION [USERFILE ...] | operation-driver restore\n";
@@ -66,20 +47,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    testing::HostedProgram program(root);
-    PrintingBoxes boxes(program.boxes());
-    const services::ProgramServices& base = program.services();
-    services::ProgramServices shown {base.machine,    base.files, base.search,           base.registry,
-                                     boxes,           base.fileDialog, base.shortNames, base.programDirectory,
-                                     base.programFolder};
-    catalogue::Catalogue catalogue(shown, [] { return std::string("09-08-1997"); });
+    testing::InstalledProgram program(root);
+    // Each box on the standard output as it is asked.
+    program.boxes().echoTo(std::cout);
+    services::ProgramServices& programServices = program.services();
+    catalogue::Catalogue catalogue(programServices, [] { return std::string("09-08-1997"); });
     auto& state = catalogue.state();
     // What start-up reads from the registry before the settings file.
     state.windowsDirectory = "C:\\WINDOWS";
     state.favoritesFolder = "C:\\WINDOWS\\Favorites";
     state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
     catalogue.LoadSettings();
-    testing::RecordingDisplay display(shown);
+    testing::RecordingDisplay display(programServices);
 
     if (args[0] == "save") {
         state.saveItems[catalogue::kBookmarkItem - 1] = 1;
@@ -89,7 +68,7 @@ int main(int argc, char** argv)
             if (std::find(entries.begin(), entries.end(), args[i]) == entries.end())
                 state.userFiles.add(args[i]);
         }
-        backup::SaveProcess save(shown, catalogue, display);
+        backup::SaveProcess save(programServices, catalogue, display);
         save.setPause([](std::chrono::microseconds) {});
         save.run(args[1]);
     } else {
@@ -111,7 +90,7 @@ int main(int argc, char** argv)
             return true;
         };
         hooks.pause = [](std::chrono::microseconds) {};
-        restore::RestoreProcess restore(shown, catalogue, display, hooks);
+        restore::RestoreProcess restore(programServices, catalogue, display, hooks);
         process = &restore;
         catalogue.clickRestoreList(0);
         restore.RestoreRequest();

@@ -4,14 +4,12 @@ namespace vantrel::testing {
 
 ProgramFixture::ProgramFixture(TestMachine::Content content)
     : machine_(content)
-    , faults_(machine_.files())
-    , search_(machine_.machine())
-    , registry_(machine_.root())
-    , shortNames_(search_, boxes_)
-    , services_ {machine_.machine(), faults_,            search_,           registry_,
-                 boxes_,            fileDialog_,        shortNames_,       kProgramDirectory,
-                 programFolder()}
+    , program_(machine_.root(), machine_.driveC() / "progs" / "vantrel1_0")
+    , faults_(program_.machineFiles())
 {
+    machine_.runBy(program_);
+    program_.useFiles(faults_);
+    program_.connect(boxes_, fileDialog_);
     std::filesystem::create_directories(programFolder());
 }
 

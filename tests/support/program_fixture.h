@@ -1,12 +1,9 @@
 #pragma once
 
-#include "platform/hosted_directory_search.h"
-#include "platform/registry.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
+#include "kit/scripted_file_dialog.h"
+#include "kit/scripted_message_boxes.h"
+#include "services/hosted_program.h"
 #include "support/faulty_file_system.h"
-#include "support/scripted_file_dialog.h"
-#include "support/scripted_message_boxes.h"
 #include "support/test_machine.h"
 
 namespace vantrel::testing {
@@ -19,24 +16,19 @@ class ProgramFixture {
 public:
     explicit ProgramFixture(TestMachine::Content content = TestMachine::Content::Bare);
 
-    static constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
-
     TestMachine& machine() { return machine_; }
-    std::filesystem::path programFolder() const { return machine_.driveC() / "progs" / "vantrel1_0"; }
+    std::filesystem::path programFolder() const { return program_.programFolder(); }
     ScriptedMessageBoxes& boxes() { return boxes_; }
     ScriptedFileDialog& fileDialog() { return fileDialog_; }
     FaultyFileSystem& faults() { return faults_; }
-    services::ProgramServices& services() { return services_; }
+    services::ProgramServices& services() { return program_.services(); }
 
 private:
     TestMachine machine_;
+    services::HostedProgram program_;
     FaultyFileSystem faults_;
-    platform::HostedDirectorySearch search_;
-    platform::Registry registry_;
     ScriptedMessageBoxes boxes_;
     ScriptedFileDialog fileDialog_;
-    services::ShortPathNames shortNames_;
-    services::ProgramServices services_;
 };
 
 } // namespace vantrel::testing

@@ -1,7 +1,7 @@
 #include "support/rerun_test.h"
 
+#include "kit/temp_dir.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "support/test_machine.h"
 
 #include "platform/machine_template.h"
+#include "services/hosted_program.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +19,14 @@ TestMachine::TestMachine(Content content)
     }
     machine_ = std::make_unique<platform::Machine>(root_);
     files_ = std::make_unique<platform::HostedFileSystem>(*machine_);
+    machineInUse_ = machine_.get();
+    filesInUse_ = files_.get();
+}
+
+void TestMachine::runBy(services::HostedProgram& program)
+{
+    machineInUse_ = &program.machine();
+    filesInUse_ = &program.machineFiles();
 }
 
 fs::path TestMachine::put(std::string_view relative, std::string_view bytes)

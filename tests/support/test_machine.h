@@ -1,12 +1,16 @@
 #pragma once
 
+#include "kit/temp_dir.h"
 #include "platform/hosted_file_system.h"
 #include "platform/machine.h"
-#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <memory>
 #include <string_view>
+
+namespace vantrel::services {
+class HostedProgram;
+}
 
 namespace vantrel::testing {
 
@@ -21,8 +25,12 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path driveC() const { return root_ / "drive_c"; }
-    platform::Machine& machine() { return *machine_; }
-    platform::HostedFileSystem& files() { return *files_; }
+    platform::Machine& machine() { return *machineInUse_; }
+    platform::HostedFileSystem& files() { return *filesInUse_; }
+
+    // From here on machine() and files() are those of the program that runs
+    // on this machine, so that a test sees the current directories it left.
+    void runBy(services::HostedProgram& program);
 
     // Writes a file below drive C: ("WINDOWS/win.ini") with these bytes.
     std::filesystem::path put(std::string_view relative, std::string_view bytes = "x");
@@ -34,6 +42,8 @@ private:
     std::filesystem::path root_;
     std::unique_ptr<platform::Machine> machine_;
     std::unique_ptr<platform::HostedFileSystem> files_;
+    platform::Machine* machineInUse_ = nullptr;
+    platform::HostedFileSystem* filesInUse_ = nullptr;
 };
 
 } // namespace vantrel::testing

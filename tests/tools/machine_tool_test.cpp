@@ -2,7 +2,7 @@
 #include "machine/program_version.h"
 #include "platform/machine_root.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/temp_dir.h"
 #include "platform/process.h"
-#include "support/temp_dir.h"
 
 #include <csignal>
 #include <filesystem>

@@ -14,15 +14,10 @@
 #include "look/windows95_look.h"
 #include "mainwindow/help_window.h"
 #include "mainwindow/main_window.h"
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
 #include "platform/machine_root.h"
-#include "platform/registry.h"
 #include "services/file_dialog.h"
+#include "services/hosted_program.h"
 #include "services/message_box.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -113,7 +108,7 @@ int main(int argc, char** argv)
         return 1;
 
     QApplication application(argc, argv);
-    mainwindow::applyWindows95Look(application);
+    look::applyWindows95Look(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
 
     std::filesystem::path root;
@@ -123,28 +118,16 @@ int main(int argc, char** argv)
         std::cerr << "main-window-screenshot: " << e.what() << '\n';
         return 1;
     }
-    platform::Machine machine(root);
-    platform::HostedFileSystem files(machine);
-    platform::HostedDirectorySearch search(machine);
-    platform::Registry registry(root);
+    services::HostedProgram program(root, programFile.parent_path());
     RefusedBoxes boxes;
     RefusedFileDialog fileDialog;
-    services::ShortPathNames shortNames(search, boxes);
-    services::ProgramServices services {machine,
-                                        files,
-                                        search,
-                                        registry,
-                                        boxes,
-                                        fileDialog,
-                                        shortNames,
-                                        machine.toDosPath(programFile.parent_path()),
-                                        programFile.parent_path()};
-    mainwindow::QtHelpService help(programFile.parent_path());
+    services::ProgramServices& services = program.connect(boxes, fileDialog);
+    mainwindow::QtHelpService help(program.programFolder());
     catalogue::Catalogue catalogue(services, [date] { return date; });
 
     mainwindow::MainWindowHooks hooks;
-    hooks.programFolder = programFile.parent_path();
-    hooks.dosPathOf = [&machine](const std::filesystem::path& host) { return machine.toDosPath(host); };
+    hooks.programFolder = program.programFolder();
+    hooks.dosPathOf = [&program](const std::filesystem::path& host) { return program.machine().toDosPath(host); };
     hooks.terminate = [] { std::_Exit(1); };
     hooks.closed = [] {};
 

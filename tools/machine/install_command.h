@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/program_places.h"
+
 #include <filesystem>
 #include <ostream>
 #include <string_view>
@@ -8,7 +10,7 @@
 namespace vantrel::tools {
 
 // Where Vantrel lies on the machine.
-inline constexpr std::string_view kProgramFolder = "C:\\progs\\vantrel1_0";
+inline constexpr std::string_view kProgramFolder = services::kProgramDirectory;
 
 struct InstallRequest {
     std::filesystem::path folder; // the built or packaged programs, on the host

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archivers/central_directory.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "bounded_run.h"
+#include "kit/temp_dir.h"
 #include "platform/command_line.h"
 #include "platform/machine_root.h"
 #include "platform/process.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
 #include "support/test_machine.h"
 
 #include <algorithm>

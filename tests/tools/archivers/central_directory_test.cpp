@@ -2,7 +2,7 @@
 #include "archivers/central_directory.h"
 #include "platform/process.h"
 #include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <filesystem>
 #include <map>

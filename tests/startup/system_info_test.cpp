@@ -1,8 +1,8 @@
 #include "catalogue/catalogue.h"
-#include "mainwindow/start_up.h"
+#include "startup/start_up.h"
 #include "platform/registry.h"
 #include "support/program_fixture.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ TEST_P(RegistryPaths, AreTakenOnlyOnTheMachinesDrives)
     store(platform::HKEY_CURRENT_USER, kBookmarkList, "File Location", resolveHost(c.bookmarks));
 
     catalogue::Catalogue catalogue(fixture.services(), [] { return std::string("09-08-1997"); });
-    mainwindow::SystemInfo info;
-    ASSERT_TRUE(mainwindow::CheckComponents(fixture.services(), catalogue, info));
+    startup::SystemInfo info;
+    ASSERT_TRUE(startup::CheckComponents(fixture.services(), catalogue, info));
     const auto& state = catalogue.state();
     EXPECT_EQ(info.windowsDirectory, c.kept ? "C:\\WINDOWS" : "");
     EXPECT_EQ(state.favoritesFolder, c.kept ? c.favorites : "");

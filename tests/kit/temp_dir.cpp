@@ -1,4 +1,4 @@
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -27,10 +27,11 @@ void makeWritable(const fs::path& path)
 
 } // namespace
 
-TempDir::TempDir()
+TempDir::TempDir(std::string_view name)
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/vantrel-test-XXXXXX";
+    std::string pattern
+        = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/vantrel-" + std::string(name) + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;

@@ -10,7 +10,7 @@ namespace vantrel::services {
 class ShortPathNames;
 }
 
-namespace vantrel::mainwindow {
+namespace vantrel::startup {
 
 // What the start-up reads from the registry. A value that cannot be read
 // (its key or the value missing, or of another type) is an empty text.
@@ -33,4 +33,4 @@ struct SystemInfo {
 SystemInfo ReadSystemInfo(const platform::Machine& machine, platform::Registry& registry,
                           services::ShortPathNames& shortNames);
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::startup

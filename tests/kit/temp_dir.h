@@ -3,14 +3,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantrel::testing {
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
+// A fresh folder under $TMPDIR (else /tmp), "vantrel-NAME-XXXXXX", removed
+// with all it holds when the object goes, read-only files and folders too.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(std::string_view name = "test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

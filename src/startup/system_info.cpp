@@ -1,11 +1,11 @@
-#include "mainwindow/system_info.h"
+#include "startup/system_info.h"
 
 #include "platform/confinement.h"
 #include "platform/registry.h"
 #include "services/registry_access.h"
 #include "services/short_names.h"
 
-namespace vantrel::mainwindow {
+namespace vantrel::startup {
 
 using services::RegistryValue;
 
@@ -66,4 +66,4 @@ SystemInfo ReadSystemInfo(const platform::Machine& machine, platform::Registry& 
     return info;
 }
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::startup

@@ -1,10 +1,10 @@
-#include "mainwindow/start_up.h"
+#include "startup/start_up.h"
 
 #include "catalogue/catalogue.h"
 #include "platform/dos_error.h"
 #include "services/program_services.h"
 
-namespace vantrel::mainwindow {
+namespace vantrel::startup {
 
 using services::DefaultButton;
 using services::MessageButtons;
@@ -46,4 +46,4 @@ bool CheckComponents(services::ProgramServices& services, catalogue::Catalogue& 
     return true;
 }
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::startup

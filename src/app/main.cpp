@@ -16,13 +16,8 @@
 #include "mainwindow/qt_message_box_service.h"
 #include "mainwindow/splash_window.h"
 #include "platform/environment_number.h"
-#include "platform/hosted_directory_search.h"
-#include "platform/hosted_file_system.h"
-#include "platform/machine.h"
 #include "platform/machine_root.h"
-#include "platform/registry.h"
-#include "services/program_services.h"
-#include "services/short_names.h"
+#include "services/hosted_program.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -90,7 +85,7 @@ int main(int argc, char** argv)
     for (const auto& message : heldMessages())
         std::cerr << message << '\n';
     heldMessages().clear();
-    mainwindow::applyWindows95Look(application);
+    look::applyWindows95Look(application);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vantrel_32.png")));
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -106,28 +101,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    platform::Machine machine(root);
-    platform::HostedFileSystem files(machine);
-    platform::HostedDirectorySearch search(machine);
-    platform::Registry registry(root);
+    services::HostedProgram program(root, programFile.parent_path());
     mainwindow::QtMessageBoxService boxes;
-    mainwindow::QtFileDialogService fileDialog(machine, boxes);
-    services::ShortPathNames shortNames(search, boxes);
-    services::ProgramServices services {machine,
-                                        files,
-                                        search,
-                                        registry,
-                                        boxes,
-                                        fileDialog,
-                                        shortNames,
-                                        machine.toDosPath(programFile.parent_path()),
-                                        programFile.parent_path()};
-    mainwindow::QtHelpService help(programFile.parent_path());
+    mainwindow::QtFileDialogService fileDialog(program.machine(), boxes);
+    services::ProgramServices& services = program.connect(boxes, fileDialog);
+    mainwindow::QtHelpService help(program.programFolder());
     catalogue::Catalogue catalogue(services, catalogue::systemDate);
 
     mainwindow::MainWindowHooks hooks;
-    hooks.programFolder = programFile.parent_path();
-    hooks.dosPathOf = [&machine](const std::filesystem::path& host) { return machine.toDosPath(host); };
+    hooks.programFolder = program.programFolder();
+    hooks.dosPathOf = [&program](const std::filesystem::path& host) { return program.machine().toDosPath(host); };
     // TermProg: the program ends there and then, as an End statement does.
     hooks.terminate = [] { std::_Exit(0); };
     hooks.closed = [] { QApplication::quit(); };

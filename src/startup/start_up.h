@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/system_info.h"
+#include "startup/system_info.h"
 
 namespace vantrel::catalogue {
 class Catalogue;
@@ -9,7 +9,7 @@ namespace vantrel::services {
 struct ProgramServices;
 }
 
-namespace vantrel::mainwindow {
+namespace vantrel::startup {
 
 // CheckComponents: both archivers must lie in the program directory, else
 // the program ends after a message; then the system information and the
@@ -17,4 +17,4 @@ namespace vantrel::mainwindow {
 // Returns false when the program must end.
 bool CheckComponents(services::ProgramServices& services, catalogue::Catalogue& catalogue, SystemInfo& info);
 
-} // namespace vantrel::mainwindow
+} // namespace vantrel::startup
