@@ -181,6 +181,11 @@ std::string manifestFileName(int slot) { return "Config" + std::to_string(slot +
 
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state)
 {
+    WriteManifest(services, state, manifestFileName(state.selectedSlot));
+}
+
+void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName)
+{
     const auto slot = static_cast<std::size_t>(state.selectedSlot);
     // Everything is made ready first: a value that could not be read back
     // leaves the old manifest as it was.
@@ -199,7 +204,7 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
     }
 
     services.makeProgramDirectoryCurrent();
-    auto out = services.files.openTextFile(manifestFileName(state.selectedSlot), platform::OpenMode::Output);
+    auto out = services.files.openTextFile(fileName, platform::OpenMode::Output);
     out->writeLine(state.slots.at(slot).description);
     out->writeLine(state.windowsDirectory);
     for (const int value : state.saveItems)

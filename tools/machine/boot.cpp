@@ -1,12 +1,14 @@
 #include "machine/boot.h"
 
 #include "archivers/private_folder.h"
+#include "machine/install_command.h"
 #include "wininit/wininit.h"
 
 #include "platform/ansi_code_page.h"
 #include "platform/command_line.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"
 #include "platform/host_entry_lookup.h"
 #include "platform/machine.h"
@@ -14,6 +16,11 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/windows_directory.h"
+#include "restore/start_recovery.h"
+#include "services/file_dialog.h"
+#include "services/message_box.h"
+#include "services/program_services.h"
+#include "services/short_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -148,12 +155,78 @@ private:
     int error_;
 };
 
+int runWininitOnce(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
+                   std::ostream& err);
+
+// What a start of Vantrel tells the user, at the machine's start a line of
+// the boot log; no question is asked there.
+class LoggedBoxes final : public services::MessageBoxService {
+public:
+    explicit LoggedBoxes(std::ostream& out)
+        : out_(out)
+    {
+    }
+    services::MessageAnswer show(const services::MessageBoxRequest& request) override
+    {
+        std::string text = request.text;
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        out_ << "Vantrel: " << text << '\n' << std::flush;
+        return services::defaultAnswer(request);
+    }
+
+private:
+    std::ostream& out_;
+};
+
+class NoFileDialog final : public services::FileDialogService {
+public:
+    std::string showOpen(const services::FileOpenRequest&) override { return {}; }
+};
+
+// A save or a restore of the installed Vantrel that a crash cut short is
+// finished or undone before Windows' own start carries anything out, and a
+// finished restore's record goes once its next start is done.
+void recoverInstalledVantrel(Machine& machine, std::ostream& out)
+{
+    fs::path folder;
+    try {
+        folder = machine.resolve(kProgramFolder);
+    } catch (const DosError&) {
+        return;
+    }
+    std::error_code error;
+    if (!fs::is_directory(folder, error) || !staysOnItsDrive(machine, kProgramFolder))
+        return;
+    HostedFileSystem files(machine);
+    HostedDirectorySearch search(machine);
+    Registry registry(machine.root());
+    LoggedBoxes boxes(out);
+    NoFileDialog dialog;
+    services::ShortPathNames shortNames(search, boxes);
+    services::ProgramServices services {machine, files,      search, registry, boxes, dialog, shortNames,
+                                        std::string(kProgramFolder), folder};
+    for (const auto& text : restore::recoverAtStart(services))
+        boxes.show({text, services::MessageButtons::Ok, services::MessageIcon::Information,
+                    services::DefaultButton::First, "Message"});
+}
+
+// How often the start runs Wininit.exe while WININIT.INI remains (a run
+// that was cut short leaves it, and a second carries out what is left).
+constexpr int kWininitRuns = 3;
+
 int runWininitIfWaiting(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
                         std::ostream& err)
 {
     HostedFileSystem files(machine);
-    if (!files.exists(windows + "\\WININIT.INI"))
-        return 0;
+    int result = 0;
+    for (int run = 0; run < kWininitRuns && files.exists(windows + "\\WININIT.INI"); ++run)
+        result = runWininitOnce(machine, root, windows, out, err);
+    return result;
+}
+
+int runWininitOnce(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
+                   std::ostream& err)
+{
     const auto wininit = findMachineProgram(machine, windows + "\\Wininit.exe");
     if (!wininit) {
         err << "boot: WININIT.INI waits in " << windows << ", but Wininit.exe is not there\n";
@@ -346,8 +419,10 @@ int bootMachine(const fs::path& root, std::ostream& out, std::ostream& err)
     }
     out << "Starting the machine at " << root.string() << '\n' << std::flush;
     removeLeftovers(root, out);
+    recoverInstalledVantrel(machine, out);
     const int wininit = runWininitIfWaiting(machine, root, windows, out, err);
     const int runOnce = runOnceValues(machine, windows, out, err);
+    recoverInstalledVantrel(machine, out);
     out << "The machine has started.\n";
     return wininit != 0 || runOnce != 0 ? 1 : 0;
 }
