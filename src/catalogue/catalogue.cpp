@@ -339,7 +339,8 @@ void Catalogue::writePendingSettings(std::string_view fileName)
 void Catalogue::pendingSettingsInPlace()
 {
     fileSlots_ = state_.slots;
-    services_.makeProgramDirectoryCurrent();
+    if (state_.restorePending)
+        services_.makeProgramDirectoryCurrent();
     writeMarkerAndRefresh();
 }
 
