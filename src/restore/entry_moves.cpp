@@ -159,18 +159,21 @@ void FolderFlushes::flush()
         throw *failure;
 }
 
-bool keepAside(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flushes)
+Kept keepAside(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flushes)
 {
-    if (!entryExists(from))
-        return false;
+    const struct stat st = entryStat(from);
+    if (st.st_mode == 0)
+        return Kept::Nothing;
+    if (S_ISDIR(st.st_mode))
+        return Kept::Folder;
     removeEntry(to, flushes);
     if (platform::mutations::linkAt(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(), 0) == 0) {
         flushes.add(to.folder.get());
-        return true;
+        return Kept::File;
     }
     // Across file systems, or where links are not allowed: a copy.
     copyOver(from, to, flushes);
-    return true;
+    return Kept::File;
 }
 
 void moveOver(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flushes)

@@ -55,9 +55,10 @@ private:
 
 // Keeps what stands at `from` under `to` without taking it away: a second
 // link to the same file where both lie on one file system, else a copy
-// with its content, attributes, mode and times (flushed). False, with
-// nothing kept, when nothing stands there. Raises DosError.
-bool keepAside(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flushes);
+// with its content, attributes, mode and times (flushed). A folder is not
+// kept: nothing replaces it. Raises DosError.
+enum class Kept { Nothing, File, Folder };
+Kept keepAside(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flushes);
 
 // Moves the file at `from` over `to`, replacing what stands there: renamed
 // where they share a file system, else copied (flushed) and then removed.

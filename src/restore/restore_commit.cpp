@@ -42,6 +42,9 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// The kept name of a place where a folder stood: no file has it.
+constexpr std::string_view kFolderStood = ":folder";
+
 std::string keptName(std::size_t index)
 {
     std::string digits = std::to_string(index);
@@ -268,7 +271,13 @@ void RestoreCommit::prepare()
             throw;
         }
         const PlacedEntry to = entryIn(folder_->descriptor(), name, folder_->shownEntry(name));
-        return keepAside(*from, to, flushes_) ? name : std::string();
+        switch (keepAside(*from, to, flushes_)) {
+        case Kept::Nothing: return std::string();
+        case Kept::File: return name;
+        case Kept::Folder: break;
+        }
+        // Nothing replaces a folder, so nothing is to be put back either.
+        return std::string(kFolderStood);
     };
     for (auto& file : record_.files) {
         if (file.way == RecordedFile::Way::NewFolder)

@@ -34,7 +34,8 @@ struct RecordedFile {
     Way way = Way::Direct;
     std::string target; // the DOS path it goes back to
     std::string staged; // Direct and Held: its own name in the staging folder
-    std::string kept;   // the kept old file in the record; empty: nothing stood there
+    std::string kept;   // the kept old file in the record; empty: nothing stood there;
+                        // ":folder": a folder stood there, which nothing replaces
     // Direct: the attributes the staged copy gets before it takes its
     // place (Msdos.sys); nothing: as unpacked.
     std::optional<unsigned> attributes;
@@ -48,7 +49,7 @@ struct RestoreRecord {
     std::string description;
     RecordState state = RecordState::Prepared;
     std::string windowsDirectory;
-    std::string wininitKept; // the kept WININIT.INI; empty: there was none
+    std::string wininitKept; // the kept WININIT.INI; empty: there was none; ":folder" as for a file
     bool markerBefore = false;
     std::optional<std::string> runOnceBefore; // kestrun's RunOnce value as it was
     std::vector<RecordedFile> files;
