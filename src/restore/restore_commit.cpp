@@ -7,6 +7,7 @@
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
+#include "platform/mutations.h"
 #include "platform/scratch_names.h"
 #include "restore/hand_off.h"
 #include "services/program_services.h"
@@ -192,7 +193,7 @@ void rollBack(services::ProgramServices& services, const RestoreRecord& record, 
         if (file->way == RecordedFile::Way::NewFolder) {
             passOverDosError([&] {
                 const PlacedEntry made = placeEntry(services.machine, file->target);
-                if (::unlinkat(made.folder.get(), made.name.c_str(), AT_REMOVEDIR) == 0)
+                if (platform::mutations::unlinkAt(made.folder.get(), made.name.c_str(), AT_REMOVEDIR) == 0)
                     flushes.add(made.folder.get());
             });
             continue;
