@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace vantrel::testing;
@@ -31,7 +32,12 @@ struct CrashCase {
     const char* name;
     Operation operation;
     bool powerCut;
+    int shard; // the steps whose index leaves this remainder by kShards
 };
+
+// The steps of one run are shared out among this many cases, which run side
+// by side.
+constexpr std::size_t kShards = 2;
 
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
 
@@ -138,7 +144,8 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
         ASSERT_NE(before, after);
         const auto drive = driveWithAttributes(machine.driveC(), {"progs/vantrel1_0"});
         ASSERT_GT(steps.size(), 20u);
-        for (const auto& step : steps) {
+        for (std::size_t index = static_cast<std::size_t>(c.shard); index < steps.size(); index += kShards) {
+            const auto& step = steps[index];
             SCOPED_TRACE(stepText(step, powerCut));
             const auto crashed = runs.crashAt(kSaveArguments, step, powerCut);
             const auto started = runs.vantrel({"list"});
@@ -179,23 +186,35 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
     ASSERT_FALSE(after.contains("windows/temp/setup.tmp")) << "the other program's entries are carried out";
     ASSERT_EQ(after.at("windows/setup.dll"), "new setup library|0");
 
+    // The next start is cut short on the machine as the restore left it.
+    const TempDir restoredMachine;
+    std::optional<CrashRuns> afterRestore;
+    if (c.operation == Operation::NextStart) {
+        runs.freshCopy();
+        ASSERT_EQ(runs.vantrel(kRestoreArguments).exitCode, 0);
+        const auto copied = runProgram("/bin/cp", {"-a", runs.copy().string(), (restoredMachine.path() / "m").string()});
+        ASSERT_EQ(copied.exitCode, 0) << copied.err;
+        afterRestore.emplace(restoredMachine.path() / "m");
+    }
+    CrashRuns& cut = afterRestore ? *afterRestore : runs;
+
     const auto steps = c.operation == Operation::Restore ? runs.steps(kRestoreArguments) : bootSteps;
     ASSERT_GT(steps.size(), 10u);
-    for (const auto& step : steps) {
+    for (std::size_t index = static_cast<std::size_t>(c.shard); index < steps.size(); index += kShards) {
+        const auto& step = steps[index];
         SCOPED_TRACE(stepText(step, powerCut));
         std::string said;
         if (c.operation == Operation::Restore) {
             said = runs.crashAt(kRestoreArguments, step, powerCut).err;
         } else {
-            runs.freshCopy();
-            ASSERT_EQ(runs.vantrel(kRestoreArguments).exitCode, 0);
-            said = runs.bootCrashingAt(step, powerCut).out;
+            cut.freshCopy();
+            said = cut.bootCrashingAt(step, powerCut).out;
         }
         // The next start of Vantrel, then of the machine.
-        const auto started = runs.vantrel({"list"});
+        const auto started = cut.vantrel({"list"});
         EXPECT_EQ(started.exitCode, 0) << started.err;
-        const auto booted = runs.boot();
-        const auto now = restoredDrive(runs);
+        const auto booted = cut.boot();
+        const auto now = restoredDrive(cut);
         EXPECT_TRUE(now == before || now == after) << "the drive is neither as before the restore nor as after it";
         if (started.err.find("The restore has been undone") != std::string::npos) {
             EXPECT_EQ(now, before);
@@ -207,8 +226,8 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
             EXPECT_EQ(now, after) << "a next start cut short is finished by the next";
         }
         EXPECT_FALSE(now.contains("windows/temp/setup.tmp")) << "the other program's entries are carried out";
-        EXPECT_THAT(handOffLeft(runs), IsEmpty());
-        EXPECT_THAT(catalogueFaults(runs.copy()), IsEmpty());
+        EXPECT_THAT(handOffLeft(cut), IsEmpty());
+        EXPECT_THAT(catalogueFaults(cut.copy()), IsEmpty());
         if (::testing::Test::HasFailure()) {
             ADD_FAILURE() << "the cut-short run said:\n"
                           << said << "\nthe next start of Vantrel said:\n"
@@ -219,13 +238,26 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CrashSteps,
-                         ::testing::Values(CrashCase {"SaveKilled", Operation::Save, false},
-                                           CrashCase {"SavePowerCut", Operation::Save, true},
-                                           CrashCase {"RestoreKilled", Operation::Restore, false},
-                                           CrashCase {"RestorePowerCut", Operation::Restore, true},
-                                           CrashCase {"NextStartKilled", Operation::NextStart, false},
-                                           CrashCase {"NextStartPowerCut", Operation::NextStart, true}),
+std::vector<CrashCase> crashCases()
+{
+    const std::pair<const char*, Operation> operations[] = {
+        {"Save", Operation::Save}, {"Restore", Operation::Restore}, {"NextStart", Operation::NextStart}};
+    static std::vector<std::string> names;
+    std::vector<CrashCase> cases;
+    for (const auto& [operation, kind] : operations) {
+        for (const bool powerCut : {false, true}) {
+            for (int shard = 0; shard < static_cast<int>(kShards); ++shard) {
+                names.push_back(std::string(operation) + (powerCut ? "PowerCut" : "Killed") + "_" + std::to_string(shard));
+                cases.push_back({nullptr, kind, powerCut, shard});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[i].c_str();
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrashSteps, ::testing::ValuesIn(crashCases()),
                          [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
