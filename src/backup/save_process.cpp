@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
 #include "catalogue/manifest.h"
+#include "catalogue/slot_commit.h"
 #include "catalogue/staging_names.h"
 #include "platform/ansi_code_page.h"
 #include "platform/command_line.h"
@@ -147,13 +148,8 @@ struct SaveProcess::Job {
     std::string favoritesArchive() const { return slotFile(slotNumber, "f.vtz"); }
     // The new archives are packed under these names (zip adds ".zip" to a
     // name without a dot) and renamed into place once they are whole.
-    std::string newArchive() const { return slotFile(slotNumber, ".new"); }
-    std::string newFavoritesArchive() const { return slotFile(slotNumber, "f.new"); }
-    // The earlier configuration's files wait here until the new one is in
-    // place, so that a failure can put them back.
-    std::string oldArchive() const { return slotFile(slotNumber, ".old"); }
-    std::string oldFavoritesArchive() const { return slotFile(slotNumber, "f.old"); }
-    std::string oldManifest() const { return slotFile(slotNumber, "i.old"); }
+    std::string newArchive() const { return catalogue::pendingArchive(slotNumber); }
+    std::string newFavoritesArchive() const { return catalogue::pendingFavoritesArchive(slotNumber); }
 
     bool favoritesWanted() const
     {
@@ -590,33 +586,14 @@ void SaveProcess::removeZipScratchFiles(const std::vector<std::string>& before)
     }
 }
 
-// The new archives take the place of the old ones, then the manifest and the
-// description in the slot table with the settings file follow. Each step
-// that changed something can be undone, and is when a later one fails, so
-// that the slot is what it was. Gives the failure's message, empty when the
-// new configuration is in place.
+// The new archives, the manifest that lists what they hold and the settings
+// file with the description take the slot's place in one recorded step:
+// each is written under its pending name first, then all are put in place
+// at once, so that the slot is entirely the earlier configuration or
+// entirely this one, whatever stops the save. Gives the failure's message,
+// empty when the new configuration is in place.
 std::string SaveProcess::putInPlace(Job& job)
 {
-    const auto full = [&](const std::string& name) { return inProgramDirectory(services_.programDirectory, name); };
-    const auto removeIfPresent = [&](const std::string& path) {
-        if (present(path))
-            passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
-    };
-    struct Archive {
-        std::string name;
-        std::string fresh; // empty: the new configuration has none
-        std::string old;
-    };
-    std::vector<Archive> archives {
-        {job.archive(), job.configurationArchived ? job.newArchive() : "", job.oldArchive()}};
-    // Favorites that were not saved leave their old archive alone; favorites
-    // that were asked for and could not be packed take it with the
-    // configuration it belonged to.
-    if (job.favorites != Job::Favorites::NotSaved)
-        archives.push_back({job.favoritesArchive(),
-                            job.favorites == Job::Favorites::Packed ? job.newFavoritesArchive() : "",
-                            job.oldFavoritesArchive()});
-
     // The manifest lists what the archives hold: the favorites as not saved
     // when they were not, and no item, bookmark file or user file whose copy
     // failed and was passed over.
@@ -636,66 +613,41 @@ std::string SaveProcess::putInPlace(Job& job)
         manifest.userFiles.add(entry);
     const std::string manifestName = catalogue::configurationFile(job.slot + 1, catalogue::kManifestSuffix);
 
+    // A save of nothing has no archive, and favorites that were asked for
+    // and could not be packed take the old archive with the configuration
+    // it belonged to; favorites that were not saved leave it alone.
+    std::vector<platform::IntentChange> changes;
+    changes.push_back({job.archive(), job.configurationArchived ? job.newArchive() : "", false});
+    if (job.favorites != Job::Favorites::NotSaved)
+        changes.push_back({job.favoritesArchive(),
+                           job.favorites == Job::Favorites::Packed ? job.newFavoritesArchive() : "", false});
+    changes.push_back({manifestName, catalogue::pendingManifest(job.slotNumber), false});
+    changes.push_back({std::string(catalogue::kSettingsFile), std::string(catalogue::kPendingSettings), false});
+
     auto& state = catalogue_.state();
     auto& slot = state.slots[static_cast<std::size_t>(job.slot)];
     const catalogue::ConfigurationSlot earlierSlot = slot;
     const bool earlierClean = state.settingsClean;
-    std::vector<std::function<void()>> undo;
     std::string failed;
     try {
-        for (const auto& archive : archives) {
-            failed = "The archive " + archive.name + " could not be put in place.";
-            const std::string name = full(archive.name);
-            const std::string old = full(archive.old);
-            // A save cut short between its two renames left the earlier
-            // archive waiting under its other name.
-            if (!present(name) && present(old))
-                services_.files.rename(old, name);
-            removeIfPresent(old);
-            if (present(name)) {
-                services_.files.rename(name, old);
-                undo.push_back([this, name, old] { services_.files.rename(old, name); });
-            }
-            if (!archive.fresh.empty()) {
-                services_.files.rename(full(archive.fresh), name);
-                undo.push_back([this, name] { services_.files.deleteFiles(name, platform::DeleteScope::AllFiles); });
-            }
-        }
-
         failed = "The file " + manifestName + " could not be written.";
-        const std::string manifestPath = full(manifestName);
-        const std::string oldManifest = full(job.oldManifest());
-        removeIfPresent(oldManifest);
-        const bool hadManifest = present(manifestPath);
-        if (hadManifest)
-            services_.files.copyFile(manifestPath, oldManifest);
-        catalogue::WriteManifest(services_, manifest);
-        undo.push_back([this, manifestPath, oldManifest, hadManifest] {
-            services_.files.deleteFiles(manifestPath, platform::DeleteScope::AllFiles);
-            if (hadManifest)
-                services_.files.rename(oldManifest, manifestPath);
-        });
-
+        catalogue::WriteManifest(services_, manifest, catalogue::pendingManifest(job.slotNumber));
         failed = "The file " + std::string(catalogue::kSettingsFile) + " could not be written.";
         // The slot shows the day of its save, so two configurations can be
         // told apart in the lists.
         slot.description = job.description;
         slot.dateText = catalogue_.today();
-        catalogue_.WriteSettings();
+        catalogue_.writePendingSettings(catalogue::kPendingSettings);
+        failed = "The configuration could not be put in place.";
+        catalogue::commitSlot(services_, job.slotNumber, job.description, changes);
     } catch (const DosError& e) {
         slot = earlierSlot;
         state.settingsClean = earlierClean;
-        for (auto step = undo.rbegin(); step != undo.rend(); ++step)
-            passOverDosError(*step);
-        // The kept copy of the manifest goes only once the manifest is back.
-        if (present(full(manifestName)))
-            removeIfPresent(full(job.oldManifest()));
+        removeTemporaryArchives(job);
         return notSaved(failed + CR + failureLines(e));
     }
-    // The earlier configuration is replaced.
-    for (const auto& archive : archives)
-        removeIfPresent(full(archive.old));
-    removeIfPresent(full(job.oldManifest()));
+    // What follows the settings file is no part of the slot.
+    passOverDosError([&] { catalogue_.pendingSettingsInPlace(); });
     return {};
 }
 
@@ -755,7 +707,8 @@ bool SaveProcess::present(const std::string& path)
 
 void SaveProcess::removeTemporaryArchives(const Job& job)
 {
-    for (const auto& name : {job.newArchive(), job.newFavoritesArchive()}) {
+    for (const auto& name : {job.newArchive(), job.newFavoritesArchive(), catalogue::pendingManifest(job.slotNumber),
+                             std::string(catalogue::kPendingSettings)}) {
         const std::string path = inProgramDirectory(services_.programDirectory, name);
         if (present(path))
             passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });

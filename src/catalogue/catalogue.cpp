@@ -313,7 +313,30 @@ void Catalogue::WriteSettings()
         throw ProgramFolderBusy(lock.fileShown(), lock.hostError());
     services_.makeProgramDirectoryCurrent();
     takeSlotsSavedElsewhere();
-    auto out = services_.files.openTextFile(kSettingsFile, platform::OpenMode::Output);
+    writeSettingsFile(kSettingsFile);
+    fileSlots_ = state_.slots;
+    writeMarkerAndRefresh();
+}
+
+void Catalogue::writePendingSettings(std::string_view fileName)
+{
+    state_.settingsClean = true;
+    services_.makeProgramDirectoryCurrent();
+    takeSlotsSavedElsewhere();
+    writeSettingsFile(fileName);
+}
+
+void Catalogue::pendingSettingsInPlace()
+{
+    fileSlots_ = state_.slots;
+    if (state_.restorePending)
+        services_.makeProgramDirectoryCurrent();
+    writeMarkerAndRefresh();
+}
+
+void Catalogue::writeSettingsFile(std::string_view fileName)
+{
+    auto out = services_.files.openTextFile(fileName, platform::OpenMode::Output);
     for (const auto& slot : state_.slots) {
         out->writeLine(slot.description);
         out->writeLine(slot.dateText);
@@ -325,8 +348,10 @@ void Catalogue::WriteSettings()
     for (const auto& entry : state_.userFiles.entries())
         out->writeLine(services_.shortNames.GetShortNameFromLongName(entry));
     out->close();
-    fileSlots_ = state_.slots;
+}
 
+void Catalogue::writeMarkerAndRefresh()
+{
     if (state_.restorePending) {
         auto marker = services_.files.openTextFile(kRestoreMarker, platform::OpenMode::Output);
         marker->writeLine("Restore=1");

@@ -136,6 +136,15 @@ public:
     // since then stays.
     void WriteSettings();
 
+    // For a save, which puts the settings file in place together with the
+    // slot's archives and manifest: the file as WriteSettings would write
+    // it, under `fileName` beside it, while the caller holds the program
+    // folder's lock. Throws DosError.
+    void writePendingSettings(std::string_view fileName);
+    // Once the save has put that file in place: the rest of WriteSettings
+    // (the restore marker while a restore is pending, the slot display).
+    void pendingSettingsInPlace();
+
     // Deletes the settings file and writes it again with every slot free
     // but those whose manifest names their description; such a slot's date
     // is the day its manifest was written. Each slot without a manifest is
@@ -182,6 +191,8 @@ private:
     void notify();
     std::string readSettingsText();
     void takeSlotsSavedElsewhere();
+    void writeSettingsFile(std::string_view fileName);
+    void writeMarkerAndRefresh();
 
     services::ProgramServices& services_;
     std::function<std::string()> today_;

@@ -179,6 +179,11 @@ std::string failurePrompt(const std::string& name, const DosError& error, int fi
 
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state)
 {
+    WriteManifest(services, state, manifestFileName(state.selectedSlot));
+}
+
+void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName)
+{
     const auto slot = static_cast<std::size_t>(state.selectedSlot);
     // Everything is made ready first: a value that could not be read back
     // leaves the old manifest as it was.
@@ -197,7 +202,7 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
     }
 
     services.makeProgramDirectoryCurrent();
-    auto out = services.files.openTextFile(configurationFile(state.selectedSlot + 1, kManifestSuffix), platform::OpenMode::Output);
+    auto out = services.files.openTextFile(fileName, platform::OpenMode::Output);
     out->writeLine(state.slots.at(slot).description);
     out->writeLine(state.windowsDirectory);
     for (const int value : state.saveItems)

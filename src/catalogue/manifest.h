@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 
 #include <string>
+#include <string_view>
 
 namespace vantrel::services {
 struct ProgramServices;
@@ -27,6 +28,9 @@ inline constexpr std::string_view kNotSaved = "None";
 // file also a comma or blanks at its ends) is refused with DosError 64
 // before anything is written.
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state);
+// The same manifest under another name of the program directory: the save
+// writes it beside the old one and puts it in place with its archives.
+void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName);
 
 enum class ManifestLoad {
     Loaded = 0,

@@ -24,6 +24,11 @@ enum class Finalized {
     NoMarker,
     // The marker was there: the notice is up and is to stay for a while.
     NoticeShown,
+    // The marker is there, but WININIT.INI still has entries whose copies
+    // lie in the staging folder (Wininit.exe was cut short), or another
+    // Vantrel works in the program folder: nothing is touched and nothing
+    // shown; a later start finishes the restore.
+    Waiting,
 };
 
 // Cleans up after a restore: makes the program directory current, looks
@@ -36,6 +41,9 @@ enum class Finalized {
 // A staging folder that leads out of drive C: on `machine` (a link, or a
 // parent that is one) is not the restore's: it is neither emptied nor
 // removed, and one line on `log` says so (the next start's log).
+//
+// It holds the program folder's lock while it works, and what it removed is
+// flushed: the folder of the staging folder, then the program folder.
 Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch& search,
                           const platform::Machine& machine, std::string_view programDirectory,
                           const std::function<void()>& showNotice, std::ostream& log);

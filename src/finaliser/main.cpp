@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 
     finaliser::Restore restore([] { QApplication::quit(); }, noticeMilliseconds());
     if (restore.load(files, search, machine, programDirectory, std::cerr)
-        == finaliser::Finalized::NoMarker)
+        != finaliser::Finalized::NoticeShown)
         return 0;
     return QApplication::exec();
 }

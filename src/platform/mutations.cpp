@@ -112,6 +112,17 @@ public:
             files_.emplace(*id, UniqueFd(copy));
     }
 
+    // Everything on the file system of `fd`, as syncfs flushes it.
+    void flushedDevice(int fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return;
+        identify();
+        std::erase_if(files_, [&](const auto& file) { return file.first.first == st.st_dev; });
+        std::erase_if(records_, [&](const Record& r) { return r.folderId.first == st.st_dev; });
+    }
+
     void flushed(int fd)
     {
         const auto id = identityOf(fd);
@@ -425,6 +436,24 @@ int flush(int fd)
     if (result == 0)
         journal([&](Unflushed& u) { u.flushed(fd); });
     return result;
+}
+
+int flushFileSystem(int fd)
+{
+    step("syncfs", nullptr);
+    const int result = ::syncfs(fd);
+    if (result == 0)
+        journal([&](Unflushed& u) { u.flushedDevice(fd); });
+    return result;
+}
+
+int createUnnamed(int dir, int flags, mode_t mode)
+{
+    step("create", "(unnamed)");
+    const int fd = ::openat(dir, ".", flags | O_TMPFILE | O_CLOEXEC, mode);
+    if (fd >= 0)
+        journal([&](Unflushed& u) { u.written(fd); });
+    return fd;
 }
 
 int truncateTo(int fd, off_t size)

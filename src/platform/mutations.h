@@ -34,6 +34,11 @@ int setAttribute(int fd, const char* name, const void* value, std::size_t size);
 int removeAttribute(int fd, const char* name);
 int setTimes(int fd, const struct timespec times[2]);
 int flush(int fd);                              // fsync, of a file or a folder
+// syncfs: everything of the file system that holds `fd`.
+int flushFileSystem(int fd);
+// A file without a name in the folder `dir` (O_TMPFILE added to `flags`),
+// which linkAt names later; the descriptor, or -1.
+int createUnnamed(int dir, int flags, mode_t mode);
 int truncateTo(int fd, off_t size);
 
 // A host path the program names itself (a registry file, a log), for the

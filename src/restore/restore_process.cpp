@@ -8,6 +8,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "restore/archive_contents.h"
+#include "restore/restore_commit.h"
 #include "services/busy_display.h"
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vantrel::restore {
@@ -225,6 +227,7 @@ void RestoreProcess::run(RestoreJob job)
     withoutAttributes_.clear();
     handOffFaults_.clear();
     storedAttributes_.clear();
+    favoriteEntries_.clear();
     if (!confirmed(job))
         return;
 
@@ -279,15 +282,31 @@ void RestoreProcess::run(RestoreJob job)
 
     if (archivePresent && !unpack(job))
         return;
-    if (favorites)
+    // What the restore replaces is kept before the first file of the
+    // machine changes: a crash from here on is undone, or finished, at the
+    // next start.
+    const RestoreRecord planned = plan(job, favorites);
+    RestoreCommit commit(services_, planned);
+    try {
+        commit.prepare();
+    } catch (const DosError& e) {
+        passOverDosError([&] { commit.abandon(); });
+        passOverDosError([&] { services_.files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
+        stop(std::string("Configuration not restored !") + CR + "What it would replace could not be kept in "
+             + commit.recordShown() + "." + CR + services::causeLine(e));
+        return;
+    }
+    if (favorites) {
         unpackFavorites(job);
-    copyBack(job);
+        passOverDosError([&] { commit.favoritesPlaced(); });
+    }
+    copyBack(commit.record(), commit);
 
     display_.setHourglass(false);
     display_.setProgress2(0);
     display_.setStatusText("Restore finish");
     display_.setRestoreExitEnabled(true);
-    handOver(job);
+    handOver(job, commit);
 }
 
 bool RestoreProcess::confirmed(const RestoreJob& job)
@@ -459,6 +478,7 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
         if (!platform::staysOnItsDrive(services_.machine, drive + place))
             return refuse("The folder " + drive + place + " leads outside drive " + drive.substr(0, 2) + ".");
     }
+    favoriteEntries_ = std::move(*entries);
     return true;
 }
 
@@ -536,50 +556,151 @@ void RestoreProcess::unpackFavorites(const RestoreJob& job)
                               MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
 }
 
-// The files Windows does not hold open go straight back.
-void RestoreProcess::copyBack(const RestoreJob& job)
+// What the restore will replace once the archive is unpacked, in the order
+// it puts the files back: the boot files, Msdos.sys, the bookmark file, the
+// user files, the favorites the archive holds (and the folders it makes),
+// and the files Windows holds open. A file that cannot be put back is named
+// now and left out.
+RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
 {
-    display_.setStatusText("Updating files");
+    RestoreRecord record;
+    record.slotNumber = job.slotNumber;
+    record.description = job.description;
+    record.windowsDirectory = job.windowsDirectory;
     const auto checked = [&](int number) { return job.values[index(number)] != 0; };
+    const auto add = [&](std::optional<RecordedFile> file) {
+        if (file)
+            record.files.push_back(std::move(*file));
+    };
     for (const int number : {1, 2, 12, 13}) {
         if (checked(number))
-            copyBootFile(number);
+            add(planDirect(std::string(catalogue::item(number).stagedPath),
+                           std::string(catalogue::item(number).restoreTarget), number));
     }
-    if (checked(4))
-        copyMsdosSys();
-    if (checked(catalogue::kBookmarkItem) && knownPath(job.bookmarkFile)) {
-        display_.setStatusText(std::string(catalogue::item(catalogue::kBookmarkItem).restoreStatus));
-        // Taken back under the name it was staged under: the bookmark file's own.
-        copyToTarget(kStagingFolder + ("\\" + ownName(job.bookmarkFile)), job.bookmarkFile);
+    if (checked(4)) {
+        // Msdos.sys is touched only when its staged copy is there, and it is
+        // read-only, hidden and system once it is back.
+        const auto& item = catalogue::item(4);
+        bool present = false;
+        passOverDosError([&] { present = services_.files.exists(item.stagedPath); });
+        if (!present) {
+            notPutBack_.push_back(std::string(item.restoreTarget) + " (no saved copy was unpacked)");
+        } else {
+            RecordedFile file {RecordedFile::Way::Direct, std::string(item.restoreTarget), ownName(item.stagedPath),
+                               {}, platform::attributes::ReadOnly | platform::attributes::Hidden
+                                   | platform::attributes::System,
+                               4};
+            add(file);
+        }
     }
+    if (checked(catalogue::kBookmarkItem) && knownPath(job.bookmarkFile))
+        add(planDirect(kStagingFolder + ("\\" + ownName(job.bookmarkFile)), job.bookmarkFile, catalogue::kBookmarkItem));
     // Each chosen file by its own path, whatever the main window lists now.
-    for (const auto& target : job.userFiles) {
-        display_.setStatusText(target);
-        copyToTarget(kStagingFolder + ("\\" + ownName(target)), target);
+    for (const auto& target : job.userFiles)
+        add(planDirect(kStagingFolder + ("\\" + ownName(target)), target, 0));
+    if (favorites)
+        planFavorites(job, record);
+    for (const int number : catalogue::wininitOrder()) {
+        if (!checked(number))
+            continue;
+        const auto& item = catalogue::item(number);
+        bool staged = false;
+        passOverDosError([&] { staged = services_.files.exists(item.stagedPath); });
+        if (staged)
+            record.files.push_back({RecordedFile::Way::Held, job.windowsDirectory + std::string(item.saveSource),
+                                    ownName(item.stagedPath), {}, std::nullopt, number});
     }
+    return record;
 }
 
-// A staged copy goes only once it stands in its target's place; a copy that
-// fails keeps it, and the target is named as not put back, with the cause.
-// The copy takes the staged file's attributes along; one whose attributes
-// did not stay is named too.
-void RestoreProcess::copyToTarget(const std::string& staged, const std::string& target)
+// A staged copy that will take its target's place; nothing, with the target
+// named, when it cannot: no place on this machine, no staged copy, or a
+// target that is read-only or a folder.
+std::optional<RecordedFile> RestoreProcess::planDirect(const std::string& staged, const std::string& target, int item)
 {
     if (ownName(target).empty() || !platform::staysOnItsDrive(services_.machine, target)) {
         notPutBack_.push_back(target + " (no place on this machine)");
-        return;
+        return std::nullopt;
     }
-    std::optional<unsigned> wanted;
-    passOverDosError([&] { wanted = services_.files.attributes(staged) & kKeptAttributes; });
     try {
-        services_.files.copyFile(staged, target);
+        if (!services_.files.exists(staged))
+            throw DosError(platform::dos_errors::FileNotFound, staged, ENOENT);
+        const PlacedEntry place = placeEntry(services_.machine, target);
+        const struct stat st = entryStat(place);
+        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
+            throw DosError(platform::dos_errors::PathFileAccessError, place.shown);
     } catch (const DosError& e) {
         notPutBack_.push_back(target + " (" + services::causeWords(e) + ")");
-        return;
+        return std::nullopt;
     }
-    if (wanted)
-        checkAttributes(target, *wanted, std::nullopt);
-    passOverDosError([&] { services_.files.deleteFiles(staged); });
+    return RecordedFile {RecordedFile::Way::Direct, target, ownName(staged), {}, std::nullopt, item};
+}
+
+// The favorites the archive holds, each where unzip places it below the
+// root of the favorites folder's drive, and the folders it makes there,
+// outer ones first.
+void RestoreProcess::planFavorites(const RestoreJob& job, RestoreRecord& record)
+{
+    const std::string drive = job.favoritesFolder.substr(0, 3);
+    std::set<std::string> folders;
+    for (const auto& entry : favoriteEntries_) {
+        std::string name = entry.name;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        while (!name.empty() && name.back() == '\\')
+            name.pop_back();
+        if (name.empty())
+            continue;
+        for (auto slash = name.find('\\'); slash != std::string::npos; slash = name.find('\\', slash + 1))
+            folders.insert(name.substr(0, slash));
+        if (entry.folder)
+            folders.insert(name);
+        else
+            record.files.push_back({RecordedFile::Way::Favorite, drive + name, {}, {}, std::nullopt, 0});
+    }
+    std::vector<std::string> made;
+    for (const auto& folder : folders) {
+        bool there = true;
+        passOverDosError([&] { there = services_.files.exists(drive + folder); });
+        if (!there)
+            made.push_back(folder);
+    }
+    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    for (const auto& folder : made)
+        record.files.push_back({RecordedFile::Way::NewFolder, drive + folder, {}, {}, std::nullopt, 0});
+}
+
+// The files Windows does not hold open go straight back: each staged copy
+// takes its target's place by rename (a copy only onto another file
+// system), carrying the attributes the archive keeps.
+void RestoreProcess::copyBack(const RestoreRecord& planned, RestoreCommit& commit)
+{
+    display_.setStatusText("Updating files");
+    for (const auto& file : planned.files) {
+        if (file.way != RecordedFile::Way::Direct)
+            continue;
+        if (file.item != 0 && !catalogue::item(file.item).restoreStatus.empty())
+            display_.setStatusText(std::string(catalogue::item(file.item).restoreStatus));
+        else
+            display_.setStatusText(file.target);
+        // The copy takes the staged file's attributes along; one whose
+        // attributes did not stay is named.
+        std::optional<unsigned> wanted = file.attributes;
+        if (!wanted)
+            passOverDosError([&] { wanted = services_.files.attributes(stagedPath(file.staged)) & kKeptAttributes; });
+        std::optional<DosError> attributeFault;
+        try {
+            commit.place(file);
+        } catch (const AttributesNotSet& e) {
+            // Moved in without them: named, never passed over in silence.
+            attributeFault = e.error;
+        } catch (const DosError& e) {
+            notPutBack_.push_back(file.target + " (" + services::causeWords(e) + ")");
+            continue;
+        }
+        if (wanted)
+            checkAttributes(file.target, *wanted, attributeFault);
+    }
+    passOverDosError([&] { commit.flushPlaced(); });
 }
 
 // Whether `target` has the attributes it was to get; a file without them
@@ -600,56 +721,11 @@ void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
     withoutAttributes_.push_back(line + ")");
 }
 
-void RestoreProcess::copyBootFile(int number)
-{
-    const auto& item = catalogue::item(number);
-    display_.setStatusText(std::string(item.restoreStatus));
-    copyToTarget(std::string(item.stagedPath), std::string(item.restoreTarget));
-}
-
-// Msdos.sys is read-only, hidden and system. It is only touched when its
-// staged copy is there, and the copy replaces it in one step, so the root
-// of C: is never without it.
-void RestoreProcess::copyMsdosSys()
-{
-    const auto& item = catalogue::item(4);
-    display_.setStatusText(std::string(item.restoreStatus));
-    const std::string staged(item.stagedPath);
-    const std::string target(item.restoreTarget);
-    // A look that fails is passed over like any step here: nothing to put back.
-    bool present = false;
-    passOverDosError([&] { present = services_.files.exists(staged); });
-    if (!present) {
-        notPutBack_.push_back(target + " (no saved copy was unpacked)");
-        return;
-    }
-    constexpr unsigned kSystemFile = platform::attributes::ReadOnly | platform::attributes::Hidden
-        | platform::attributes::System;
-    passOverDosError([&] { services_.files.setAttributes(target, platform::attributes::Normal); });
-    try {
-        services_.files.copyFile(staged, target);
-    } catch (const DosError& e) {
-        passOverDosError([&] { services_.files.setAttributes(target, kSystemFile); });
-        notPutBack_.push_back(target + " (" + services::causeWords(e) + ")");
-        return;
-    }
-    // Without them DOS would show it and let it be changed: their failure
-    // is named, never passed over in silence.
-    std::optional<DosError> fault;
-    try {
-        services_.files.setAttributes(target, kSystemFile);
-    } catch (const DosError& e) {
-        fault = e;
-    }
-    checkAttributes(target, kSystemFile, fault);
-    passOverDosError([&] { services_.files.deleteFiles(staged); });
-}
-
 // What the next start carries out, written in one go once everything else
 // is back: kestrun's RunOnce value and the restore marker first, the
 // WININIT.INI entries last, so that entries never wait without the clean-up
 // that follows them.
-void RestoreProcess::handOver(const RestoreJob& job)
+void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
 {
     // Each part the next start needs that cannot be written is named with
     // its cause; the rest is still handed over.
@@ -694,6 +770,9 @@ void RestoreProcess::handOver(const RestoreJob& job)
                 notPutBack_.push_back(name + " (" + services::causeWords(e) + ")");
         }
     }
+
+    // The restore is done; its record waits for the next start.
+    handOffStep([&] { commit.handedOver(); });
 
     std::string report;
     const auto section = [&](const char* heading, const std::vector<std::string>& lines) {

@@ -2,7 +2,9 @@
 
 #include "catalogue/item_table.h"
 #include "platform/dos_error.h"
+#include "restore/archive_contents.h"
 #include "restore/hand_off.h"
+#include "restore/restore_record.h"
 
 #include <array>
 #include <chrono>
@@ -21,6 +23,8 @@ struct ProgramServices;
 } // namespace vantrel::services
 
 namespace vantrel::restore {
+
+class RestoreCommit;
 
 // What the restore needs of the windows around it.
 struct RestoreHooks {
@@ -97,14 +101,14 @@ private:
     bool configurationArchiveHolds(RestoreJob& job);
     bool favoritesMayBeUnpacked(const RestoreJob& job);
     bool unpack(const RestoreJob& job);
+    RestoreRecord plan(const RestoreJob& job, bool favorites);
+    std::optional<RecordedFile> planDirect(const std::string& staged, const std::string& target, int item);
+    void planFavorites(const RestoreJob& job, RestoreRecord& record);
     void unpackFavorites(const RestoreJob& job);
-    void copyBack(const RestoreJob& job);
-    void copyBootFile(int number);
-    void copyMsdosSys();
-    void copyToTarget(const std::string& staged, const std::string& target);
+    void copyBack(const RestoreRecord& planned, RestoreCommit& commit);
     void checkAttributes(const std::string& target, unsigned wanted, const std::optional<platform::DosError>& fault,
                          const std::string& shown = {});
-    void handOver(const RestoreJob& job);
+    void handOver(const RestoreJob& job, RestoreCommit& commit);
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
@@ -121,6 +125,8 @@ private:
     // The DOS attributes the configuration archive keeps, by the own name of
     // each file in it, in lower case.
     std::map<std::string, unsigned> storedAttributes_;
+    // The entries of the favorites archive about to be unpacked.
+    std::vector<ArchiveEntry> favoriteEntries_;
 };
 
 } // namespace vantrel::restore

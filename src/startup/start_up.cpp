@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/dos_error.h"
+#include "restore/start_recovery.h"
 #include "services/program_services.h"
 
 namespace vantrel::startup {
@@ -30,6 +31,11 @@ bool CheckComponents(services::ProgramServices& services, catalogue::Catalogue& 
     } catch (const platform::DosError&) {
         // The archivers are then looked for where the program started.
     }
+    // A save or a restore cut short is finished or undone before anything
+    // reads the slots or the settings file.
+    for (const auto& text : restore::recoverAtStart(services))
+        services.boxes.show({text, MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"});
+    platform::passOverDosError([&] { services.makeProgramDirectoryCurrent(); });
     if (!archiverPresent(services, "zip.exe") || !archiverPresent(services, "unzip.exe"))
         return false;
 

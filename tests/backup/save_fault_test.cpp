@@ -92,7 +92,6 @@ struct Call {
 };
 
 constexpr const char* kProgramDirectory = "C:\\progs\\vantrel1_0";
-const std::string kProgram = std::string(kProgramDirectory) + "\\";
 
 std::vector<Call> copies()
 {
@@ -109,12 +108,6 @@ std::vector<Call> copies()
     calls.push_back({Operation::CopyFile, std::string(kBookmark) + " -> C:\\Temp\\Vantrel\\bookmark.htm", Step::Copy,
                      kBookmark});
     return calls;
-}
-
-Call rename(const std::string& from, const std::string& to, const std::string& archive)
-{
-    return {Operation::Rename, kProgram + from + " -> " + kProgram + to, Step::Commit,
-            "The archive " + archive + " could not be put in place."};
 }
 
 // The file operations of a clean save of the fixture's machine, in order.
@@ -141,25 +134,17 @@ const std::vector<Call>& cleanSave()
             {Operation::CopyFile, std::string(kUserFile) + " -> C:\\Temp\\Vantrel\\Todo.txt", Step::Copy, kUserFile},
             {Operation::ChangeDirectory, kProgramDirectory, Step::PassedOver},
             {Operation::ChangeDrive, kProgramDirectory, Step::PassedOver},
-            rename("Config1.vtz", "Config1.old", "Config1.vtz"),
-            rename("Config1.new", "Config1.vtz", "Config1.vtz"),
-            rename("Config1f.vtz", "Config1f.old", "Config1f.vtz"),
-            rename("Config1f.new", "Config1f.vtz", "Config1f.vtz"),
-            {Operation::CopyFile, kProgram + "Config1.ini -> " + kProgram + "Config1i.old", Step::Commit, manifest},
             {Operation::ChangeDirectory, kProgramDirectory, Step::Commit, manifest},
             {Operation::ChangeDrive, kProgramDirectory, Step::Commit, manifest},
-            {Operation::OpenTextFile, "Config1.ini", Step::Commit, manifest},
-            {Operation::CloseTextFile, "Config1.ini", Step::Commit, manifest},
+            {Operation::OpenTextFile, "Config1i.new", Step::Commit, manifest},
+            {Operation::CloseTextFile, "Config1i.new", Step::Commit, manifest},
             {Operation::ChangeDirectory, kProgramDirectory, Step::Commit, settings},
             {Operation::ChangeDrive, kProgramDirectory, Step::Commit, settings},
             // What another copy saved meanwhile is read before the settings
             // file is written; a file that cannot be read gives nothing.
             {Operation::ReadTextFile, "vantrel.ini", Step::PassedOver},
-            {Operation::OpenTextFile, "vantrel.ini", Step::Commit, settings},
-            {Operation::CloseTextFile, "vantrel.ini", Step::Commit, settings},
-            {Operation::DeleteFiles, kProgram + "Config1.old", Step::PassedOver},
-            {Operation::DeleteFiles, kProgram + "Config1f.old", Step::PassedOver},
-            {Operation::DeleteFiles, kProgram + "Config1i.old", Step::PassedOver},
+            {Operation::OpenTextFile, "vantrel.new", Step::Commit, settings},
+            {Operation::CloseTextFile, "vantrel.new", Step::Commit, settings},
             {Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", Step::PassedOver},
             {Operation::RemoveDirectory, "C:\\temp\\vantrel", Step::PassedOver},
         };

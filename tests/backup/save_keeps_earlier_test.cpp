@@ -145,23 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase {"ZipWritesNothing", Operation::Exists, "", 0, "[ \"$1\" = -gqouS ] && exit 0", kNotWritten},
         FailureCase {"SystemFileCopyDiskFull", Operation::CopyFile, "msdos.sys ->", 61, "", kDiskFull},
         FailureCase {"UserFileCopyDiskFull", Operation::CopyFile, "Todo.txt ->", 61, "", kDiskFull},
-        FailureCase {"EarlierArchiveHeld", Operation::Rename, "Config1.vtz ->", 55, "",
-                     "Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rFile already in use !"},
-        FailureCase {"NewArchiveRefused", Operation::Rename, "Config1.new ->", 75, "",
-                     "Configuration not saved !\rThe archive Config1.vtz could not be put in place."},
-        FailureCase {"EarlierFavoritesHeld", Operation::Rename, "Config1f.vtz ->", 70, "",
-                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place."},
-        FailureCase {"NewFavoritesRefused", Operation::Rename, "Config1f.new ->", 58, "",
-                     "Configuration not saved !\rThe archive Config1f.vtz could not be put in place."},
-        FailureCase {"EarlierManifestNotKept", Operation::CopyFile, "Config1.ini ->", 61, "",
-                     "Configuration not saved !\rThe file Config1.ini could not be written.\rNot enough disk space !"},
-        FailureCase {"ManifestInUse", Operation::OpenTextFile, "Config1.ini", 55, "",
+        FailureCase {"ManifestInUse", Operation::OpenTextFile, "Config1i.new", 55, "",
                      "Configuration not saved !\rThe file Config1.ini could not be written.\rFile already in use !"},
-        FailureCase {"ManifestDiskFull", Operation::CloseTextFile, "Config1.ini", 61, "",
+        FailureCase {"ManifestDiskFull", Operation::CloseTextFile, "Config1i.new", 61, "",
                      "Configuration not saved !\rThe file Config1.ini could not be written.\rNot enough disk space !"},
-        FailureCase {"SettingsAccessDenied", Operation::OpenTextFile, "vantrel.ini", 70, "",
+        FailureCase {"SettingsAccessDenied", Operation::OpenTextFile, "vantrel.new", 70, "",
                      "Configuration not saved !\rThe file vantrel.ini could not be written."},
-        FailureCase {"SettingsDiskFull", Operation::CloseTextFile, "vantrel.ini", 61, "",
+        FailureCase {"SettingsDiskFull", Operation::CloseTextFile, "vantrel.new", 61, "",
                      "Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough disk space !"}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -261,21 +251,61 @@ TEST_F(EarlierSlot, ABookmarkFileNamedLikeASystemFileIsRefused)
               readBytes(fixture.machine().driveC() / "WINDOWS" / "SYSTEM.INI"));
 }
 
-// A save cut short between moving the earlier archive aside and moving the
-// new one in leaves the earlier one under its waiting name: the next save
-// takes it as the slot's, and keeps it when it fails in turn.
-TEST_F(EarlierSlot, AnEarlierArchiveLeftAsideIsTheSlotsAgain)
+// The slot changes in one step whose parts cannot all be put in place: a
+// place the record or a file cannot take. Whatever of it was already in
+// place goes back out, and the earlier configuration stays whole.
+struct CommitCase {
+    const char* name;
+    const char* blocked; // a folder with a file in it takes this name
+    std::string box;
+};
+
+void PrintTo(const CommitCase& c, std::ostream* out) { *out << c.name; }
+
+class CommitRefused : public EarlierSlot, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(CommitRefused, PutsBackWhatWasAlreadyInPlace)
 {
-    fs::rename(program("Config1.vtz"), program("Config1.old"));
-    const std::string earlier = readBytes(program("Config1.old"));
-    fixture.faults().fail(Operation::CloseTextFile, "vantrel.ini", platform::dos_errors::DiskFull);
+    const fs::path blocked = program(GetParam().blocked);
+    std::string earlierManifest;
+    if (fs::exists(blocked)) {
+        earlierManifest = readBytes(blocked);
+        fs::remove(blocked);
+    }
+    fs::create_directory(blocked);
+    writeBytes(blocked / "inside", "keeps the folder full");
+    const SlotSnapshot before(*this);
     save.run("After");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
-                           message("Configuration not saved !\rThe file vantrel.ini could not be written.\rNot enough "
-                                   "disk space !\rmade to fail: vantrel.ini: Disk full")});
-    EXPECT_EQ(readBytes(program("Config1.vtz")), earlier);
-    EXPECT_FALSE(fs::exists(program("Config1.old")));
+
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_THAT(boxes().front().text, ::testing::StartsWith(GetParam().box)) << boxes().front().text;
+    expectUnchanged(*this, before);
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_FALSE(save.lastSaveCommitted());
+    for (const char* left : {"vantrel.jnl", ".Config1.vtz.vtold", ".Config1f.vtz.vtold", ".vantrel.ini.vtold"}) {
+        if (left != std::string_view(GetParam().blocked))
+            EXPECT_FALSE(fs::exists(program(left))) << left;
+    }
+
+    // Once the place is free again, the next save goes through.
+    fs::remove_all(blocked);
+    if (!earlierManifest.empty())
+        writeBytes(blocked, earlierManifest);
+    fixture.boxes().clear();
+    save.run("After");
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
+    EXPECT_TRUE(readBytes(program("Config1.ini")).starts_with("After\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommitRefused,
+    ::testing::Values(
+        CommitCase {"RecordPlaceTaken", "vantrel.jnl",
+                    "Configuration not saved !\rThe configuration could not be put in place.\r"},
+        // The archives are renamed in before the manifest fails.
+        CommitCase {"ManifestPlaceTaken", "Config1.ini",
+                    "Configuration not saved !\rThe configuration could not be put in place.\r"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // The main window as the save drives it, which looks at the slot each time
 // the save waits for zip (when the user can press Exit or close the window).

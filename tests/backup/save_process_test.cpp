@@ -397,36 +397,6 @@ TEST_F(Save, WithNothingToPackTheEmptyConfigurationIsSavedWithoutAnArchive)
     EXPECT_FALSE(fs::exists(program("Config1.vtz")));
 }
 
-// An earlier archive that cannot be moved aside (held open) stays, whole or
-// damaged, and so does the rest of the slot: the empty configuration is
-// not saved over it.
-class EarlierArchiveInUse : public Save, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(EarlierArchiveInUse, IsNoSaveOfNothing)
-{
-    if (GetParam()) {
-        const auto made = vantrel::testing::runProgram(
-            "/usr/bin/zip", {"-q", program("Config1.vtz").string(), "AUTOEXEC.BAT"}, fixture.machine().driveC());
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-    } else {
-        writeBytes(program("Config1.vtz"), "PK\x03\x04 cut short");
-    }
-    const std::string before = readBytes(program("Config1.vtz"));
-    state().saveItems.fill(0);
-    fixture.faults().fail(Operation::Rename, "Config1.vtz ->", platform::dos_errors::FileAlreadyOpen);
-    save.run("Nothing");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
-                           message("Configuration not saved !\rThe archive Config1.vtz could not be put in place.\rFile "
-                                   "already in use !\rmade to fail: C:\\progs\\vantrel1_0\\Config1.vtz -> "
-                                   "C:\\progs\\vantrel1_0\\Config1.old: File already open")});
-    EXPECT_EQ(readBytes(program("Config1.vtz")), before);
-    EXPECT_FALSE(fs::exists(program("Config1.ini")));
-    EXPECT_EQ(state().slots[0].description, "available");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, EarlierArchiveInUse, ::testing::Values(true, false),
-                         [](const auto& param) { return std::string(param.param ? "Whole" : "Damaged"); });
-
 // Every copy asked for failed and was passed over: nothing the user chose is
 // in the safe, and the save does not say it is.
 TEST_F(Save, CopiesThatAllFailedAreNoSave)

@@ -4,6 +4,7 @@
 #include "platform/dos_error.h"
 #include "platform/hosted_directory_search.h"
 #include "support/fake_directory_search.h"
+#include "support/lock_holder.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -88,6 +89,8 @@ struct FinalizeCase {
     const char* startDirectory = "C:\\";
     bool strayMarkerInStartDirectory = false;
     const char* programDirectory = FinaliserMachine::kProgramDirectory;
+    // WININIT.INI in the Windows directory as the start left it, if any.
+    const char* wininit = nullptr;
 
     Finalized outcome = Finalized::NoticeShown;
     bool markerStays = false;
@@ -135,6 +138,8 @@ protected:
             stageOutside(outside.path() / "vantrel");
             break;
         }
+        if (c.wininit != nullptr)
+            testing::writeBytes(m.machine().driveC() / "WINDOWS" / "WININIT.INI", c.wininit);
         if (c.refused == Refused::MarkerDelete)
             files.refuseDeletesOf(marker, platform::dos_errors::PathFileAccessError);
         if (c.refused == Refused::StagingDelete)
@@ -271,6 +276,16 @@ INSTANTIATE_TEST_SUITE_P(
                       .staging = Staging::LinkedOutside,
                       .outcome = Finalized::NoMarker,
                       .stagingLeft = kFilesOfEveryKind},
+        // Wininit.exe was cut short: the copies it has still to move stay,
+        // and so does the marker, for a later start to finish.
+        FinalizeCase {.name = "WininitIniStillNamingTheStagedCopiesMakesItWait",
+                      .wininit = "[rename]\r\nC:\\WINDOWS\\win.ini=C:\\temp\\vantrel\\win.ini\r\n",
+                      .outcome = Finalized::Waiting,
+                      .markerStays = true,
+                      .stagingLeft = kFilesOfEveryKind,
+                      .logged = "WININIT.INI still names files in c:\\temp\\vantrel"},
+        FinalizeCase {.name = "WininitIniOfAnotherProgramDoesNotHoldItUp",
+                      .wininit = "[rename]\r\nNUL=C:\\WINDOWS\\TEMP\\SETUP.TMP\r\n"},
         FinalizeCase {.name = "ProgramDirectoryThatCannotBeEnteredCountsAsNoMarker",
                       .marker = Marker::None,
                       .startDirectory = "C:\\",
@@ -284,6 +299,25 @@ class FinalizeRestoreTest : public ::testing::Test {
 protected:
     FinaliserMachine m;
 };
+
+// Another Vantrel works in the program folder: kestrun leaves the marker and
+// the staged copies to a later start.
+TEST_F(FinalizeRestoreTest, WaitsWhileAnotherVantrelHoldsTheProgramFolder)
+{
+    const fs::path marker = m.writeMarker();
+    m.stageFilesOfEveryKind();
+    const testing::LockHolder other(m.machine().driveC() / "progs" / "vantrel1_0" / "vantrel.lck");
+    ASSERT_TRUE(other.held());
+    platform::HostedDirectorySearch search(m.machine().machine());
+    std::ostringstream log;
+    int notices = 0;
+    EXPECT_EQ(FinalizeRestore(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory,
+                              [&] { ++notices; }, log),
+              Finalized::Waiting);
+    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_EQ(contentsOf(m.staging()), kFilesOfEveryKind);
+}
 
 TEST_F(FinalizeRestoreTest, NoticeShowsOnceTheMarkerIsGoneAndBeforeTheStagingFolderIsEmptied)
 {

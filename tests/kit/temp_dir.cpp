@@ -12,16 +12,18 @@ namespace vantrel::testing {
 
 namespace {
 
-// Makes everything below `path` writable again, so that a test that made
-// files or folders read-only cannot keep its folder from being removed.
+// Makes every folder below `path` writable again, so that a test that made
+// folders read-only cannot keep its folder from being removed. Files need
+// no write permission to be removed, and are left as they are: one may be
+// a second link to a file outside (a program of the build).
 void makeWritable(const fs::path& path)
 {
     std::error_code ec;
     ::chmod(path.c_str(), 0755);
     for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink(ec))
-            ::chmod(it->path().c_str(), it->is_directory(ec) ? 0755 : 0644);
+        if (!it->is_symlink(ec) && it->is_directory(ec))
+            ::chmod(it->path().c_str(), 0755);
     }
 }
 

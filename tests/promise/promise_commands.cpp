@@ -10,6 +10,8 @@
 #include "promise/window_at_hand.h"
 #include "restore/restore_dialog.h"
 #include "restore/restore_process.h"
+#include "support/crash_runs.h"
+#include "support/temp_dir.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -475,6 +477,9 @@ std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const Slot
         problems.push_back("the manifest does not load:" + shownBoxes(quiet.asked()));
         return problems;
     }
+    if (state.restore.description != expected.description)
+        problems.push_back("the manifest names slot " + std::to_string(slot + 1) + " \"" + state.restore.description
+                           + "\", saved was \"" + expected.description + "\"");
     if (enabledItems(state.restore) != itemsOf(expected))
         problems.push_back("the manifest holds the items " + shownItems(enabledItems(state.restore)) + ", saved were "
                            + shownItems(itemsOf(expected)));
@@ -713,6 +718,50 @@ bool expectedBox(const services::MessageBoxRequest& box, bool favoritesLost)
 
 } // namespace
 
+namespace {
+
+using Foreign = Restore::Choice::Foreign;
+
+constexpr const char* kForeignWithRename = "[rename]\r\nNUL=C:\\WINDOWS\\TEMP\\SETUP.TMP\r\n"
+                                           "C:\\WINDOWS\\SETUP.DLL=C:\\WINDOWS\\SETUP.NEW\r\n";
+constexpr const char* kForeignWithoutRename = "; written by Setup\r\n";
+constexpr const char* kSetupLibrary = "new setup library\r\n";
+
+// Another program's WININIT.INI and the files its entries name.
+void writeForeignWininit(SafeUnderTest& sut, Foreign kind)
+{
+    if (kind == Foreign::None)
+        return;
+    if (kind == Foreign::WithRename) {
+        sut.writeFile("WINDOWS/TEMP/SETUP.TMP", "setup's scratch\r\n");
+        sut.writeFile("WINDOWS/SETUP.DLL", "old setup library\r\n");
+        sut.writeFile("WINDOWS/SETUP.NEW", kSetupLibrary);
+    }
+    sut.writeFile("WINDOWS/WININIT.INI", kind == Foreign::WithRename ? kForeignWithRename : kForeignWithoutRename);
+}
+
+// What the next start has made of them.
+void applyForeignWininit(Model& m, Foreign kind)
+{
+    if (kind != Foreign::WithRename)
+        return;
+    m.drive.erase("windows/temp/setup.tmp");
+    m.drive.erase("windows/setup.new");
+    m.drive["windows/setup.dll"] = FileState {kSetupLibrary, 0};
+}
+
+const char* foreignName(Foreign kind)
+{
+    switch (kind) {
+    case Foreign::None: return "";
+    case Foreign::WithRename: return ", foreign WININIT.INI";
+    case Foreign::WithoutRename: return ", foreign WININIT.INI without [rename]";
+    }
+    return "";
+}
+
+} // namespace
+
 Restore::Restore(const Model& m)
 {
     std::vector<int> saved;
@@ -736,6 +785,9 @@ Restore::Restore(const Model& m)
     choice.goOnWithoutManifest = slot.manifestGone && *rc::gen::arbitrary<bool>() && mayGoOnWithoutManifest(m, slot);
     choice.saveSettingsDuringWait = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
     choice.exitDuringWait = *rc::gen::weightedElement<bool>({{5, false}, {1, true}});
+    if (!choice.exitDuringWait)
+        choice.foreignWininit = *rc::gen::weightedElement<Foreign>(
+            {{6, Foreign::None}, {1, Foreign::WithRename}, {1, Foreign::WithoutRename}});
     checkPreconditions(m);
 }
 
@@ -753,6 +805,8 @@ void Restore::checkPreconditions(const Model& m) const
     for (const int file : choice.userFiles)
         RC_PRE(slot.userFiles.contains(file));
     RC_PRE(!choice.goOnWithoutManifest || mayGoOnWithoutManifest(m, slot));
+    // A program ended half-way is checked against the drive as it was.
+    RC_PRE(choice.foreignWininit == Foreign::None || !choice.exitDuringWait);
 }
 
 bool Restore::restarts(const Model& m) const
@@ -764,6 +818,7 @@ bool Restore::restarts(const Model& m) const
 
 void Restore::apply(Model& m) const
 {
+    applyForeignWininit(m, choice.foreignWininit);
     if (!restarts(m))
         return;
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
@@ -787,6 +842,7 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
     const Model next = nextState(m);
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
     std::vector<std::string> problems;
+    writeForeignWininit(sut, choice.foreignWininit);
 
     Attempt attempt = start(sut, slot, true);
     if (attempt.ended) {
@@ -835,6 +891,17 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
     }
     if (attempt.restartRequested != expected)
         problems.push_back(expected ? "the restore did not ask for the restart" : "the restore asked for a restart");
+    // The machine starts again for other reasons too: what another program
+    // left in WININIT.INI is carried out then.
+    if (!attempt.restartRequested && choice.foreignWininit != Foreign::None) {
+        for (const auto& problem : sut.nextStart())
+            problems.push_back("at the next start: " + problem);
+    }
+    // The first question names the configuration as it was saved.
+    if (!slot.manifestGone && slot.kind == SlotModel::Kind::Saved && !attempt.boxes.empty()
+        && attempt.boxes.front().text.starts_with("Are you sure to restore")
+        && attempt.boxes.front().text != "Are you sure to restore the \rfollowing configuration ? \r" + slot.description)
+        problems.push_back("the restore asks about another configuration than \"" + slot.description + "\"");
     if (expected) {
         const bool favoritesLost = slot.favoritesDamaged && (choice.items.contains(kFavorites) || slot.manifestGone);
         for (const auto& box : attempt.boxes) {
@@ -867,7 +934,7 @@ void Restore::show(std::ostream& os) const
         os << ", saveSettingsDuringWait";
     if (choice.exitDuringWait)
         os << ", exitDuringWait";
-    os << "}";
+    os << foreignName(choice.foreignWininit) << "}";
 }
 
 // --------------------------------------------------------------- SaveAtWindow
@@ -1177,6 +1244,330 @@ void DamageArchive::show(std::ostream& os) const
     os << "DamageArchive {" << slot << (favorites ? ", favorites" : "") << "}";
 }
 
+// ------------------------------------------------------------ crashed runs
+
+std::string Cut::crashAt() const
+{
+    return program + ":" + std::to_string(step) + (powerCut ? ":powercut" : "");
+}
+
+std::ostream& operator<<(std::ostream& os, const Cut& cut)
+{
+    return os << (cut.powerCut ? "power cut before " : "kill before ") << cut.program << " step " << cut.step;
+}
+
+namespace {
+
+// The names --only takes, by item number - 1.
+constexpr std::array<const char*, 13> kItemNames = {
+    "autoexec.bat", "config.sys", "control.ini", "msdos.sys", "protocol.ini", "system.dat", "system.ini",
+    "user.dat",     "win.ini",    "bookmarks",   "favorites", "autoexec.dos", "config.dos"};
+
+// A cut in one of two programs, by their weights; `steps` is about how many
+// changes a run of each makes (a cut past the last is no cut).
+Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size_t secondWeight, const char* second,
+           int secondSteps)
+{
+    const bool isFirst = *rc::gen::weightedElement<bool>({{firstWeight, true}, {secondWeight, false}});
+    const int steps = isFirst ? firstSteps : secondSteps;
+    return Cut {isFirst ? first : second, *rc::gen::inRange(1, steps + 1), *rc::gen::arbitrary<bool>()};
+}
+
+// What a run cut short must not leave once the next start is done: work
+// files, kept old files, records, the fault layer's folders.
+std::vector<std::string> leftOver(SafeUnderTest& sut)
+{
+    std::vector<std::string> problems;
+    for (const auto& left : testing::scratchLeftBelow(sut.fixture().machine().driveC()))
+        problems.push_back("left behind: " + left);
+    if (sut.stagingFolderExists())
+        problems.push_back("the staging folder stayed");
+    return problems;
+}
+
+bool told(const std::vector<std::string>& texts, std::string_view what)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(what) != std::string::npos; });
+}
+
+// A slot's files as they lie, to tell whether a save left it as it was.
+std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, int slot)
+{
+    std::map<std::string, std::optional<std::string>> files;
+    for (const char* suffix : {".ini", ".vtz", "f.vtz"}) {
+        const auto file = programFile(sut, slotFile(slot, suffix));
+        files[suffix] = file ? std::optional<std::string>(testing::readBytes(*file)) : std::nullopt;
+    }
+    const auto settings = programFile(sut, "vantrel.ini");
+    if (settings) {
+        // The slot's description; the date beside it is the day's.
+        std::istringstream lines(testing::readBytes(*settings));
+        std::string line;
+        for (int i = 0; i <= slot * 3 && std::getline(lines, line);)
+            ++i;
+        files["description"] = line;
+    }
+    return files;
+}
+
+} // namespace
+
+CrashedSave::CrashedSave(const Model& m)
+    : Save(*rc::gen::inRange(0, 5), "Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
+    , cut(anyCut(6, "vantrel", 100, 1, "zip.exe", 12))
+{
+    checkPreconditions(m);
+}
+
+CrashedSave::CrashedSave(int s, std::string d, Cut c)
+    : Save(s, std::move(d))
+    , cut(std::move(c))
+{
+}
+
+void CrashedSave::checkPreconditions(const Model& m) const
+{
+    Save::checkPreconditions(m);
+    RC_PRE(!stopAtPrompt);
+}
+
+void CrashedSave::run(const Model& m, SafeUnderTest& sut) const
+{
+    prepareAnswers(m, sut);
+    // The command line saves what the settings file selects.
+    try {
+        sut.program().WriteSettings();
+    } catch (const platform::DosError& e) {
+        RC_FAIL(std::string("the settings file cannot be written: ") + e.what());
+    }
+    const auto before = slotFiles(sut, slot);
+    const auto ran = sut.vantrel({"save", std::to_string(slot + 1), description, "--yes"}, cut.crashAt());
+    sut.startProgram();
+    takeUpUserChoices(m, sut);
+
+    std::vector<std::string> problems = leftOver(sut);
+    for (const auto& diff : driveDifferences(sut.drive(), m.drive))
+        problems.push_back("a save changed the drive: " + diff);
+    const bool old = slotFiles(sut, slot) == before;
+    const auto notNew = savedSlotLoads(sut, slot, nextState(m).slots[static_cast<std::size_t>(slot)]);
+    if (!old && !notNew.empty()) {
+        problems.push_back("the slot is neither the earlier configuration nor the new one:");
+        problems.insert(problems.end(), notNew.begin(), notNew.end());
+    }
+    if (told(sut.recovered(), "The save has been finished") && old)
+        problems.push_back("the user is told the save was finished, and the slot is the earlier one");
+    if (told(sut.recovered(), "holds what it held before") && !old)
+        problems.push_back("the user is told the slot holds what it held, and it is the new one");
+    if (!problems.empty())
+        problems.push_back("the cut-short run said: " + ran.output);
+    failOn(problems);
+    if (old) {
+        // The user saves again.
+        Save::run(m, sut);
+        return;
+    }
+    expectSteady(nextState(m), sut);
+}
+
+void CrashedSave::show(std::ostream& os) const
+{
+    os << "CrashedSave {" << slot << ", \"" << description << "\", " << cut << "}";
+}
+
+namespace {
+
+std::string joinedList(const std::vector<std::string>& parts)
+{
+    if (parts.empty())
+        return "none";
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : ",") + part;
+    return text;
+}
+
+bool restoreCanBeCut(const Model& m, const Restore& restore)
+{
+    const auto& slot = m.slots[static_cast<std::size_t>(restore.choice.slot)];
+    return restore.restarts(m) && !slot.manifestGone && !restore.choice.exitDuringWait
+        && !restore.choice.saveSettingsDuringWait;
+}
+
+// After the next start of Vantrel and of the machine: the drive as before
+// the restore or as after it, and nothing left. Whether it is as before.
+bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& sut, std::vector<std::string>& problems)
+{
+    const auto now = sut.drive();
+    const auto fromBefore = driveDifferences(now, before.drive);
+    const auto fromAfter = driveDifferences(now, after.drive);
+    if (!fromBefore.empty() && !fromAfter.empty()) {
+        problems.push_back("the drive is neither as before the restore nor as after it; against after:");
+        problems.insert(problems.end(), fromAfter.begin(), fromAfter.end());
+    }
+    for (const auto& left : sut.handOffLeft())
+        problems.push_back("left behind: " + left);
+    for (const auto& left : leftOver(sut))
+        problems.push_back(left);
+    return fromBefore.empty() && !fromAfter.empty();
+}
+
+} // namespace
+
+CrashedRestore::CrashedRestore(const Model& m)
+    : Restore(m)
+    , cut(anyCut(6, "vantrel", 60, 1, "unzip.exe", 10))
+{
+    choice.answers = Answers::Yes;
+    choice.goOnWithoutManifest = false;
+    choice.saveSettingsDuringWait = false;
+    choice.exitDuringWait = false;
+    checkPreconditions(m);
+}
+
+CrashedRestore::CrashedRestore(Choice c, Cut k)
+    : Restore(std::move(c))
+    , cut(std::move(k))
+{
+}
+
+void CrashedRestore::checkPreconditions(const Model& m) const
+{
+    Restore::checkPreconditions(m);
+    RC_PRE(restoreCanBeCut(m, *this));
+}
+
+void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
+{
+    const Model next = nextState(m);
+    Model before = m;
+    applyForeignWininit(before, choice.foreignWininit);
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    writeForeignWininit(sut, choice.foreignWininit);
+
+    std::vector<std::string> items;
+    for (const int number : choice.items)
+        items.emplace_back(kItemNames[static_cast<std::size_t>(number - 1)]);
+    std::vector<std::string> files;
+    for (const int file : choice.userFiles)
+        files.emplace_back(kUserFiles[static_cast<std::size_t>(file)].dosPath);
+    const auto ran = sut.vantrel({"restore", std::to_string(choice.slot + 1), "--yes", "--only", joinedList(items),
+                                  "--user-files", joinedList(files), "--no-restart"},
+                                 cut.crashAt());
+    std::vector<std::string> problems;
+    // The questions come before any file changes, and name the
+    // configuration as it was saved.
+    if (ran.output.find("following configuration ?\n  " + slot.description + "\n") == std::string::npos)
+        problems.push_back("the restore did not ask about \"" + slot.description + "\"");
+
+    // The next start of Vantrel, then of the machine.
+    sut.startProgram();
+    takeUpUserChoices(m, sut);
+    for (const auto& problem : sut.nextStart())
+        problems.push_back("at the next start: " + problem);
+    const bool asBefore = checkBeforeOrAfter(before, next, sut, problems);
+    if (told(sut.recovered(), "The restore has been undone") && !asBefore)
+        problems.push_back("the user is told the restore was undone, and the files are as after it");
+    if (told(sut.recovered(), "The restore has been finished") && asBefore)
+        problems.push_back("the user is told the restore was finished, and the files are as before it");
+    if (!problems.empty())
+        problems.push_back("the cut-short run said: " + ran.output);
+    failOn(problems);
+    if (!asBefore) {
+        expectSteady(next, sut);
+        return;
+    }
+    // The user restores again, and the machine restarts.
+    Attempt attempt = start(sut, slot, false);
+    if (!attempt.restartRequested)
+        problems.push_back("the restore again did not ask for the restart");
+    try {
+        sut.program().WriteSettings();
+    } catch (const platform::DosError&) {
+    }
+    for (const auto& problem : sut.nextStart())
+        problems.push_back("at the next start: " + problem);
+    sut.startProgram();
+    takeUpUserChoices(m, sut);
+    failOn(problems, attempt.boxes);
+    expectSteady(next, sut);
+}
+
+void CrashedRestore::show(std::ostream& os) const
+{
+    os << "CrashedRestore {" << cut << ", ";
+    Restore::show(os);
+    os << "}";
+}
+
+CrashedNextStart::CrashedNextStart(const Model& m)
+    : Restore(m)
+    , cut(anyCut(3, "Wininit.exe", 30, 2, "kestrun", 6))
+{
+    choice.answers = Answers::Yes;
+    choice.goOnWithoutManifest = false;
+    choice.saveSettingsDuringWait = false;
+    choice.exitDuringWait = false;
+    checkPreconditions(m);
+}
+
+CrashedNextStart::CrashedNextStart(Choice c, Cut k)
+    : Restore(std::move(c))
+    , cut(std::move(k))
+{
+}
+
+void CrashedNextStart::checkPreconditions(const Model& m) const
+{
+    Restore::checkPreconditions(m);
+    RC_PRE(restoreCanBeCut(m, *this));
+}
+
+void CrashedNextStart::run(const Model& m, SafeUnderTest& sut) const
+{
+    const Model next = nextState(m);
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    writeForeignWininit(sut, choice.foreignWininit);
+    Attempt attempt = start(sut, slot, false);
+    std::vector<std::string> problems;
+    if (!attempt.restartRequested)
+        problems.push_back("the restore did not ask for the restart");
+    // Windows closes the window, which writes the settings.
+    try {
+        sut.program().WriteSettings();
+    } catch (const platform::DosError&) {
+    }
+    // The next start of the machine, its programs each in a process of its
+    // own, one of them cut short.
+    std::string said;
+    const auto at = [&](const char* program) {
+        return cut.program == program ? std::optional<std::string>(cut.crashAt()) : std::optional<std::string>();
+    };
+    const auto waiting = sut.handOffLeft();
+    if (std::any_of(waiting.begin(), waiting.end(), [](const std::string& l) { return l.starts_with("WININIT.INI"); }))
+        said += sut.wininit(at("Wininit.exe")).output;
+    if (sut.takeRunOnce())
+        said += sut.kestrun(at("kestrun")).output;
+    // The next start of Vantrel, then of the machine, finish it.
+    sut.startProgram();
+    takeUpUserChoices(m, sut);
+    for (const auto& problem : sut.nextStart())
+        problems.push_back("at the next start: " + problem);
+    if (!problems.empty())
+        problems.push_back("the next start cut short said: " + said);
+    failOn(problems, attempt.boxes);
+    expectSteady(next, sut);
+    for (const auto& left : leftOver(sut))
+        problems.push_back(left);
+    failOn(problems);
+}
+
+void CrashedNextStart::show(std::ostream& os) const
+{
+    os << "CrashedNextStart {" << cut << ", ";
+    Restore::show(os);
+    os << "}";
+}
+
 // ---------------------------------------------------------------------------
 
 rc::Gen<CommandPtr> anyCommand(const Model& m)
@@ -1199,6 +1590,9 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(2, static_cast<SaveAtWindow*>(nullptr)),
         of(2, static_cast<RestoreAtWindow*>(nullptr)),
         of(1, static_cast<DeleteAtWindow*>(nullptr)),
+        of(2, static_cast<CrashedSave*>(nullptr)),
+        of(2, static_cast<CrashedRestore*>(nullptr)),
+        of(1, static_cast<CrashedNextStart*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
         // (the lock they share) joins here as a step of its own.
     });

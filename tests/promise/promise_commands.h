@@ -197,6 +197,9 @@ struct Restore : Command {
         bool goOnWithoutManifest = false; // the answer to a missing manifest
         bool saveSettingsDuringWait = false; // "Save settings ?" answered Yes
         bool exitDuringWait = false;         // the Save tab's Exit, when it is enabled
+        // Another program's WININIT.INI waits when the restore starts.
+        enum class Foreign { None, WithRename, WithoutRename };
+        Foreign foreignWininit = Foreign::None;
     };
     explicit Restore(const Model& m);
     explicit Restore(Choice choice);
@@ -267,8 +270,55 @@ struct DamageArchive : Command {
     bool favorites;
 };
 
-// The next start of Windows with kestrun while a save runs beside it comes
-// here as a command of its own, and joins anyCommand.
+// Where a run of one of the machine's programs is cut short: before its
+// `step`th change of a file, as a kill or as a power cut that first takes
+// back what was not flushed.
+struct Cut {
+    std::string program; // vantrel, zip.exe, unzip.exe, Wininit.exe, kestrun
+    int step = 1;
+    bool powerCut = false;
+    std::string crashAt() const;
+    bool operator==(const Cut&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Cut& cut);
+
+// `vantrel save` on the command line, cut short; then the next start of
+// Vantrel. The slot is entirely the earlier configuration or entirely the
+// new one, as the user is told; when it is the earlier one the user saves
+// again, so that the slot is the new one after all.
+struct CrashedSave : Save {
+    explicit CrashedSave(const Model& m);
+    CrashedSave(int slot, std::string description, Cut cut);
+    void checkPreconditions(const Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    Cut cut;
+};
+
+// `vantrel restore --only ... --user-files ... --no-restart`, cut short;
+// then the next start of Vantrel and of the machine. Every file is as
+// before the restore or as after it, as the user is told; when it is as
+// before, the user restores again and restarts.
+struct CrashedRestore : Restore {
+    explicit CrashedRestore(const Model& m);
+    CrashedRestore(Choice choice, Cut cut);
+    void checkPreconditions(const Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    Cut cut;
+};
+
+// A whole restore, then the next start of the machine with Wininit.exe or
+// kestrun cut short; then the next start of Vantrel and of the machine,
+// which finish it.
+struct CrashedNextStart : Restore {
+    explicit CrashedNextStart(const Model& m);
+    CrashedNextStart(Choice choice, Cut cut);
+    void checkPreconditions(const Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    Cut cut;
+};
 
 // A random next command for the model.
 rc::Gen<CommandPtr> anyCommand(const Model& m);

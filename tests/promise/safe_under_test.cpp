@@ -6,6 +6,8 @@
 #include "platform/file_attributes.h"
 #include "platform/machine_root.h"
 #include "platform/registry.h"
+#include "restore/start_recovery.h"
+#include "support/crash_runs.h"
 #include "support/run_program.h"
 #include "wininit/wininit.h"
 
@@ -103,9 +105,10 @@ SafeUnderTest::SafeUnderTest()
     : machineVariable_(platform::kMachineVariable, fixture_.machine().root().string())
     , services_(fixture_.services().withBoxes(boxes_))
 {
-    for (const char* program : {"zip.exe", "unzip.exe"})
-        fs::copy_file(testing::programFolder() / program, fixture_.programFolder() / program);
-    fs::copy_file(testing::programFolder() / "Wininit.exe", hostPath("WINDOWS") / "Wininit.exe");
+    // The programs run as the machine's own, each from its place there.
+    for (const char* program : {"zip.exe", "unzip.exe", "vantrel", "kestrun"})
+        testing::placeProgram(program, fixture_.programFolder() / program);
+    testing::placeProgram("Wininit.exe", hostPath("WINDOWS") / "Wininit.exe");
     for (const auto& file : kUserFiles) {
         if (!fs::exists(hostPath(file.hostPath)))
             writeFile(file.hostPath, std::string("first text of ") + file.dosPath + "\r\n");
@@ -120,6 +123,7 @@ SafeUnderTest::SafeUnderTest()
 
 void SafeUnderTest::startProgram()
 {
+    recovered_ = restore::recoverAtStart(services_);
     catalogue_ = std::make_unique<catalogue::Catalogue>(services_, [] { return std::string("09-08-1997"); });
     auto& state = catalogue_->state();
     state.windowsDirectory = "C:\\WINDOWS";
@@ -221,6 +225,9 @@ std::vector<std::string> SafeUnderTest::handOffLeft()
 std::vector<std::string> SafeUnderTest::nextStart()
 {
     std::vector<std::string> problems;
+    // As the machine's start does it for the Vantrel installed on it.
+    for (const auto& told : restore::recoverAtStart(services_))
+        recovered_.push_back(told);
     if (findBelow(hostPath("WINDOWS"), "WININIT.INI")) {
         std::ostringstream err;
         if (tools::runWininit(fixture_.machine().machine(), "C:\\WINDOWS", err) != 0)
@@ -241,7 +248,41 @@ std::vector<std::string> SafeUnderTest::nextStart()
         if (!log.str().empty())
             problems.push_back("kestrun: " + visible(log.str()));
     }
+    for (const auto& told : restore::recoverAtStart(services_))
+        recovered_.push_back(told);
     return problems;
+}
+
+SafeUnderTest::ChildRun SafeUnderTest::runChild(const fs::path& program, const std::vector<std::string>& arguments,
+                                                const std::optional<std::string>& crashAt)
+{
+    const testing::ScopedEnv crash("VANTREL_CRASH_AT", crashAt);
+    const testing::ScopedEnv notice("KESTRUN_NOTICE_MS", std::string("1"));
+    const testing::ScopedEnv display("QT_QPA_PLATFORM", std::string("offscreen"));
+    const auto ran = testing::runProgram(program, arguments, fixture_.machine().root());
+    return {ran.exitCode, ran.out + ran.err};
+}
+
+SafeUnderTest::ChildRun SafeUnderTest::vantrel(const std::vector<std::string>& arguments,
+                                               const std::optional<std::string>& crashAt)
+{
+    return runChild(fixture_.programFolder() / "vantrel", arguments, crashAt);
+}
+
+SafeUnderTest::ChildRun SafeUnderTest::wininit(const std::optional<std::string>& crashAt)
+{
+    return runChild(hostPath("WINDOWS") / "Wininit.exe", {}, crashAt);
+}
+
+SafeUnderTest::ChildRun SafeUnderTest::kestrun(const std::optional<std::string>& crashAt)
+{
+    return runChild(fixture_.programFolder() / "kestrun", {}, crashAt);
+}
+
+bool SafeUnderTest::takeRunOnce()
+{
+    const auto commands = runOnceCommands(true);
+    return !commands.empty();
 }
 
 std::vector<std::string> driveDifferences(const DriveFiles& now, const DriveFiles& expected)

@@ -107,9 +107,11 @@ public:
     SafeUnderTest(const SafeUnderTest&) = delete;
     SafeUnderTest& operator=(const SafeUnderTest&) = delete;
 
-    // A new run of vantrel: what start-up reads from the registry, then the
-    // settings file.
+    // A new run of vantrel: first what every start does with a save or a
+    // restore cut short (what it tells the user is kept in recovered()),
+    // then what start-up reads from the registry, then the settings file.
     void startProgram();
+    const std::vector<std::string>& recovered() const { return recovered_; }
     catalogue::Catalogue& program() { return *catalogue_; }
     services::ProgramServices& services() { return services_; }
     AnsweringBoxes& boxes() { return boxes_; }
@@ -127,16 +129,35 @@ public:
     std::vector<std::string> handOffLeft();
     bool stagingFolderExists();
 
-    // The next start of Windows, as the machine does it: WININIT.INI
-    // carried out by Wininit, then each RunOnce value deleted and its
-    // command run (kestrun's cleanup). One line for each thing that went
-    // wrong.
+    // The next start of Windows, as the machine does it: a save or a
+    // restore cut short finished or undone, WININIT.INI carried out by
+    // Wininit, then each RunOnce value deleted and its command run
+    // (kestrun's cleanup), then a finished restore's record removed. One
+    // line for each thing that went wrong.
     std::vector<std::string> nextStart();
+
+    // The machine's programs as they run on it, each in a process of its
+    // own: `vantrel ARGUMENTS`, Wininit.exe, kestrun; `crashAt`, when set,
+    // is the fault point's VANTREL_CRASH_AT ("vantrel:12:powercut").
+    struct ChildRun {
+        int exitCode = -1;
+        std::string output; // standard output and error
+    };
+    ChildRun vantrel(const std::vector<std::string>& arguments, const std::optional<std::string>& crashAt = {});
+    ChildRun wininit(const std::optional<std::string>& crashAt = {});
+    ChildRun kestrun(const std::optional<std::string>& crashAt = {});
+    // kestrun's RunOnce value, taken out as the start takes it before it runs
+    // the command; whether there was one.
+    bool takeRunOnce();
 
 private:
     std::vector<std::string> runOnceCommands(bool remove);
 
+    ChildRun runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::optional<std::string>& crashAt);
+
     testing::ProgramFixture fixture_ {testing::TestMachine::Content::Template};
+    std::vector<std::string> recovered_;
     testing::ScopedEnv machineVariable_;
     AnsweringBoxes boxes_ {AnsweringBoxes::Unscripted::DefaultButton, kAnswersToQuestions};
     services::ProgramServices services_;

@@ -98,39 +98,46 @@ const std::vector<Call>& cleanRestore()
         c.push_back({Operation::Exists, "C:\\Temp", Step::Stops});
         c.push_back({Operation::Exists, "c:\\temp\\Vantrel", Step::Stops});
         c.push_back({Operation::MakeDirectory, "C:\\temp\\vantrel", Step::Stops});
-        for (int i = 0; i < 2; ++i) { // before each unpack
-            for (auto& call : directory(Step::PassedOver))
-                c.push_back(call);
-        }
+        for (auto& call : directory(Step::PassedOver)) // before the unpack
+            c.push_back(call);
         const struct {
             const char* staged;
             const char* target;
             const char* keeps;
-        } bootFiles[] {{"autoexec.bat", "C:\\autoexec.bat", "AUTOEXEC.BAT"},
-                       {"config.sys", "C:\\config.sys", "CONFIG.SYS"},
-                       {"autoexec.dos", "C:\\autoexec.dos", "AUTOEXEC.DOS"},
-                       {"config.dos", "C:\\config.dos", "CONFIG.DOS"}};
-        // A copy back: the staged file's attributes, the copy, the check
-        // that the target has them, and the staged file goes.
-        const auto copyBack = [&](const std::string& staged, const std::string& target, const std::string& keeps) {
-            c.push_back({Operation::Attributes, staged, Step::PassedOver});
-            c.push_back({Operation::CopyFile, staged + " -> " + target, Step::PutBack, keeps, target});
-            c.push_back({Operation::Attributes, target, Step::PassedOver});
-            c.push_back({Operation::DeleteFiles, staged, Step::PassedOver});
-        };
-        for (const auto& file : bootFiles)
-            copyBack(std::string("C:\\temp\\vantrel\\") + file.staged, file.target, file.keeps);
-        c.push_back({Operation::Exists, "C:\\temp\\vantrel\\msdos.sys", Step::PutBack, "MSDOS.SYS", "C:\\Msdos.sys"});
-        c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS", "C:\\Msdos.sys"});
-        c.push_back({Operation::CopyFile, "C:\\temp\\vantrel\\msdos.sys -> C:\\Msdos.sys", Step::PutBack, "MSDOS.SYS",
-                     "C:\\Msdos.sys"});
-        // The copy carried the attributes along: a failure to set them
-        // again, or to look at them, leaves them as they should be.
-        c.push_back({Operation::SetAttributes, "C:\\Msdos.sys", Step::PassedOver});
-        c.push_back({Operation::Attributes, "C:\\Msdos.sys", Step::PassedOver});
-        c.push_back({Operation::DeleteFiles, "C:\\temp\\vantrel\\msdos.sys", Step::PassedOver});
-        copyBack("C:\\temp\\vantrel\\bookmark.htm", "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm", kBookmark);
-        copyBack("C:\\temp\\vantrel\\Todo.txt", "C:\\My Documents\\Todo.txt", kUserFile);
+        } direct[] {{"autoexec.bat", "C:\\autoexec.bat", "AUTOEXEC.BAT"},
+                    {"config.sys", "C:\\config.sys", "CONFIG.SYS"},
+                    {"autoexec.dos", "C:\\autoexec.dos", "AUTOEXEC.DOS"},
+                    {"config.dos", "C:\\config.dos", "CONFIG.DOS"},
+                    {"msdos.sys", "C:\\Msdos.sys", "MSDOS.SYS"},
+                    {"bookmark.htm", "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm", kBookmark},
+                    {"Todo.txt", "C:\\My Documents\\Todo.txt", kUserFile}};
+        // What the restore will replace, before anything changes: each
+        // staged copy that is to take a place (one that cannot be looked at
+        // is not put back), the folders the favorites land in, the staged
+        // copies the next start moves, and whether a restore marker waits.
+        for (const auto& file : direct)
+            c.push_back({Operation::Exists, std::string("C:\\temp\\vantrel\\") + file.staged, Step::PutBack,
+                         file.keeps, file.target});
+        for (const char* folder : {"C:\\WINDOWS", "C:\\WINDOWS\\Favorites", "C:\\WINDOWS\\Favorites\\Links",
+                                   "C:\\WINDOWS\\Favorites\\News and Weather",
+                                   "C:\\WINDOWS\\Favorites\\Software Updates"})
+            c.push_back({Operation::Exists, folder, Step::PassedOver});
+        for (const auto& [staged, keeps] : kScheduled)
+            c.push_back({Operation::Exists, "C:\\temp\\vantrel\\" + staged, Step::PassedOver});
+        c.push_back({Operation::Exists, std::string(kProgramDirectory) + "\\Restore.ini", Step::PassedOver});
+        for (auto& call : directory(Step::PassedOver)) // before the favorites' unpack
+            c.push_back(call);
+        // Each staged copy takes its place by rename, with the attributes
+        // it has; a look at them that fails passes them over. Msdos.sys
+        // gets its own before it moves.
+        for (const auto& file : direct) {
+            const std::string staged = std::string("C:\\temp\\vantrel\\") + file.staged;
+            if (std::string_view(file.staged) == "msdos.sys")
+                c.push_back({Operation::SetAttributes, staged, Step::PassedOver});
+            else
+                c.push_back({Operation::Attributes, staged, Step::PassedOver});
+            c.push_back({Operation::Attributes, file.target, Step::PassedOver});
+        }
         // The hand-off: the RunOnce value, the settings file with the
         // restore marker, then the entries for the staged copies there.
         for (int i = 0; i < 2; ++i) {

@@ -155,6 +155,24 @@ INSTANTIATE_TEST_SUITE_P(Table, BootWithTheLockHeld,
                                            HeldLockCase {"HolderStaysPastTheWait", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Wininit.exe cut short leaves WININIT.INI: the start runs it again, and
+// what the first run did not get to is carried out before RunOnce runs
+// kestrun, which would otherwise find staged copies nobody moves.
+TEST_F(Boot, RunsWininitAgainWhileWininitIniRemains)
+{
+    m.put("temp/vantrel/win.ini", "[windows]\r\nrestored=1\r\n");
+    m.put("WINDOWS/WININIT.INI", "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n"
+                                 "C:\\WINDOWS\\win.ini=C:\\temp\\vantrel\\win.ini\r\n");
+    runOnce("After", appendWord("after"));
+    // Every run is killed before its second change of a file.
+    const ScopedEnv crash("VANTREL_CRASH_AT", std::string("Wininit.exe:2"));
+    const Outcome out = boot();
+    EXPECT_EQ(readBytes(windows() / "SYSTEM.INI"), "[boot]\r\nshell=Explorer.exe\r\nrestored=1\r\n");
+    EXPECT_EQ(readBytes(windows() / "WIN.INI"), "[windows]\r\nrestored=1\r\n") << out.out << out.err;
+    EXPECT_FALSE(fs::exists(windows() / "WININIT.INI"));
+    EXPECT_EQ(readBytes(windows() / "order.txt"), "after\n");
+}
+
 TEST_F(Boot, DeletesAValueBeforeItsCommandRuns)
 {
     fs::copy_file(programFolder() / "vantrel-machine", m.driveC() / "progs" / "vantrel-machine");

@@ -1,5 +1,7 @@
 #include "archivers/descriptor_source.h"
 
+#include "platform/mutations.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -183,7 +185,7 @@ struct Writing {
         buffer.clear();
         position = bufferAt = end = 0;
         behind = 0;
-        if (::ftruncate(state.output, 0) != 0)
+        if (vantrel::platform::mutations::truncateTo(state.output, 0) != 0)
             return failed(error, ZIP_ER_WRITE, errno);
         return 0;
     }
@@ -224,7 +226,7 @@ zip_int64_t writingCallback(void* user, void* data, zip_uint64_t length, zip_sou
         self->buffer.clear();
         // A work file given up is removed after; emptying it only returns
         // its room sooner, so a failure here changes nothing.
-        if (::ftruncate(self->state.output, 0) != 0)
+        if (vantrel::platform::mutations::truncateTo(self->state.output, 0) != 0)
             return 0;
         return 0;
     case ZIP_SOURCE_REMOVE: self->state.removed = true; return 0;

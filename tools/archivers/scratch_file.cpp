@@ -1,6 +1,7 @@
 #include "archivers/scratch_file.h"
 
 #include "leftovers/owned_scratch.h"
+#include "platform/mutations.h"
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 
@@ -41,7 +42,7 @@ ScratchFile::ScratchFile(int dir, std::string name, std::string_view tag, std::s
     if (!platform::isSingleComponent(name_))
         throw platform::DosError(platform::dos_errors::BadFileName, shown_);
     if (anonymous) {
-        fd_.reset(::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        fd_.reset(platform::mutations::createUnnamed(dir_, O_RDWR, mode));
         if (fd_)
             return;
         // A file system without unnamed files takes a named one; any other
@@ -56,7 +57,7 @@ ScratchFile::~ScratchFile()
 {
     if (!placed_ && !scratch_.empty()) {
         fd_.reset();
-        ::unlinkat(dir_, scratch_.c_str(), 0);
+        platform::mutations::unlinkAt(dir_, scratch_.c_str(), 0);
     }
 }
 
@@ -64,7 +65,7 @@ void ScratchFile::makeNamed(mode_t mode)
 {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const std::string candidate = scratchName(name_, tag_);
-        const int fd = platform::openEntry(dir_, candidate, O_RDWR | O_CREAT | O_EXCL, mode);
+        const int fd = platform::mutations::createAt(dir_, candidate.c_str(), O_RDWR | O_EXCL, mode);
         if (fd >= 0) {
             fd_.reset(fd);
             scratch_ = candidate;
@@ -85,13 +86,13 @@ void ScratchFile::doneWriting()
 // Gives the unnamed file the entry `entry`, which must not exist.
 void ScratchFile::linkTo(const std::string& entry)
 {
-    if (::linkat(fd_.get(), "", dir_, entry.c_str(), AT_EMPTY_PATH) == 0)
+    if (platform::mutations::linkAt(fd_.get(), "", dir_, entry.c_str(), AT_EMPTY_PATH) == 0)
         return;
     if (errno == EEXIST)
         throw platform::DosError::fromHost(EEXIST, shown_);
     // Without the right to link a descriptor itself, its /proc entry serves.
     const std::string proc = platform::descriptorPath(fd_.get());
-    if (::linkat(AT_FDCWD, proc.c_str(), dir_, entry.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (platform::mutations::linkAt(AT_FDCWD, proc.c_str(), dir_, entry.c_str(), AT_SYMLINK_FOLLOW) != 0)
         throw platform::DosError::fromHost(errno, shown_);
 }
 
@@ -121,7 +122,7 @@ bool ScratchFile::place(bool replace)
         }
     }
     const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-    if (::renameat2(dir_, scratch_.c_str(), dir_, name_.c_str(), flags) != 0) {
+    if (platform::mutations::renameAt(dir_, scratch_.c_str(), dir_, name_.c_str(), flags) != 0) {
         const int error = errno;
         if (error == EEXIST && !replace)
             return false; // the destructor removes the scratch file
@@ -135,7 +136,7 @@ platform::UniqueFd anonymousFile(int dir, std::string_view tag, std::string_view
 {
     ScratchFile file(dir, "work", tag, std::string(shown), 0600);
     if (!file.anonymous())
-        ::unlinkat(dir, file.scratch_.c_str(), 0);
+        platform::mutations::unlinkAt(dir, file.scratch_.c_str(), 0);
     file.scratch_.clear();
     return std::move(file.fd_);
 }

@@ -2,6 +2,7 @@
 
 #include "archivers/sorted_entries.h"
 #include "leftovers/owned_scratch.h"
+#include "platform/mutations.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -35,16 +36,16 @@ void removeFolder(int parent, const std::string& name)
 {
     const platform::UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder) {
-        ::fchmod(folder.get(), S_IRWXU);
+        platform::mutations::changeMode(folder.get(), S_IRWXU);
         for (const auto& entry : sortedEntries(folder.get())) {
             struct stat st {};
             if (::fstatat(folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
                 removeFolder(folder.get(), entry);
             else
-                ::unlinkat(folder.get(), entry.c_str(), 0);
+                platform::mutations::unlinkAt(folder.get(), entry.c_str(), 0);
         }
     }
-    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    platform::mutations::unlinkAt(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 } // namespace
@@ -72,7 +73,7 @@ std::vector<std::string> removeScratchLeftovers(int dir)
             continue;
         if (folder)
             removeFolder(dir, name);
-        else if (::unlinkat(dir, name.c_str(), 0) != 0)
+        else if (platform::mutations::unlinkAt(dir, name.c_str(), 0) != 0)
             continue;
         removed.push_back(name);
     }

@@ -5,6 +5,7 @@
 #include "archivers/scratch_file.h"
 #include "archivers/scratch_leftovers.h"
 #include "archivers/zip_handle.h"
+#include "platform/mutations.h"
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
@@ -108,7 +109,7 @@ private:
             if (folder.exists)
                 continue;
             const int parent = plan_.folders[folder.parent].fd.get();
-            if (::mkdirat(parent, folder.name.c_str(), 0777) == 0) {
+            if (platform::mutations::makeFolderAt(parent, folder.name.c_str(), 0777) == 0) {
                 made_[i] = true;
                 touched_.insert(folder.parent);
                 if (!quiet_)
@@ -134,7 +135,7 @@ private:
     {
         for (std::size_t i = plan_.folders.size(); i-- > 1;) {
             if (made_[i])
-                ::unlinkat(plan_.folders[plan_.folders[i].parent].fd.get(), plan_.folders[i].name.c_str(),
+                platform::mutations::unlinkAt(plan_.folders[plan_.folders[i].parent].fd.get(), plan_.folders[i].name.c_str(),
                            AT_REMOVEDIR);
         }
     }
@@ -238,9 +239,9 @@ private:
         if (file.attributes != 0)
             platform::writeDescriptorAttributes(fd, file.attributes, file.shown);
         const struct timespec times[2] = {{entry.modified, 0}, {entry.modified, 0}};
-        if (::futimens(fd, times) != 0)
+        if (platform::mutations::setTimes(fd, times) != 0)
             throw platform::DosError::fromHost(errno, file.shown);
-        if (plan_.files.size() <= kFlushEachUpTo && ::fsync(fd) != 0)
+        if (plan_.files.size() <= kFlushEachUpTo && platform::mutations::flush(fd) != 0)
             throw platform::DosError::fromHost(errno, file.shown);
         scratch->doneWriting();
         return scratch;
@@ -257,7 +258,7 @@ private:
                 devices.try_emplace(st.st_dev, fd);
         }
         for (const auto& [device, fd] : devices) {
-            if (::syncfs(fd) != 0)
+            if (platform::mutations::flushFileSystem(fd) != 0)
                 problem(unzip_exit::Error, "cannot flush what was unpacked: " + platform::DosError::fromHost(errno, "").cause());
         }
     }

@@ -8,6 +8,7 @@
 #include "archivers/scratch_file.h"
 #include "archivers/scratch_leftovers.h"
 #include "archivers/zip_handle.h"
+#include "platform/mutations.h"
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
@@ -524,9 +525,9 @@ private:
         const int fd = output_->descriptor();
         if (options_.archiveTime) {
             const struct timespec times[2] = {{newest_, 0}, {newest_, 0}};
-            ::futimens(fd, times);
+            platform::mutations::setTimes(fd, times);
         }
-        if (::fsync(fd) != 0)
+        if (platform::mutations::flush(fd) != 0)
             return failure(zip_exit::WriteError,
                            "cannot write " + place_.shown + ": " + platform::DosError::fromHost(errno, "").cause());
         try {

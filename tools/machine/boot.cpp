@@ -10,6 +10,7 @@
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/folder_lock.h"
+#include "platform/hosted_directory_search.h"
 #include "platform/hosted_file_system.h"
 #include "platform/host_entry_lookup.h"
 #include "platform/machine.h"
@@ -17,6 +18,11 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/windows_directory.h"
+#include "restore/start_recovery.h"
+#include "services/file_dialog.h"
+#include "services/message_box.h"
+#include "services/program_services.h"
+#include "services/short_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,17 +171,71 @@ UniqueFd programFolderOf(Machine& machine)
     }
 }
 
+int runWininitOnce(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
+                   std::ostream& err);
+
+// What a start of Vantrel tells the user, at the machine's start a line of
+// the boot log; no question is asked there.
+class LoggedBoxes final : public services::MessageBoxService {
+public:
+    explicit LoggedBoxes(std::ostream& out)
+        : out_(out)
+    {
+    }
+    services::MessageAnswer show(const services::MessageBoxRequest& request) override
+    {
+        std::string text = request.text;
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        out_ << "Vantrel: " << text << '\n' << std::flush;
+        return services::defaultAnswer(request);
+    }
+
+private:
+    std::ostream& out_;
+};
+
+class NoFileDialog final : public services::FileDialogService {
+public:
+    std::string showOpen(const services::FileOpenRequest&) override { return {}; }
+};
+
+// A save or a restore of the installed Vantrel that a crash cut short is
+// finished or undone before Windows' own start carries anything out, and a
+// finished restore's record goes once its next start is done.
+void recoverInstalledVantrel(Machine& machine, std::ostream& out)
+{
+    fs::path folder;
+    try {
+        folder = machine.resolve(kProgramFolder);
+    } catch (const DosError&) {
+        return;
+    }
+    std::error_code error;
+    if (!fs::is_directory(folder, error) || !staysOnItsDrive(machine, kProgramFolder))
+        return;
+    HostedFileSystem files(machine);
+    HostedDirectorySearch search(machine);
+    Registry registry(machine.root());
+    LoggedBoxes boxes(out);
+    NoFileDialog dialog;
+    services::ShortPathNames shortNames(search, boxes);
+    services::ProgramServices services {machine, files,      search, registry, boxes, dialog, shortNames,
+                                        std::string(kProgramFolder), folder};
+    for (const auto& text : restore::recoverAtStart(services))
+        boxes.show({text, services::MessageButtons::Ok, services::MessageIcon::Information,
+                    services::DefaultButton::First, "Message"});
+}
+
+// How often the start runs Wininit.exe while WININIT.INI remains (a run
+// that was cut short leaves it, and a second carries out what is left).
+constexpr int kWininitRuns = 3;
+
 int runWininitIfWaiting(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
                         std::ostream& err)
 {
     HostedFileSystem files(machine);
     if (!files.exists(windows + "\\WININIT.INI"))
         return 0;
-    const auto wininit = findMachineProgram(machine, windows + "\\Wininit.exe");
-    if (!wininit) {
-        err << "boot: WININIT.INI waits in " << windows << ", but Wininit.exe is not there\n";
-        return 1;
-    }
     // Wininit.exe moves the staged copies out of the staging folder: not
     // while a save or a restore works there.
     std::optional<FolderLock> lock;
@@ -190,6 +250,20 @@ int runWininitIfWaiting(Machine& machine, const fs::path& root, const std::strin
                 << '\n';
             return 1;
         }
+    }
+    int result = 0;
+    for (int run = 0; run < kWininitRuns && files.exists(windows + "\\WININIT.INI"); ++run)
+        result = runWininitOnce(machine, root, windows, out, err);
+    return result;
+}
+
+int runWininitOnce(Machine& machine, const fs::path& root, const std::string& windows, std::ostream& out,
+                   std::ostream& err)
+{
+    const auto wininit = findMachineProgram(machine, windows + "\\Wininit.exe");
+    if (!wininit) {
+        err << "boot: WININIT.INI waits in " << windows << ", but Wininit.exe is not there\n";
+        return 1;
     }
     out << "Running " << windows << '\\' << wininit->filename().string() << '\n' << std::flush;
     SpawnRequest request;
@@ -378,8 +452,10 @@ int bootMachine(const fs::path& root, std::ostream& out, std::ostream& err)
     }
     out << "Starting the machine at " << root.string() << '\n' << std::flush;
     removeLeftovers(root, out);
+    recoverInstalledVantrel(machine, out);
     const int wininit = runWininitIfWaiting(machine, root, windows, out, err);
     const int runOnce = runOnceValues(machine, windows, out, err);
+    recoverInstalledVantrel(machine, out);
     out << "The machine has started.\n";
     return wininit != 0 || runOnce != 0 ? 1 : 0;
 }

@@ -10,12 +10,15 @@
 namespace vantrel::tools {
 
 // Starts the machine at `root` as it starts after a restart: first what
-// killed tool runs left goes (removeLeftovers); then, when
-// WININIT.INI waits in the Windows directory, Wininit.exe from there; then
-// each value under HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce,
-// in stored order, deleted from the registry before its command line runs
-// and waited for. Returns 0, or 1 when something could not be done (each
-// such thing is one line on `err`).
+// killed tool runs left goes (removeLeftovers), and a save or a restore of
+// the Vantrel installed in C:\progs\vantrel1_0 that a crash cut short is
+// finished or undone (a line on `out` says which); then, while WININIT.INI
+// waits in the Windows directory, Wininit.exe from there (again when a run
+// was cut short, at most three times); then each value under
+// HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce, in stored order,
+// deleted from the registry before its command line runs and waited for;
+// last, a finished restore's record goes. Returns 0, or 1 when something
+// could not be done (each such thing is one line on `err`).
 int bootMachine(const std::filesystem::path& root, std::ostream& out, std::ostream& err);
 
 // The programs of Vantrel that may ask for a restart.
