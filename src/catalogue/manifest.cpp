@@ -179,7 +179,7 @@ std::string failurePrompt(const std::string& name, const DosError& error, int fi
 
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state)
 {
-    WriteManifest(services, state, manifestFileName(state.selectedSlot));
+    WriteManifest(services, state, configurationFile(state.selectedSlot + 1, kManifestSuffix));
 }
 
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName)

@@ -4,7 +4,7 @@
 // rollForward and undone by rollBack, exactly.
 #include "platform/intent_record.h"
 #include "platform/unique_fd.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

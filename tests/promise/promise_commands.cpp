@@ -11,7 +11,7 @@
 #include "restore/restore_dialog.h"
 #include "restore/restore_process.h"
 #include "support/crash_runs.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

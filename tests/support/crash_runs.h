@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/run_program.h"
-#include "support/temp_dir.h"
+#include "kit/temp_dir.h"
 
 #include <filesystem>
 #include <map>
