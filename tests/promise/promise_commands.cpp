@@ -1279,13 +1279,14 @@ Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size
 }
 
 // A cut of the command line's own run: half of them counted from the
-// change that makes its record, where it puts what it made in place.
-Cut anyCutOfVantrel(int steps, const char* record, int stepsFromRecord)
+// change of a file whose name begins with `from`, where it starts to put
+// what it made in place.
+Cut anyCutOfVantrel(int steps, const char* from, int stepsFrom)
 {
     if (*rc::gen::arbitrary<bool>())
         return anyCut(1, "vantrel", steps, 0, "vantrel", steps);
-    Cut cut = anyCut(1, "vantrel", stepsFromRecord, 0, "vantrel", stepsFromRecord);
-    cut.from = record;
+    Cut cut = anyCut(1, "vantrel", stepsFrom, 0, "vantrel", stepsFrom);
+    cut.from = from;
     return cut;
 }
 
@@ -1330,7 +1331,7 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 
 CrashedSave::CrashedSave(const Model& m)
     : Save(*rc::gen::inRange(0, 5), "Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
-    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".vantrel.jnl", 30)
+    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".Config", 40)
                                                                   : anyCut(1, "zip.exe", 12, 0, "zip.exe", 12))
 {
     checkPreconditions(m);
@@ -1433,8 +1434,7 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
 
 CrashedRestore::CrashedRestore(const Model& m)
     : Restore(m)
-    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(60, "Restore.rec", 45)
-                                                                  : anyCut(1, "unzip.exe", 10, 0, "unzip.exe", 10))
+    , cut(anyCut(6, "vantrel", 55, 1, "unzip.exe", 10))
 {
     choice.answers = Answers::Yes;
     choice.goOnWithoutManifest = false;

@@ -279,8 +279,8 @@ struct Cut {
     int step = 1;
     bool powerCut = false;
     // When set, the steps count from the first change of a file whose name
-    // begins with this (the save's intent record, the restore's record), so
-    // that the cuts fall where an operation puts what it made in place.
+    // begins with this (a save's first work file of its slot's own files),
+    // so that the cuts fall where an operation puts what it made in place.
     std::string from;
     std::string crashAt() const;
     bool operator==(const Cut&) const = default;
