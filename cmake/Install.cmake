@@ -127,7 +127,7 @@ add_custom_command(
             -DSCREENSHOT_TOOL=$<TARGET_FILE:main-window-screenshot>
             -DWORK=${vantrel_generated}/screenshot-machine -DDATE_FILE=${vantrel_release_date}
             -DOUTPUT=${vantrel_screenshot} -P ${vantrel_packaging}/screenshot.cmake
-    DEPENDS main-window-screenshot vantrel-machine ${vantrel_programs} ${vantrel_program_files} ${vantrel_stamp}
+    DEPENDS main-window-screenshot vantrel-machine ${vantrel_program_outputs} ${vantrel_program_files} ${vantrel_stamp}
             ${vantrel_release_date} ${vantrel_packaging}/screenshot.cmake
     COMMENT "Taking the screenshot of the main window"
     VERBATIM)

@@ -26,6 +26,9 @@ struct Plan {
     std::string program;
     long crashAt = 0; // 0: never
     bool powerCut = false;
+    // With "PROGRAM:N@NAME", steps count from the first whose name begins
+    // with NAME (that one is step 1); none before it.
+    std::string from;
     std::string log;
 
     static const Plan& get()
@@ -47,10 +50,15 @@ struct Plan {
                 const std::string text(at);
                 const auto colon = text.find(':');
                 if (colon != std::string::npos && text.substr(0, colon) == p.program) {
-                    const std::string rest = text.substr(colon + 1);
-                    const auto second = rest.find(':');
-                    p.crashAt = std::strtol(rest.substr(0, second).c_str(), nullptr, 10);
-                    p.powerCut = second != std::string::npos && rest.substr(second + 1) == "powercut";
+                    std::string rest = text.substr(colon + 1);
+                    p.powerCut = rest.ends_with(":powercut");
+                    if (p.powerCut)
+                        rest.resize(rest.size() - std::string_view(":powercut").size());
+                    if (const auto at = rest.find('@'); at != std::string::npos) {
+                        p.from = rest.substr(at + 1);
+                        rest.resize(at);
+                    }
+                    p.crashAt = std::strtol(rest.c_str(), nullptr, 10);
                 }
             }
             return p;
@@ -303,7 +311,10 @@ void step(const char* kind, const char* name)
     if (!plan.watching())
         return;
     const std::lock_guard lock(guard());
-    const long number = ++stepsTaken();
+    static bool counting = plan.from.empty();
+    if (!counting && name != nullptr && std::string_view(name).starts_with(plan.from))
+        counting = true;
+    const long number = counting ? ++stepsTaken() : 0;
     if (!plan.log.empty()) {
         if (FILE* log = std::fopen(plan.log.c_str(), "a")) {
             std::fprintf(log, "%s %s %s\n", plan.program.c_str(), kind, name != nullptr ? name : "");

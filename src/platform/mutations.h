@@ -12,10 +12,12 @@ namespace vantrel::platform::mutations {
 //
 // VANTREL_CRASH_AT="PROGRAM:N" ends the program named PROGRAM (its file
 // name: vantrel, unzip.exe, Wininit.exe ...) with SIGKILL just before its
-// Nth step (counted from 1); "PROGRAM:N:powercut" first undoes every change
-// that was not flushed, as a machine that loses its power loses them: an
-// entry made, renamed or removed in a folder that was not flushed since,
-// and the content of a file that was not flushed since it was written.
+// Nth step (counted from 1); "PROGRAM:N@NAME" counts from the first step
+// whose name begins with NAME instead (that step is step 1). ":powercut"
+// after either first undoes every change that was not flushed, as a machine
+// that loses its power loses them: an entry made, renamed or removed in a
+// folder that was not flushed since, and the content of a file that was not
+// flushed since it was written.
 // VANTREL_CRASH_LOG=FILE appends one line for each step ("PROGRAM KIND
 // NAME") to FILE, so that a test knows how many steps a run has. Without
 // either, the calls are the plain system calls.

@@ -289,10 +289,10 @@ void RestoreCommit::prepare()
     record_.markerBefore = markerPresent(services_);
     record_.runOnceBefore = runOnceValue(services_);
     record_.state = RecordState::Prepared;
-    // Copies made across file systems are flushed; the links and the index
-    // reach the disk with the record folder, the folder with the program
-    // folder.
-    flushes_.flush();
+    // Copies made across file systems were flushed each; the links reach
+    // the disk with the index, which flushes the record folder, and that
+    // folder with the program folder.
+    flushes_ = FolderFlushes();
     folder_->write(record_);
     platform::syncFolder(programFolder_.get(), services_.programDirectory);
 }

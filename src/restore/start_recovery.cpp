@@ -3,8 +3,10 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
 #include "catalogue/slot_commit.h"
+#include "platform/beneath.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "platform/mutations.h"
 #include "platform/scratch_names.h"
 #include "platform/windows_directory.h"
 #include "restore/archive_contents.h"
@@ -16,6 +18,7 @@
 #include "services/registry_access.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace vantrel::restore {
 
@@ -109,6 +112,21 @@ void removeIdleStaging(services::ProgramServices& services)
     passOverDosError([&] { services.files.removeDirectory(catalogue::kStagingFolder); });
 }
 
+// A registry write cut short leaves its work file beside the hive.
+void removeRegistryScratch(services::ProgramServices& services)
+{
+    const platform::UniqueFd root(::open(services.machine.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
+        return;
+    bool removed = false;
+    for (const auto& name : platform::namesIn(root.get())) {
+        if (platform::isNewFileScratch(name) && (name.starts_with(".hklm.reg.") || name.starts_with(".hkcu.reg.")))
+            removed = platform::mutations::unlinkAt(root.get(), name.c_str(), 0) == 0 || removed;
+    }
+    if (removed)
+        platform::syncFolder(root.get(), services.machine.root().string());
+}
+
 } // namespace
 
 std::vector<std::string> recoverAtStart(services::ProgramServices& services)
@@ -134,6 +152,7 @@ std::vector<std::string> recoverAtStart(services::ProgramServices& services)
     step([&] { add(recoverRestore(services)); });
     step([&] { finishMarker(services, told); });
     step([&] { add(recoverRestore(services)); });
+    step([&] { removeRegistryScratch(services); });
     step([&] {
         const platform::UniqueFd programFolder = catalogue::openProgramFolder(services);
         if (!RecordFolder(programFolder.get(), services.programDirectory).exists())

@@ -111,6 +111,11 @@ std::vector<std::string> handOffLeft(const CrashRuns& runs)
         left.push_back("the staging folder");
     for (const auto& scratch : scratchLeftBelow(runs.copyDriveC()))
         left.push_back(scratch);
+    // The registry's work files lie beside its hives.
+    for (const auto& entry : fs::directory_iterator(runs.copy())) {
+        if (entry.path().filename().string().find(".vtmp-") != std::string::npos)
+            left.push_back(entry.path().filename().string());
+    }
     return left;
 }
 

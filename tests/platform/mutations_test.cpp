@@ -46,6 +46,16 @@ TEST(Mutations, TheLogNamesEveryStepOfTheRun)
     EXPECT_EQ(std::count(steps.begin(), steps.end(), '\n'), 11) << steps;
 }
 
+TEST(Mutations, StepsCanCountFromANamedStep)
+{
+    // The unlink of old.txt is the first step counted; the rename of kept.txt
+    // the second.
+    int code = -1;
+    const Files left = runProbe("mutation-probe:2@old.txt", code);
+    EXPECT_EQ(code, 128 + 9);
+    EXPECT_EQ(left, (Files {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"kept.txt", "kept"}}));
+}
+
 TEST(Mutations, AKillEndsTheProgramJustBeforeItsStep)
 {
     // Step 9 is the flush of the folder after the rename of kept.txt.

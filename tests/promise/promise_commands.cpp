@@ -1248,12 +1248,15 @@ void DamageArchive::show(std::ostream& os) const
 
 std::string Cut::crashAt() const
 {
-    return program + ":" + std::to_string(step) + (powerCut ? ":powercut" : "");
+    return program + ":" + std::to_string(step) + (from.empty() ? "" : "@" + from) + (powerCut ? ":powercut" : "");
 }
 
 std::ostream& operator<<(std::ostream& os, const Cut& cut)
 {
-    return os << (cut.powerCut ? "power cut before " : "kill before ") << cut.program << " step " << cut.step;
+    os << (cut.powerCut ? "power cut before " : "kill before ") << cut.program << " step " << cut.step;
+    if (!cut.from.empty())
+        os << " from " << cut.from;
+    return os;
 }
 
 namespace {
@@ -1270,7 +1273,19 @@ Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size
 {
     const bool isFirst = *rc::gen::weightedElement<bool>({{firstWeight, true}, {secondWeight, false}});
     const int steps = isFirst ? firstSteps : secondSteps;
-    return Cut {isFirst ? first : second, *rc::gen::inRange(1, steps + 1), *rc::gen::arbitrary<bool>()};
+    return Cut {isFirst ? first : second, *rc::gen::inRange(1, steps + 1), *rc::gen::arbitrary<bool>(), {}};
+}
+
+// A cut of the command line's own run: half of them counted from the
+// change of a file whose name begins with `from`, where it starts to put
+// what it made in place.
+Cut anyCutOfVantrel(int steps, const char* from, int stepsFrom)
+{
+    if (*rc::gen::arbitrary<bool>())
+        return anyCut(1, "vantrel", steps, 0, "vantrel", steps);
+    Cut cut = anyCut(1, "vantrel", stepsFrom, 0, "vantrel", stepsFrom);
+    cut.from = from;
+    return cut;
 }
 
 // What a run cut short must not leave once the next start is done: work
@@ -1314,7 +1329,8 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 
 CrashedSave::CrashedSave(const Model& m)
     : Save(*rc::gen::inRange(0, 5), "Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
-    , cut(anyCut(6, "vantrel", 100, 1, "zip.exe", 12))
+    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".Config", 40)
+                                                                  : anyCut(1, "zip.exe", 12, 0, "zip.exe", 12))
 {
     checkPreconditions(m);
 }
@@ -1341,7 +1357,8 @@ void CrashedSave::run(const Model& m, SafeUnderTest& sut) const
         RC_FAIL(std::string("the settings file cannot be written: ") + e.what());
     }
     const auto before = slotFiles(sut, slot);
-    const auto ran = sut.vantrel({"save", std::to_string(slot + 1), description, "--yes"}, cut.crashAt());
+    const std::vector<std::string> arguments {"save", std::to_string(slot + 1), description, "--yes"};
+    const auto ran = sut.vantrel(arguments, cut.crashAt());
     sut.startProgram();
     takeUpUserChoices(m, sut);
 
@@ -1415,7 +1432,7 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
 
 CrashedRestore::CrashedRestore(const Model& m)
     : Restore(m)
-    , cut(anyCut(6, "vantrel", 60, 1, "unzip.exe", 10))
+    , cut(anyCut(6, "vantrel", 55, 1, "unzip.exe", 10))
 {
     choice.answers = Answers::Yes;
     choice.goOnWithoutManifest = false;
@@ -1450,9 +1467,9 @@ void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
     std::vector<std::string> files;
     for (const int file : choice.userFiles)
         files.emplace_back(kUserFiles[static_cast<std::size_t>(file)].dosPath);
-    const auto ran = sut.vantrel({"restore", std::to_string(choice.slot + 1), "--yes", "--only", joinedList(items),
-                                  "--user-files", joinedList(files), "--no-restart"},
-                                 cut.crashAt());
+    const std::vector<std::string> arguments {"restore",   std::to_string(choice.slot + 1), "--yes", "--only",
+                                              joinedList(items), "--user-files", joinedList(files), "--no-restart"};
+    const auto ran = sut.vantrel(arguments, cut.crashAt());
     std::vector<std::string> problems;
     // The questions come before any file changes, and name the
     // configuration as it was saved.

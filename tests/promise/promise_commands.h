@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -277,6 +278,10 @@ struct Cut {
     std::string program; // vantrel, zip.exe, unzip.exe, Wininit.exe, kestrun
     int step = 1;
     bool powerCut = false;
+    // When set, the steps count from the first change of a file whose name
+    // begins with this (a save's first work file of its slot's own files),
+    // so that the cuts fall where an operation puts what it made in place.
+    std::string from;
     std::string crashAt() const;
     bool operator==(const Cut&) const = default;
 };
