@@ -14,6 +14,7 @@
 #include "services/busy_display.h"
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 
 #include <sys/stat.h>
@@ -262,6 +263,14 @@ bool SaveProcess::prepare()
     display_.setStatusText(kWorking);
     display_.setSaveExitEnabled(false);
     step([&] { display_.setHourglass(true); });
+    // A restore that waits for the next start keeps its copies in the
+    // staging folder, which a save empties and fills: the restart would then
+    // put back nothing, or today's files under the restored configuration.
+    if (restoreWaits()) {
+        endFailed(notSaved(std::string("A restored configuration waits for the next start of Windows.") + CR
+                           + "Restart Windows first, then save."));
+        return false;
+    }
     // Whatever lies behind a link out of drive C: is not the save's to fill
     // or to empty.
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
@@ -680,6 +689,18 @@ std::optional<std::string> SaveProcess::stagingFolderLeftovers()
     if (!stagingHoldsFiles())
         return std::nullopt;
     return cause;
+}
+
+// Whether a restore has handed its work to the next start: its marker is
+// in the program folder until kestrun has finished. A marker that cannot be
+// looked at counts as there.
+bool SaveProcess::restoreWaits()
+{
+    try {
+        return services_.files.exists(services_.programDirectory + "\\" + std::string(services::kRestoreMarker));
+    } catch (const DosError&) {
+        return true;
+    }
 }
 
 // Whether a file lies directly in the staging folder, which is what zip packs.

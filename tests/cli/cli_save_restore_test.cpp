@@ -235,5 +235,30 @@ TEST(RestoreChoiceOfAMissingItem, IsAFaultAndChangesNothing)
     EXPECT_EQ(treeDifferences(m.everything(), before), std::vector<std::string> {});
 }
 
+// A restore that waits for the next start keeps its copies in the staging
+// folder: a save in between is refused and touches nothing, so the restart
+// still brings back the whole configuration, and a save after it works.
+TEST(SaveWhileARestoreWaits, IsRefusedAndTheRestartStillRestores)
+{
+    CliMachine m;
+    m.windowSave(1, "Kept");
+    const auto files = CliMachine::protectedFiles();
+    const auto saved = readFiles(m.driveC(), files);
+    changeFiles(m.driveC(), files);
+    ASSERT_EQ(m.vantrel({"restore", "1", "--yes", "--no-restart"}).code, 0);
+    const auto waiting = m.everything();
+
+    const auto refused = m.vantrel({"save", "2", "Between", "--yes"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(holds(refused.err, "A restored configuration waits for the next start of Windows.")) << refused.err;
+    EXPECT_EQ(treeDifferences(m.everything(), waiting), std::vector<std::string> {});
+
+    EXPECT_EQ(m.nextStart(), std::vector<std::string> {});
+    EXPECT_EQ(differences(readFiles(m.driveC(), files), saved), std::vector<std::string> {});
+    const auto after = m.vantrel({"save", "2", "After", "--yes"});
+    EXPECT_EQ(after.code, 0) << after.err;
+    EXPECT_TRUE(fs::exists(m.programFolder() / "Config2.vtz"));
+}
+
 } // namespace
 } // namespace vantrel::testing
