@@ -10,6 +10,7 @@
 #include "platform/machine_root.h"
 #include "platform/machine_template.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -59,7 +60,8 @@ constexpr std::string_view kPathHelp = R"(vantrel-machine path DOSPATH
 Prints the host path that a DOS path names on the machine, matching each
 existing component without regard to letter case. A relative path resolves
 against the current folder when it lies on a drive of the machine, else
-against the root of C:.)";
+against the root of C:. A host path (/etc/passwd) is no DOS path and is
+refused.)";
 
 constexpr std::string_view kInstallUsage = "vantrel-machine install [--if-newer] [FOLDER]";
 constexpr std::string_view kInstallHelp = R"(vantrel-machine install [--if-newer] [FOLDER]
@@ -127,6 +129,14 @@ platform::Machine machineForTool(const fs::path& root)
             machine.adoptHostDirectory(here);
     }
     return machine;
+}
+
+// DOS paths begin with a drive, a backslash or a name; one that begins
+// with "/" is a host path, and no DOS path holds a control character.
+bool isDosPath(std::string_view path)
+{
+    return !path.empty() && path.front() != '/'
+        && std::none_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 int pathCommand(const std::string& dosPath, std::ostream& out, std::ostream& err, const fs::path& root)
@@ -234,6 +244,8 @@ int runMachineTool(const std::vector<std::string>& arguments, std::ostream& out,
         }
         if (rest.size() != 1)
             return usageError(err, kPathUsage, rest.empty() ? "a DOS path is missing" : "too many arguments");
+        if (!isDosPath(rest.front()))
+            return usageError(err, kPathUsage, "not a DOS path (C:\\WINDOWS\\WIN.INI is one): " + rest.front());
         const auto root = openMachine();
         return root ? pathCommand(rest.front(), out, err, *root) : kExitError;
     }
