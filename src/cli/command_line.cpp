@@ -9,6 +9,7 @@
 #include "cli/line_busy_display.h"
 #include "cli/line_message_boxes.h"
 #include "cli/operation_commands.h"
+#include "cli/version_command.h"
 #include "platform/case_fold.h"
 #include "platform/dos_error.h"
 #include "platform/machine_root.h"
@@ -44,6 +45,8 @@ Commands:
                                 put configuration N back and restart
   rebuild                       rebuild a damaged settings file vantrel.ini
                                 from the saved configurations
+  --version                     the version and build of this program and of
+                                the copy installed in the machine
 
 N is 1 to 5. list, show, verify and diff change nothing and create no
 machine; a save creates the default machine when there is none yet. The
@@ -253,6 +256,13 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
         return UsageError {"a command is missing", std::string(kGeneralUsage)};
     if (wantsHelp(arguments.front()))
         return helpWith(kProgramUsage);
+    if (arguments.front() == "--version") {
+        if (arguments.size() > 1)
+            return UsageError {"--version takes no arguments", std::string(kGeneralUsage)};
+        CommandLine line;
+        line.command = Command::Version;
+        return line;
+    }
     const auto form = std::find_if(kCommands.begin(), kCommands.end(),
                                    [&](const CommandForm& s) { return s.name == arguments.front(); });
     if (form == kCommands.end())
@@ -437,6 +447,7 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
     case Command::Save: return saveConfiguration(ctx, boxes, line);
     case Command::Restore: return restoreConfiguration(ctx, boxes, line, hooks.exitWindows);
     case Command::Help:
+    case Command::Version:
     case Command::Rebuild: break;
     }
     return kExitDone;
@@ -463,6 +474,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
         out << "usage: " << line.helpText << '\n';
         return kExitDone;
     }
+    if (line.command == Command::Version)
+        return printVersions(programFile, out);
     try {
         return runOnMachine(line, programFile, out, err, hooks);
     } catch (const std::exception& e) {

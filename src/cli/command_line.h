@@ -14,7 +14,7 @@
 
 namespace vantrel::cli {
 
-enum class Command { Help, List, Show, Verify, Diff, Save, Restore, Rebuild };
+enum class Command { Help, Version, List, Show, Verify, Diff, Save, Restore, Rebuild };
 
 // A command line that was understood.
 struct CommandLine {

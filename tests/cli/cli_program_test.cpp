@@ -7,6 +7,7 @@
 #include "support/run_program.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -241,7 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypoCase {"Verify", {"verify", "1"}, 1, "there is no hosted machine at "},
                       TypoCase {"Diff", {"diff", "1"}, 1, "there is no hosted machine at "},
                       TypoCase {"Restore", {"restore", "1", "--yes"}, 1, "there is no hosted machine at "},
-                      TypoCase {"Rebuild", {"rebuild"}, 1, "there is no hosted machine at "}),
+                      TypoCase {"Rebuild", {"rebuild"}, 1, "there is no hosted machine at "},
+                      TypoCase {"Version", {"--version"}, 0, ""},
+                      TypoCase {"VersionWithAnArgument", {"--version", "1"}, 2, "--version takes no arguments"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(NoMachine, ASaveCreatesTheDefaultMachineAndSaysSo)
@@ -272,6 +275,36 @@ TEST_F(NoMachine, ANamedMachineThatIsNotThereIsAnErrorForEveryCommand)
     }
     EXPECT_FALSE(fs::exists(typo));
     EXPECT_FALSE(fs::exists(defaultMachine()));
+}
+
+// --version tells this program's build from the one installed in the
+// machine, which an older or newer package may have put there, and changes
+// neither.
+TEST_F(NoMachine, VersionTellsThisProgramFromTheMachinesCopy)
+{
+    auto stamp = [](const fs::path& file, const std::string& version, const std::string& build) {
+        std::ofstream(file) << "[Vantrel]\nVersion=" << version << "\nBuild=" << build << '\n';
+    };
+    stamp(programs.path() / "vantrel.ver", "1.2", "20261214101500");
+    const fs::path machine = home.path() / "pc";
+    const ScopedEnv named(platform::kMachineVariable, machine.string());
+    const fs::path tool = programFolder() / "vantrel-machine";
+    ASSERT_EQ(runProgram(tool, {"create", machine.string()}).exitCode, 0);
+
+    const auto bare = vantrel({"--version"});
+    EXPECT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_TRUE(holds(bare.out, "vantrel 1.2 build 20261214101500\n")) << bare.out;
+    EXPECT_TRUE(holds(bare.out, "installed in the machine " + machine.string() + ": none (")) << bare.out;
+
+    ASSERT_EQ(runProgram(tool, {"install"}).exitCode, 0);
+    const fs::path installed = machine / "drive_c" / "progs" / "vantrel1_0" / "vantrel.ver";
+    stamp(installed, "1.1", "7");
+    const auto before = treeOf(machine);
+    const auto withCopy = vantrel({"--version"});
+    EXPECT_EQ(withCopy.exitCode, 0) << withCopy.err;
+    EXPECT_EQ(withCopy.out, "vantrel 1.2 build 20261214101500\ninstalled in the machine " + machine.string()
+                                + ": vantrel 1.1 build 7\n");
+    EXPECT_EQ(treeOf(machine), before);
 }
 
 // The window with no display to show it on: one line that says so and

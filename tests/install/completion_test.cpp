@@ -125,7 +125,7 @@ TEST_P(Completes, OffersWhatTheCommandTakesThere)
 INSTANTIATE_TEST_SUITE_P(
     Vantrel, Completes,
     ::testing::Values(
-        Case {"Commands", {"vantrel", ""}, {"list", "show", "verify", "diff", "save", "restore", "rebuild", "--help"}},
+        Case {"Commands", {"vantrel", ""}, {"list", "show", "verify", "diff", "save", "restore", "rebuild", "--help", "--version"}},
         Case {"CommandByItsStart", {"vantrel", "res"}, {"restore"}},
         Case {"CalledByItsPath", {"/usr/bin/vantrel", "sh"}, {"show"}},
         Case {"SlotOfShow", {"vantrel", "show", ""}, kSlots},

@@ -3,6 +3,7 @@
 // the Debian package with its desktop files and manual pages.
 #include "install_support.h"
 #include "kit/temp_dir.h"
+#include "support/operation_runs.h"
 #include "support/process_group.h"
 #include "support/run_program.h"
 
@@ -296,7 +297,7 @@ TEST_P(SecondStart, UpdatesAnOlderCopyOnlyAndKeepsTheUsersFilesByteForByte)
     for (const auto& [name, bytes] : own)
         writeBytes(programFolder / name, bytes);
 
-    const auto run = runProgram(tree / "bin" / "vantrel", {"--version"});
+    const auto run = runProgram(tree / "bin" / "vantrel", {"list"});
     EXPECT_EQ(run.err, "");
     for (const auto& [name, bytes] : own)
         EXPECT_EQ(readBytes(programFolder / name), bytes) << name;
@@ -305,11 +306,30 @@ TEST_P(SecondStart, UpdatesAnOlderCopyOnlyAndKeepsTheUsersFilesByteForByte)
               c.updates ? readBytes(tree / kProgramDir / "kestrun") : "the machine's kestrun");
     if (c.updates) {
         EXPECT_EQ(run.exitCode, 3) << "the installed program runs";
-        EXPECT_THAT(run.out, HasSubstr("[--version]"));
+        EXPECT_THAT(run.out, HasSubstr("[list]"));
     } else {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "the machine's vantrel\n");
     }
+}
+
+// --version is answered by the package's own copy, which reads the
+// machine's stamp: an install first would make the two the same.
+TEST_F(InstalledTree, VersionInstallsNothing)
+{
+    const fs::path tree = stubTree(stampText("1.0", "101"));
+    const fs::path tool = tree / "bin" / "vantrel-machine";
+    ASSERT_EQ(runProgram(tool, {"create"}).exitCode, 0);
+    ASSERT_EQ(runProgram(tool, {"install"}).exitCode, 0);
+    writeBytes(programFolder / "vantrel.ver", stampText("1.0", "100"));
+    const auto before = vantrel::testing::treeOf(machine);
+
+    const auto run = runProgram(tree / "bin" / "vantrel", {"--version"});
+    EXPECT_EQ(run.exitCode, 3) << "the package's copy runs";
+    const fs::path started = run.out.substr(0, run.out.find('\n'));
+    EXPECT_TRUE(fs::equivalent(started, tree / kProgramDir / "vantrel")) << started;
+    EXPECT_THAT(run.out, HasSubstr("[--version]"));
+    EXPECT_EQ(vantrel::testing::treeOf(machine), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,5 @@
 #include "machine/machine_tool.h"
-#include "machine/program_version.h"
+#include "services/program_version.h"
 #include "platform/machine_root.h"
 #include "support/run_program.h"
 #include "kit/temp_dir.h"
@@ -297,7 +297,7 @@ std::string stamp(const char* version, const char* build)
 
 TEST(ProgramVersion, ReadsTheStampAndOrdersByVersionThenBuild)
 {
-    using vantrel::tools::parseProgramVersion;
+    using vantrel::services::parseProgramVersion;
     const auto v1 = parseProgramVersion(stamp("1.0", "20261213183241"));
     ASSERT_TRUE(v1);
     EXPECT_EQ(v1->text, "1.0 build 20261213183241");

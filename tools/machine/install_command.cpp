@@ -1,6 +1,6 @@
 #include "machine/install_command.h"
 
-#include "machine/program_version.h"
+#include "services/program_version.h"
 #include "machine/tool_output.h"
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 using namespace vantrel::platform;
 
 namespace vantrel::tools {
+
+using services::kVersionFileName;
+using services::parseProgramVersion;
+using services::ProgramVersion;
+using services::readProgramVersion;
 
 namespace {
 

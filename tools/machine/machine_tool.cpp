@@ -2,7 +2,6 @@
 
 #include "machine/boot.h"
 #include "machine/install_command.h"
-#include "machine/program_version.h"
 #include "machine/tool_output.h"
 #include "platform/dos_error.h"
 #include "platform/host_files.h"

@@ -1,9 +1,9 @@
-#include "machine/program_version.h"
+#include "services/program_version.h"
 
 #include <charconv>
 #include <fstream>
 
-namespace vantrel::tools {
+namespace vantrel::services {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<ProgramVersion> readProgramVersion(const std::filesystem::path& fi
     return parseProgramVersion(contents);
 }
 
-} // namespace vantrel::tools
+} // namespace vantrel::services

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel::tools {
+namespace vantrel::services {
 
 // The stamp the build writes beside the programs and `install` copies with
 // them, so that a later install can tell an update from a downgrade:
@@ -28,4 +28,4 @@ struct ProgramVersion {
 std::optional<ProgramVersion> parseProgramVersion(std::string_view contents);
 std::optional<ProgramVersion> readProgramVersion(const std::filesystem::path& file);
 
-} // namespace vantrel::tools
+} // namespace vantrel::services
