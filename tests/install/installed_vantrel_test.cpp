@@ -332,6 +332,40 @@ TEST_F(InstalledTree, VersionInstallsNothing)
     EXPECT_EQ(vantrel::testing::treeOf(machine), before);
 }
 
+// The README's quick start, typed as written into bash by a new user with
+// the installed commands on PATH and no machine yet: each command succeeds,
+// the first diff sees the change and the last one sees none.
+TEST_F(InstalledTree, TheReadmesQuickStartWorksAsWritten)
+{
+    const std::string readme = readBytes(fs::path(VANTREL_SOURCE_DIR) / "README.md");
+    const auto section = readme.find("## Quick start");
+    ASSERT_NE(section, std::string::npos);
+    const auto begin = readme.find("```sh\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const auto end = readme.find("```", begin + 6);
+    const std::string typed = readme.substr(begin + 6, end - begin - 6);
+
+    TempDir home;
+    const ScopedEnv unnamed("VANTREL_MACHINE", std::nullopt);
+    const ScopedEnv homeFolder("HOME", home.path().string());
+    const ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
+    const ScopedEnv path("PATH", (prefix() / "bin").string() + ":" + std::getenv("PATH"));
+    const auto run = runProgram("/bin/bash", {"-e", "-x", "-c", typed}, home.path());
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string winIni = "C:\\WINDOWS\\win.ini";
+    const auto first = run.out.find(winIni);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind("changed", first), run.out.rfind('\n', first) + 1) << run.out;
+    const auto last = run.out.rfind(winIni);
+    EXPECT_EQ(run.out.rfind("same", last), run.out.rfind('\n', last) + 1) << run.out;
+    // Nothing but WIN.INI changed, and only before the restore.
+    std::size_t changedLines = 0;
+    for (std::size_t at = run.out.find("\nchanged"); at != std::string::npos; at = run.out.find("\nchanged", at + 1))
+        ++changedLines;
+    EXPECT_EQ(changedLines, 1u) << run.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SecondStart,
     ::testing::Values(UpdateCase {"NewerBuild", stampText("1.0", "100"), stampText("1.0", "101"), true},
