@@ -266,9 +266,15 @@ bool SaveProcess::prepare()
     // A restore that waits for the next start keeps its copies in the
     // staging folder, which a save empties and fills: the restart would then
     // put back nothing, or today's files under the restored configuration.
-    if (restoreWaits()) {
-        endFailed(notSaved(std::string("A restored configuration waits for the next start of Windows.") + CR
-                           + "Restart Windows first, then save."));
+    const std::string marker = services_.programDirectory + "\\" + std::string(services::kRestoreMarker);
+    try {
+        if (services_.files.exists(marker)) {
+            endFailed(notSaved(std::string("A restored configuration waits for the next start of Windows.") + CR
+                               + "Restart Windows first, then save."));
+            return false;
+        }
+    } catch (const DosError& e) {
+        endFailed(notSaved("The file " + marker + " could not be read." + CR + failureLines(e)));
         return false;
     }
     // Whatever lies behind a link out of drive C: is not the save's to fill
@@ -689,18 +695,6 @@ std::optional<std::string> SaveProcess::stagingFolderLeftovers()
     if (!stagingHoldsFiles())
         return std::nullopt;
     return cause;
-}
-
-// Whether a restore has handed its work to the next start: its marker is
-// in the program folder until kestrun has finished. A marker that cannot be
-// looked at counts as there.
-bool SaveProcess::restoreWaits()
-{
-    try {
-        return services_.files.exists(services_.programDirectory + "\\" + std::string(services::kRestoreMarker));
-    } catch (const DosError&) {
-        return true;
-    }
 }
 
 // Whether a file lies directly in the staging folder, which is what zip packs.

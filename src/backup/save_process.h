@@ -64,7 +64,6 @@ private:
     std::string putInPlace(Job& job);
     void animateProgress();
     std::optional<std::string> stagingFolderLeftovers();
-    bool restoreWaits();
     bool stagingHoldsFiles();
     void emptyStagingFolder();
     bool present(const std::string& name);

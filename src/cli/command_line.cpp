@@ -12,6 +12,7 @@
 #include "cli/version_command.h"
 #include "platform/case_fold.h"
 #include "platform/dos_error.h"
+#include "platform/interruption.h"
 #include "platform/machine_root.h"
 #include "restore/restore_process.h"
 #include "services/hosted_program.h"
@@ -19,6 +20,7 @@
 #include "startup/start_up.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 
 namespace vantrel::cli {
@@ -476,8 +478,20 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
     }
     if (line.command == Command::Version)
         return printVersions(programFile, out);
+    // A save or a restore that is interrupted ends its archiver and fails
+    // where it stands, removing what it made; a restore past its unpacking
+    // finishes, since it changes the machine in one step.
+    if (line.command == Command::Save || line.command == Command::Restore)
+        platform::catchInterruptions();
     try {
-        return runOnMachine(line, programFile, out, err, hooks);
+        const int code = runOnMachine(line, programFile, out, err, hooks);
+        if (const int signal = platform::interruption(); signal != 0 && code != kExitDone) {
+            const char* name = sigabbrev_np(signal);
+            err << "vantrel: interrupted by SIG" << (name != nullptr ? name : std::to_string(signal))
+                << "; nothing of the command's own work is left behind\n";
+            return 128 + signal;
+        }
+        return code;
     } catch (const std::exception& e) {
         err << "vantrel: " << e.what() << '\n';
         return kExitFault;

@@ -4,6 +4,7 @@
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/host_entry_lookup.h"
+#include "platform/interruption.h"
 #include "platform/machine.h"
 #include "platform/windows_directory.h"
 
@@ -98,6 +99,7 @@ public:
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 child.exited = true;
+                forgetOnInterruption(pid);
                 child.code = exitCodeOf(status);
             }
         }
@@ -143,6 +145,7 @@ public:
         std::lock_guard lock(mutex_);
         Child& child = children_.at(pid);
         child.exited = true;
+        forgetOnInterruption(pid);
         child.code = exitCodeOf(status);
         return child.code;
     }
@@ -173,6 +176,7 @@ private:
                 int status = 0;
                 if (::waitpid(it->first, &status, WNOHANG) == it->first) {
                     child.exited = true;
+                    forgetOnInterruption(it->first);
                     child.code = exitCodeOf(status);
                 }
             }
@@ -247,6 +251,10 @@ void addStream(posix_spawn_file_actions_t& actions, int target, int fd, int flag
 
 DWORD spawnProcess(const SpawnRequest& request)
 {
+    // An interrupted command starts nothing more: the operation fails here
+    // and cleans up.
+    if (interruption() != 0)
+        throw DosError::fromHost(EINTR, request.program.string());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     addStream(actions, 0, request.input, O_RDONLY);
@@ -294,6 +302,7 @@ DWORD spawnProcess(const SpawnRequest& request)
         throw DosError::fromHost(result, request.program.string());
     }
     ProcessTable::instance().add(pid);
+    endOnInterruption(pid);
     return static_cast<DWORD>(pid);
 }
 

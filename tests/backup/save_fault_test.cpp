@@ -75,6 +75,7 @@ const std::vector<std::string> kCopied {"Autoexec.bat", "Autoexec.dos", "Config.
 
 // How the save handles a failure of a step.
 enum class Step {
+    RestoreMarker,   // whether a restore waits for the next start: the save stops with the cause
     TempFolder,      // C:\Temp: the save stops with the cause, as nothing could be staged
     StagingFolder,   // C:\temp\vantrel: as C:\Temp
     Directory,       // the program directory: 75 passed over, others asked about (Yes goes on)
@@ -115,6 +116,7 @@ const std::vector<Call>& cleanSave()
 {
     static const std::vector<Call> calls = [] {
         std::vector<Call> c {
+            {Operation::Exists, "C:\\progs\\vantrel1_0\\Restore.ini", Step::RestoreMarker},
             {Operation::Exists, "C:\\Temp", Step::TempFolder},
             {Operation::MakeDirectory, "C:\\Temp", Step::TempFolder},
             {Operation::Exists, "C:\\Temp\\Vantrel", Step::StagingFolder},
@@ -159,6 +161,9 @@ const std::vector<Call>& cleanSave()
 std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
 {
     switch (call.step) {
+    case Step::RestoreMarker:
+        return {message("Configuration not saved !\rThe file C:\\progs\\vantrel1_0\\Restore.ini could not be read.\r"
+                        + failureLines(number, call.path))};
     case Step::TempFolder:
     case Step::StagingFolder:
         return {message("Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\r"

@@ -21,6 +21,8 @@ public:
     ProcessGroup(const ProcessGroup&) = delete;
     ProcessGroup& operator=(const ProcessGroup&) = delete;
 
+    // The program's process id, which is also its group's.
+    pid_t pid() const { return pid_; }
     // SIGKILL to the whole group; returns once no process of it is left.
     void killGroup();
     // Waits for the program and whatever of its group outlives it; its exit
