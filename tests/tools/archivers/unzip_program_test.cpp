@@ -393,7 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
 // times what the host's unzip alone takes.
 TEST_F(UnzipProgram, ManyEntriesTakeTimeInProportionToThem)
 {
-    constexpr int kEntries = 20000;
+    // Enough that reading the folder once per entry would show many times
+    // over, few enough that a busy disk does not hold the run up for minutes.
+    constexpr int kEntries = 5000;
     TempDir source;
     const fs::path links = source.path() / "WINDOWS" / "Favorites" / "Links";
     fs::create_directories(links);
