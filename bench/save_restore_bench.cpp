@@ -13,7 +13,10 @@
 #include "startup/start_up.h"
 #include "support/bench_support.h"
 
+#include <cctype>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -74,26 +77,76 @@ std::vector<std::string> targetRow(std::string name, double ratio, double most)
     return {std::move(name), fixed(ratio, 2), "at most " + fixed(most, 2), verdict};
 }
 
-// Where the time of a save or a restore went.
-struct Breakdown {
-    Samples total, pacing, archivers, copies, deletes, textWrites, otherFiles, rest;
+// Each step's median, and the whole's, over the runs.
+struct StepSamples {
+    std::map<std::string, Samples> steps;
+    Samples whole;
 
-    void add(double totalMs, Clock::duration paced, Clock::duration archiverTime, const TimedFileSystem& files)
+    void add(const std::map<std::string, double>& shares, double wholeMs)
     {
-        const double copied = milliseconds(files.spent(TimedFileSystem::Copies));
-        const double deleted = milliseconds(files.spent(TimedFileSystem::Deletes));
-        const double written = milliseconds(files.spent(TimedFileSystem::TextWrites));
-        const double other = milliseconds(files.spent(TimedFileSystem::Other));
-        total.add(totalMs);
-        pacing.add(milliseconds(paced));
-        archivers.add(milliseconds(archiverTime));
-        copies.add(copied);
-        deletes.add(deleted);
-        textWrites.add(written);
-        otherFiles.add(other);
-        rest.add(totalMs - milliseconds(paced) - milliseconds(archiverTime) - copied - deleted - written - other);
+        whole.add(wholeMs);
+        for (auto& [step, samples] : steps)
+            samples.add(shares.contains(step) ? shares.at(step) : 0.0);
+        for (const auto& [step, value] : shares) {
+            if (!steps.contains(step)) {
+                // A step first seen in a later run took no time in the earlier ones.
+                Samples& samples = steps[step];
+                samples.values.assign(whole.values.size() - 1, 0.0);
+                samples.add(value);
+            }
+        }
     }
+    double median(const std::string& step) const { return steps.contains(step) ? steps.at(step).median() : 0.0; }
 };
+
+// A peer's run: a host command, timed alone.
+double timedRun(const ChildRequest& request, const char* what)
+{
+    const ChildRun run = runChild(request);
+    if (run.exitCode != 0)
+        throw std::runtime_error(std::string(what) + " failed with " + std::to_string(run.exitCode));
+    return run.wallMs;
+}
+
+// Dirty pages of earlier steps written out, untimed, so that each measured
+// flush writes only what its own run wrote.
+void settle() { ::sync(); }
+
+std::string loadAverage()
+{
+    double load[3] {};
+    if (::getloadavg(load, 3) != 3)
+        return "?";
+    return fixed(load[0], 2) + " " + fixed(load[1], 2) + " " + fixed(load[2], 2);
+}
+
+bool isArchive(const std::string& path)
+{
+    std::string lower;
+    for (const char c : path)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.ends_with(".vtz") || lower.ends_with(".new");
+}
+
+bool printTimeline(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--timeline")
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> stepRow(std::string name, double ms, std::string peerName = {},
+                                 std::optional<double> peerMs = std::nullopt)
+{
+    std::vector<std::string> row {std::move(name), fixed(ms, 0), std::move(peerName), "", ""};
+    if (peerMs) {
+        row[3] = fixed(*peerMs, 0);
+        row[4] = *peerMs > 0 ? fixed(ms / *peerMs, 2) : "";
+    }
+    return row;
+}
 
 struct Bench {
     explicit Bench(const fs::path& root)
@@ -154,43 +207,100 @@ struct Bench {
     WindowlessDisplay display {context.services()};
     backup::SaveProcess save {context.services(), catalogue, display};
     Clock::duration savePaused {};
+    Timeline timeline;
+    bool showTimeline = false;
 };
+
+// The steps of a save, as the tables name them.
+namespace save_steps {
+constexpr const char* kCopy = "copy into the staging folder";
+constexpr const char* kPack = "pack: the zip.exe runs";
+constexpr const char* kVerify = "verify: the new archives read back";
+constexpr const char* kCommit = "commit: manifest, settings, intent record, renames";
+constexpr const char* kFlush = "flush: fsync and syncfs in the program";
+constexpr const char* kAnimation = "progress animation (fixed pacing)";
+constexpr const char* kDeletes = "deletes: old archives, staging folder";
+constexpr const char* kStaging = "other work before the pack (look-ups, attributes)";
+constexpr const char* kOther = "everything else";
+} // namespace save_steps
+
+// Where a save's time went, from its timeline: the phases follow the order
+// of a save (staging copies, the zip.exe runs, the archives read back, the
+// commit up to the closing animation, the staging folder emptied).
+std::map<std::string, double> saveShares(const Timeline& timeline)
+{
+    using namespace save_steps;
+    StepRules rules;
+    rules.steps = {{SpanKind::Copy, kCopy},       {SpanKind::Archiver, kPack}, {SpanKind::Flush, kFlush},
+                   {SpanKind::Pause, kAnimation}, {SpanKind::Delete, kDeletes}};
+    rules.verifyStep = kVerify;
+    rules.isArchive = isArchive;
+    const auto firstPack = firstSpan(timeline, SpanKind::Archiver);
+    const auto lastPack = lastSpan(timeline, SpanKind::Archiver);
+    if (!firstPack || !lastPack)
+        throw std::runtime_error("the save ran no zip.exe");
+    const auto commit = firstSpan(timeline, SpanKind::TextWrite, lastPack->end);
+    const auto finish = commit ? firstSpan(timeline, SpanKind::Pause, commit->start) : std::nullopt;
+    rules.phases = {{timeline.started(), kStaging}, {firstPack->start, kPack}, {lastPack->end, kOther}};
+    if (commit)
+        rules.phases.push_back({commit->start, kCommit});
+    if (finish)
+        rules.phases.push_back({finish->start, kOther});
+    return shareOut(timeline, rules);
+}
 
 void benchSave(Bench& bench, int runs)
 {
+    using namespace save_steps;
     const fs::path zip = hostProgram("zip");
+    const fs::path unzip = hostProgram("unzip");
+    const fs::path sync = hostProgram("sync");
+    const fs::path mv = hostProgram("mv");
     const auto files = bench.packedFiles();
     const std::string favorites = bench.favoritesFolder();
     const fs::path peerArchive = bench.peerFolder / "Peer1.zip";
     const fs::path peerFavorites = bench.peerFolder / "Peer1f.zip";
+    const fs::path peerSlot = bench.peerFolder / "slot";
+    fs::create_directories(peerSlot);
 
-    Breakdown save;
-    Samples peer, copy, copyPeer;
+    StepSamples save;
+    Samples peerZip, peerFlush, peerTest, peerMove, copy, copyPeer;
     const auto runSave = [&] {
         bench.context.boxes().clear();
         bench.savePaused = {};
         bench.display.archiverTime = {};
         bench.context.fileTimes().resetTimes();
+        settle();
+        bench.timeline.start();
         const auto start = Clock::now();
         bench.save.run("Bench200MB");
         const double ms = millisecondsSince(start);
+        bench.timeline.stop();
         const auto& boxes = bench.context.boxes().asked();
         if (boxes.size() != 1 || boxes.front().text != vantrel::testing::texts::kSavedSuccessfully)
             throw std::runtime_error("the save did not succeed; its boxes:" + describe(boxes));
-        save.add(ms, bench.savePaused, bench.display.archiverTime, bench.context.fileTimes());
+        save.add(saveShares(bench.timeline), ms);
     };
+    // The same packing by the bare zip, then what a save does besides that
+    // a bare command line can do: flush, test the archives, move them in.
     const auto runPeer = [&] {
         fs::remove(peerArchive);
         fs::remove(peerFavorites);
+        fs::remove_all(peerSlot);
+        fs::create_directories(peerSlot);
+        settle();
         std::vector<std::string> packFiles {zip.string(), "-q", "-o", peerArchive.string()};
         packFiles.insert(packFiles.end(), files.begin(), files.end());
         const auto start = Clock::now();
-        const ChildRun first = runChild(ChildRequest(packFiles, bench.machine.driveC()));
-        const ChildRun second = runChild(
-            ChildRequest({zip.string(), "-q", "-r", peerFavorites.string(), favorites}, bench.machine.driveC()));
-        peer.add(millisecondsSince(start));
-        if (first.exitCode != 0 || second.exitCode != 0)
-            throw std::runtime_error("the bare zip failed");
+        timedRun(ChildRequest(packFiles, bench.machine.driveC()), "zip");
+        timedRun(ChildRequest({zip.string(), "-q", "-r", peerFavorites.string(), favorites}, bench.machine.driveC()),
+                 "zip -r");
+        peerZip.add(millisecondsSince(start));
+        peerFlush.add(timedRun(ChildRequest({sync.string(), "-f", bench.peerFolder.string()}), "sync -f"));
+        peerTest.add(timedRun(ChildRequest({unzip.string(), "-tqq", peerArchive.string()}), "unzip -t")
+                     + timedRun(ChildRequest({unzip.string(), "-tqq", peerFavorites.string()}), "unzip -t"));
+        peerMove.add(timedRun(
+            ChildRequest({mv.string(), "-t", peerSlot.string(), peerArchive.string(), peerFavorites.string()}), "mv"));
     };
     // The staging copy alone: the platform's FileCopy of the user files
     // against cp of the same files.
@@ -198,6 +308,7 @@ void benchSave(Bench& bench, int runs)
     const auto runCopy = [&] {
         fs::remove_all(copyFolder);
         fs::create_directories(copyFolder);
+        settle();
         const auto start = Clock::now();
         for (const auto& path : bench.userFiles) {
             const std::string name = path.substr(path.find_last_of('\\'));
@@ -208,16 +319,15 @@ void benchSave(Bench& bench, int runs)
     const auto runCopyPeer = [&] {
         fs::remove_all(copyFolder);
         fs::create_directories(copyFolder);
+        settle();
         std::vector<std::string> argv {hostProgram("cp").string(), "--preserve=mode,timestamps,xattr"};
         for (const auto& path : bench.userFiles)
             argv.push_back(bench.context.machine().resolve(path).string());
         argv.push_back(copyFolder.string());
-        const ChildRun run = runChild(ChildRequest(argv));
-        if (run.exitCode != 0)
-            throw std::runtime_error("cp failed");
-        copyPeer.add(run.wallMs);
+        copyPeer.add(timedRun(ChildRequest(argv), "cp"));
     };
 
+    const std::string before = loadAverage();
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
             runSave();
@@ -231,44 +341,100 @@ void benchSave(Bench& bench, int runs)
             runCopy();
         }
     }
+    const std::string after = loadAverage();
     fs::remove_all(copyFolder);
+    if (bench.showTimeline) {
+        std::cout << "\nThe last save, span by span (start and length in ms):\n";
+        bench.timeline.print(std::cout);
+    }
 
-    const auto programFolder = bench.machine.programFolder();
-    Table table("Save: every item and 21 user files of " + fixed(megabytes(bench.userBytes), 0)
-                    + " MB; SaveProcess::run against the bare zip commands (" + std::to_string(runs) + " runs, ms)",
-                {"", "median", "fastest", "slowest"});
-    table.addRow(row("save, whole (SaveProcess::run)", save.total));
-    table.addRow(row("  progress animation (fixed pacing)", save.pacing));
-    table.addRow(row("  zip.exe runs, as the runner waits for them", save.archivers));
-    table.addRow(row("  copies into the staging folder", save.copies));
-    table.addRow(row("  deletes: old archives, staging folder", save.deletes));
-    table.addRow(row("  settings file and manifest, flushed to disk", save.textWrites));
-    table.addRow(row("  other file work (look-ups, renames, attributes, reads)", save.otherFiles));
-    table.addRow(row("  everything else", save.rest));
-    table.addRow(row("peer: zip -q -o ... ; zip -q -r favorites", peer));
-    table.addRow(row("staging copy of the 21 user files (FileSystem::copyFile)", copy));
-    table.addRow(row("peer: cp --preserve of the same files", copyPeer));
+    const double withoutAnimation = save.whole.median() - save.median(kAnimation);
+    const double bareWithFlush = peerZip.median() + peerFlush.median();
+    Table table("Save: every item and 21 user files of " + fixed(megabytes(bench.userBytes), 0) + " MB, step by step ("
+                    + std::to_string(runs) + " runs, medians in ms; load average " + before + " before, " + after
+                    + " after)",
+                {"step of SaveProcess::run", "ms", "peer", "peer ms", "ratio"});
+    table.addRow(stepRow(kCopy, save.median(kCopy), "cp --preserve of the user files", copyPeer.median()));
+    table.addRow(stepRow(kPack, save.median(kPack), "zip -q -o ...; zip -q -r favorites", peerZip.median()));
+    table.addRow(stepRow(kVerify, save.median(kVerify), "unzip -tqq of both archives", peerTest.median()));
+    table.addRow(stepRow(kCommit, save.median(kCommit), "mv of both archives into a folder", peerMove.median()));
+    table.addRow(stepRow(kFlush, save.median(kFlush), "sync -f of the archives' folder", peerFlush.median()));
+    for (const char* step : {kAnimation, kDeletes, kStaging, kOther})
+        table.addRow(stepRow(step, save.median(step)));
+    table.addRow(stepRow("save, whole", save.whole.median()));
+    table.addRow(stepRow("save without the animation", withoutAnimation, "bare zip, then sync -f", bareWithFlush));
     table.print(std::cout);
+    std::cout << "\nThe steps are medians each, so they need not add up to the whole's median. The zip.exe runs"
+                 " flush their archives themselves; that flush is part of the pack.\n";
+
+    Table separate("The staging copy alone (" + std::to_string(runs) + " runs, ms)", {"", "median", "fastest", "slowest"});
+    separate.addRow(row("FileSystem::copyFile of the 21 user files", copy));
+    separate.addRow(row("peer: cp --preserve of the same files", copyPeer));
+    separate.print(std::cout);
 
     Table ratios("Save ratios (medians)", {"", "ratio", "target", ""});
-    ratios.addRow(targetRow("save without the animation / peer",
-                            (save.total.median() - save.pacing.median()) / peer.median(), 1.05));
-    ratios.addRow({"save / peer", fixed(save.total.median() / peer.median(), 2)});
-    ratios.addRow({"zip.exe runs / peer", fixed(save.archivers.median() / peer.median(), 2)});
-    ratios.addRow({"staging copy / cp", fixed(copy.median() / copyPeer.median(), 2)});
+    ratios.addRow(targetRow("save without the animation / (bare zip + flush)", withoutAnimation / bareWithFlush, 0.70));
+    ratios.addRow({"save without the animation / bare zip alone", fixed(withoutAnimation / peerZip.median(), 2)});
+    ratios.addRow({"zip.exe runs / (bare zip + flush)", fixed(save.median(kPack) / bareWithFlush, 2)});
+    ratios.addRow({"zip.exe runs / bare zip alone", fixed(save.median(kPack) / peerZip.median(), 2)});
     ratios.print(std::cout);
+    const auto programFolder = bench.machine.programFolder();
     std::cout << "\nArchives: Config1.vtz " << fixed(megabytes(fs::file_size(programFolder / "Config1.vtz")))
               << " MB, Config1f.vtz " << fs::file_size(programFolder / "Config1f.vtz") << " bytes; peer "
-              << fixed(megabytes(fs::file_size(peerArchive))) << " MB and " << fs::file_size(peerFavorites)
-              << " bytes\n";
+              << fixed(megabytes(fs::file_size(peerSlot / peerArchive.filename()))) << " MB and "
+              << fs::file_size(peerSlot / peerFavorites.filename()) << " bytes\n";
+}
+
+// The steps of a restore, as the tables name them.
+namespace restore_steps {
+constexpr const char* kVerify = "verify: the archive read back before anything changes";
+constexpr const char* kUnpack = "unpack: the unzip.exe runs";
+constexpr const char* kRecord = "record: what the restore replaces, kept";
+constexpr const char* kPlace = "place: staged copies renamed over their targets";
+constexpr const char* kCopy = "copy: files copied into place";
+constexpr const char* kFlush = "flush: fsync and syncfs in the program";
+constexpr const char* kPauses = "progress pauses (fixed pacing)";
+constexpr const char* kDeletes = "deletes: staging folder, staged copies";
+constexpr const char* kCheck = "checks before the unpack (manifest, questions)";
+constexpr const char* kHandOff = "hand-off: WININIT.INI, settings, marker, RunOnce";
+} // namespace restore_steps
+
+// Where a restore's time went: the checks up to the first unzip.exe run,
+// the record kept between the two runs, the renames from the last run to
+// the first text written after it (the hand-off), and the hand-off.
+std::map<std::string, double> restoreShares(const Timeline& timeline)
+{
+    using namespace restore_steps;
+    StepRules rules;
+    rules.steps = {{SpanKind::Copy, kCopy},    {SpanKind::Archiver, kUnpack}, {SpanKind::Flush, kFlush},
+                   {SpanKind::Pause, kPauses}, {SpanKind::Delete, kDeletes}};
+    rules.verifyStep = kVerify;
+    rules.isArchive = isArchive;
+    const auto first = firstSpan(timeline, SpanKind::Archiver);
+    const auto last = lastSpan(timeline, SpanKind::Archiver);
+    if (!first || !last)
+        throw std::runtime_error("the restore ran no unzip.exe");
+    rules.phases = {{timeline.started(), kCheck}};
+    if (first->end < last->start)
+        rules.phases.push_back({first->end, kRecord});
+    rules.phases.push_back({last->end, kPlace});
+    if (const auto handOff = firstSpan(timeline, SpanKind::TextWrite, last->end))
+        rules.phases.push_back({handOff->start, kHandOff});
+    return shareOut(timeline, rules);
 }
 
 void benchRestore(Bench& bench, int runs)
 {
+    using namespace restore_steps;
     const fs::path unzip = hostProgram("unzip");
+    const fs::path sync = hostProgram("sync");
+    const fs::path mv = hostProgram("mv");
+    const fs::path cp = hostProgram("cp");
     const fs::path programFolder = bench.machine.programFolder();
     const fs::path peerStaging = bench.peerFolder / "staging";
     const fs::path peerFavorites = bench.peerFolder / "favorites";
+    const fs::path peerPlaced = bench.peerFolder / "placed";
+    const fs::path peerCopied = bench.peerFolder / "copied";
     auto& boxes = bench.context.boxes();
 
     Clock::duration paused {};
@@ -286,13 +452,14 @@ void benchRestore(Bench& bench, int runs)
     hooks.showRebootWindow = [] {};
     hooks.exitWindows = [&](unsigned, unsigned) {
         restartAsked = Clock::now();
+        bench.timeline.stop();
         ++restarts;
         return true;
     };
     hooks.pause = measuredPause(paused);
 
-    Breakdown restoring;
-    Samples peer, wrappers;
+    StepSamples restoring;
+    Samples peerUnzip, peerFlush, peerTest, peerMove, peerCopy, wrappers;
     const auto runRestore = [&] {
         // As after the restart: Wininit.exe has taken its file away.
         auto& files = bench.context.services().files;
@@ -312,12 +479,13 @@ void benchRestore(Bench& bench, int runs)
         // the program's first after a start.
         process = std::make_unique<restore::RestoreProcess>(bench.context.services(), bench.catalogue, bench.display,
                                                             hooks);
+        settle();
+        bench.timeline.start();
         const auto start = Clock::now();
         process->RestoreRequest();
         if (restarts != 1 || boxes.asked().size() != 2)
             throw std::runtime_error("the restore did not reach the restart; its boxes:" + describe(boxes.asked()));
-        restoring.add(milliseconds(restartAsked - start), paused, bench.display.archiverTime,
-                      bench.context.fileTimes());
+        restoring.add(restoreShares(bench.timeline), milliseconds(restartAsked - start));
     };
     // unzip.exe itself, on the same archives into the same places, started
     // and waited for without the runner. The staging folder is emptied
@@ -326,32 +494,45 @@ void benchRestore(Bench& bench, int runs)
         const fs::path stagingFolder = bench.context.machine().resolve("C:\\temp\\vantrel");
         fs::remove_all(stagingFolder);
         fs::create_directories(stagingFolder);
+        settle();
         std::vector<std::string> environment {std::string(platform::kMachineVariable) + "=" + bench.machine.root().string()};
         ChildRequest staging({(programFolder / "unzip.exe").string(), "-jqo", "Config1.vtz", "-d", "c:\\temp\\vantrel\\"},
                              programFolder);
         ChildRequest favorites({(programFolder / "unzip.exe").string(), "-o", "Config1f.vtz", "-dC:\\"}, programFolder);
         staging.environment = favorites.environment = environment;
-        const auto start = Clock::now();
-        const ChildRun first = runChild(staging);
-        const ChildRun second = runChild(favorites);
-        wrappers.add(millisecondsSince(start));
-        if (first.exitCode != 0 || second.exitCode != 0)
-            throw std::runtime_error("unzip.exe failed");
+        wrappers.add(timedRun(staging, "unzip.exe") + timedRun(favorites, "unzip.exe"));
+        fs::remove_all(stagingFolder);
     };
+    // The bare unzip of the same archives, then what a restore does besides
+    // that a bare command line can do: flush, test, move, copy.
     const auto runPeer = [&] {
-        fs::remove_all(peerStaging);
-        fs::remove_all(peerFavorites);
-        fs::create_directories(peerStaging);
-        fs::create_directories(peerFavorites);
-        const auto start = Clock::now();
-        const ChildRun first = runChild(
-            ChildRequest({unzip.string(), "-jqo", (programFolder / "Config1.vtz").string(), "-d", peerStaging.string()}));
-        const ChildRun second = runChild(
-            ChildRequest({unzip.string(), "-qo", (programFolder / "Config1f.vtz").string(), "-d", peerFavorites.string()}));
-        peer.add(millisecondsSince(start));
-        if (first.exitCode != 0 || second.exitCode != 0)
-            throw std::runtime_error("the bare unzip failed");
+        for (const auto& folder : {peerStaging, peerFavorites, peerPlaced, peerCopied}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        settle();
+        peerTest.add(timedRun(ChildRequest({unzip.string(), "-tqq", (programFolder / "Config1.vtz").string()}), "unzip -t")
+                     + timedRun(ChildRequest({unzip.string(), "-tqq", (programFolder / "Config1f.vtz").string()}),
+                                "unzip -t"));
+        peerUnzip.add(
+            timedRun(ChildRequest({unzip.string(), "-qqjo", (programFolder / "Config1.vtz").string(), "-d",
+                                   peerStaging.string()}),
+                     "unzip")
+            + timedRun(ChildRequest({unzip.string(), "-qqo", (programFolder / "Config1f.vtz").string(), "-d",
+                                     peerFavorites.string()}),
+                       "unzip"));
+        peerFlush.add(timedRun(ChildRequest({sync.string(), "-f", peerStaging.string()}), "sync -f"));
+        std::vector<std::string> staged;
+        for (const auto& entry : fs::directory_iterator(peerStaging))
+            staged.push_back(entry.path().string());
+        std::vector<std::string> copyArgs {cp.string(), "--preserve=mode,timestamps,xattr", "-t", peerCopied.string()};
+        copyArgs.insert(copyArgs.end(), staged.begin(), staged.end());
+        peerCopy.add(timedRun(ChildRequest(copyArgs), "cp"));
+        std::vector<std::string> moveArgs {mv.string(), "-t", peerPlaced.string()};
+        moveArgs.insert(moveArgs.end(), staged.begin(), staged.end());
+        peerMove.add(timedRun(ChildRequest(moveArgs), "mv"));
     };
+    const std::string before = loadAverage();
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
             runRestore();
@@ -363,28 +544,38 @@ void benchRestore(Bench& bench, int runs)
             runRestore();
         }
     }
+    const std::string after = loadAverage();
+    if (bench.showTimeline) {
+        std::cout << "\nThe last restore, span by span (start and length in ms):\n";
+        bench.timeline.print(std::cout);
+    }
 
-    Table table("Restore up to the restart request: RestoreProcess against the bare unzip commands ("
-                    + std::to_string(runs) + " runs, ms)",
-                {"", "median", "fastest", "slowest"});
-    table.addRow(row("restore, whole (RestoreRequest to ExitWindowsEx)", restoring.total));
-    table.addRow(row("  progress pauses (fixed pacing)", restoring.pacing));
-    table.addRow(row("  unzip.exe runs, as the runner waits for them", restoring.archivers));
-    table.addRow(row("  copies back from the staging folder", restoring.copies));
-    table.addRow(row("  deletes: staging folder, staged copies", restoring.deletes));
-    table.addRow(row("  WININIT.INI, settings, marker, flushed to disk", restoring.textWrites));
-    table.addRow(row("  other file work (look-ups, renames, attributes, manifest)", restoring.otherFiles));
-    table.addRow(row("  everything else (registry, RunOnce ...)", restoring.rest));
-    table.addRow(row("the same two unzip.exe runs, started and waited for alone", wrappers));
-    table.addRow(row("peer: unzip -jqo ... ; unzip -qo favorites", peer));
+    const double withoutPauses = restoring.whole.median() - restoring.median(kPauses);
+    const double bareWithFlush = peerUnzip.median() + peerFlush.median();
+    Table table("Restore up to the restart request, step by step (" + std::to_string(runs)
+                    + " runs, medians in ms; load average " + before + " before, " + after + " after)",
+                {"step of RestoreProcess", "ms", "peer", "peer ms", "ratio"});
+    table.addRow(stepRow(kVerify, restoring.median(kVerify), "unzip -tqq of both archives", peerTest.median()));
+    table.addRow(stepRow(kUnpack, restoring.median(kUnpack), "unzip -qqjo ...; unzip -qqo favorites", peerUnzip.median()));
+    table.addRow(stepRow(kRecord, restoring.median(kRecord)));
+    table.addRow(stepRow(kPlace, restoring.median(kPlace), "mv of the unpacked files", peerMove.median()));
+    table.addRow(stepRow(kCopy, restoring.median(kCopy), "cp --preserve of the unpacked files", peerCopy.median()));
+    table.addRow(stepRow(kFlush, restoring.median(kFlush), "sync -f of the unpacked files' folder", peerFlush.median()));
+    for (const char* step : {kPauses, kDeletes, kCheck, kHandOff})
+        table.addRow(stepRow(step, restoring.median(step)));
+    table.addRow(stepRow("restore, whole", restoring.whole.median()));
+    table.addRow(stepRow("restore without the pauses", withoutPauses, "bare unzip, then sync -f", bareWithFlush));
+    table.addRow(stepRow("the two unzip.exe runs, started and waited for alone", wrappers.median(),
+                         "bare unzip, then sync -f", bareWithFlush));
     table.print(std::cout);
+    std::cout << "\nThe steps are medians each, so they need not add up to the whole's median. The unzip.exe runs"
+                 " flush what they unpack themselves; that flush is part of the unpack.\n";
 
     Table ratios("Restore ratios (medians)", {"", "ratio", "target", ""});
-    ratios.addRow(targetRow("restore without the pauses / peer",
-                            (restoring.total.median() - restoring.pacing.median()) / peer.median(), 1.15));
-    ratios.addRow(targetRow("unzip.exe alone / peer", wrappers.median() / peer.median(), 1.10));
-    ratios.addRow({"restore / peer", fixed(restoring.total.median() / peer.median(), 2)});
-    ratios.addRow({"unzip.exe runs as the runner waits / peer", fixed(restoring.archivers.median() / peer.median(), 2)});
+    ratios.addRow(targetRow("restore without the pauses / (bare unzip + flush)", withoutPauses / bareWithFlush, 0.85));
+    ratios.addRow({"restore without the pauses / bare unzip alone", fixed(withoutPauses / peerUnzip.median(), 2)});
+    ratios.addRow(targetRow("unzip.exe alone / (bare unzip + flush)", wrappers.median() / bareWithFlush, 0.65));
+    ratios.addRow({"unzip.exe alone / bare unzip alone", fixed(wrappers.median() / peerUnzip.median(), 2)});
     ratios.print(std::cout);
 }
 
@@ -403,6 +594,7 @@ int main(int argc, char** argv)
         Bench bench(folder.path());
         std::cout << " " << fixed(megabytes(bench.userBytes), 0) << " MB in " << fixed(millisecondsSince(start) / 1e3)
                   << " s\n";
+        bench.showTimeline = printTimeline(argc, argv);
         benchSave(bench, saveRuns);
         benchRestore(bench, restoreRuns);
     } catch (const std::exception& e) {

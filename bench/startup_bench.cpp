@@ -39,7 +39,7 @@ double processCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-constexpr double kTargetMs = 20;
+constexpr double kTargetMs = 15;
 constexpr double kTargetMb = 40;
 
 // Calls `done` once the watched window's first paint has been handled and

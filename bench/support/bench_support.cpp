@@ -257,22 +257,24 @@ namespace {
 // the file system's text writes.
 class TimedWriter final : public platform::TextFileWriter {
 public:
-    TimedWriter(TimedFileSystem& files, std::unique_ptr<platform::TextFileWriter> writer)
+    TimedWriter(TimedFileSystem& files, std::string path, std::unique_ptr<platform::TextFileWriter> writer)
         : files_(files)
+        , path_(std::move(path))
         , writer_(std::move(writer))
     {
     }
     void write(std::string_view text) override
     {
-        files_.timed(TimedFileSystem::TextWrites, [&] { writer_->write(text); });
+        files_.timed(TimedFileSystem::TextWrites, path_, [&] { writer_->write(text); });
     }
     void close() override
     {
-        files_.timed(TimedFileSystem::TextWrites, [&] { writer_->close(); });
+        files_.timed(TimedFileSystem::TextWrites, path_, [&] { writer_->close(); });
     }
 
 private:
     TimedFileSystem& files_;
+    std::string path_;
     std::unique_ptr<platform::TextFileWriter> writer_;
 };
 
@@ -280,70 +282,70 @@ private:
 
 void TimedFileSystem::changeDirectory(std::string_view dosPath)
 {
-    timed(Other, [&] { files_.changeDirectory(dosPath); });
+    timed(Other, dosPath, [&] { files_.changeDirectory(dosPath); });
 }
 void TimedFileSystem::changeDrive(std::string_view drive)
 {
-    timed(Other, [&] { files_.changeDrive(drive); });
+    timed(Other, drive, [&] { files_.changeDrive(drive); });
 }
 std::string TimedFileSystem::currentDirectory()
 {
-    return timed(Other, [&] { return files_.currentDirectory(); });
+    return timed(Other, "current directory", [&] { return files_.currentDirectory(); });
 }
 bool TimedFileSystem::exists(std::string_view dosPath)
 {
-    return timed(Other, [&] { return files_.exists(dosPath); });
+    return timed(Other, dosPath, [&] { return files_.exists(dosPath); });
 }
 bool TimedFileSystem::isDirectory(std::string_view dosPath)
 {
-    return timed(Other, [&] { return files_.isDirectory(dosPath); });
+    return timed(Other, dosPath, [&] { return files_.isDirectory(dosPath); });
 }
 void TimedFileSystem::makeDirectory(std::string_view dosPath)
 {
-    timed(Other, [&] { files_.makeDirectory(dosPath); });
+    timed(Other, dosPath, [&] { files_.makeDirectory(dosPath); });
 }
 void TimedFileSystem::removeDirectory(std::string_view dosPath)
 {
-    timed(Deletes, [&] { files_.removeDirectory(dosPath); });
+    timed(Deletes, dosPath, [&] { files_.removeDirectory(dosPath); });
 }
 void TimedFileSystem::copyFile(std::string_view source, std::string_view target)
 {
-    timed(Copies, [&] { files_.copyFile(source, target); });
+    timed(Copies, source, [&] { files_.copyFile(source, target); });
 }
 void TimedFileSystem::deleteFiles(std::string_view pattern, platform::DeleteScope scope)
 {
-    timed(Deletes, [&] { files_.deleteFiles(pattern, scope); });
+    timed(Deletes, pattern, [&] { files_.deleteFiles(pattern, scope); });
 }
 void TimedFileSystem::rename(std::string_view from, std::string_view to)
 {
-    timed(Other, [&] { files_.rename(from, to); });
+    timed(Other, from, [&] { files_.rename(from, to); });
 }
 unsigned TimedFileSystem::attributes(std::string_view dosPath)
 {
-    return timed(Other, [&] { return files_.attributes(dosPath); });
+    return timed(Other, dosPath, [&] { return files_.attributes(dosPath); });
 }
 void TimedFileSystem::setAttributes(std::string_view dosPath, unsigned attrs)
 {
-    timed(Other, [&] { files_.setAttributes(dosPath, attrs); });
+    timed(Other, dosPath, [&] { files_.setAttributes(dosPath, attrs); });
 }
 std::string TimedFileSystem::readTextFile(std::string_view dosPath)
 {
-    return timed(Other, [&] { return files_.readTextFile(dosPath); });
+    return timed(Other, dosPath, [&] { return files_.readTextFile(dosPath); });
 }
 std::unique_ptr<platform::TextFileWriter> TimedFileSystem::openTextFile(std::string_view dosPath,
                                                                         platform::OpenMode mode)
 {
-    auto writer = timed(TextWrites, [&] { return files_.openTextFile(dosPath, mode); });
-    return std::make_unique<TimedWriter>(*this, std::move(writer));
+    auto writer = timed(TextWrites, dosPath, [&] { return files_.openTextFile(dosPath, mode); });
+    return std::make_unique<TimedWriter>(*this, std::string(dosPath), std::move(writer));
 }
 platform::UniqueFd TimedFileSystem::openForReading(std::string_view dosPath)
 {
-    return timed(Other, [&] { return files_.openForReading(dosPath); });
+    return timed(Other, dosPath, [&] { return files_.openForReading(dosPath); }, SpanKind::Open);
 }
 
 std::filesystem::path TimedFileSystem::hostPath(std::string_view dosPath)
 {
-    return timed(Other, [&] { return files_.hostPath(dosPath); });
+    return timed(Other, dosPath, [&] { return files_.hostPath(dosPath); });
 }
 
 ProgramContext::ProgramContext(const BenchMachine& machine)
@@ -374,6 +376,7 @@ platform::DWORD WindowlessDisplay::Shell32Bit(const std::string& jobToDo)
         progress1_ = progress1_ + 1 > 200 ? 0 : progress1_ + 1;
         progress2_ = progress2_ + 1 > 100 ? 0 : progress2_ + 1;
     };
+    const Timeline::Scope span(SpanKind::Archiver, jobToDo);
     try {
         const platform::DWORD status = services::runHiddenAndWait(services_, jobToDo, hooks);
         archiverTime += Clock::now() - start;
@@ -393,6 +396,7 @@ void WindowlessDisplay::ResetBusyDisplay()
 std::function<void(std::chrono::microseconds)> measuredPause(Clock::duration& total)
 {
     return [&total](std::chrono::microseconds time) {
+        const Timeline::Scope span(SpanKind::Pause, "pause");
         const auto start = Clock::now();
         std::this_thread::sleep_for(time);
         total += Clock::now() - start;

@@ -7,6 +7,7 @@
 #include "services/file_dialog.h"
 #include "services/hosted_program.h"
 #include "services/message_box.h"
+#include "support/step_timeline.h"
 
 #include <array>
 #include <chrono>
@@ -144,15 +145,19 @@ public:
     platform::UniqueFd openForReading(std::string_view dosPath) override;
     std::filesystem::path hostPath(std::string_view dosPath) override;
 
-    // Runs `operation`, its time added to `kind` whether it succeeds or not.
+    // Runs `operation`, its time added to `kind` whether it succeeds or not,
+    // and a span of it on the timeline that records (see step_timeline.h).
     template <typename Operation>
-    auto timed(Kind kind, Operation operation)
+    auto timed(Kind kind, std::string_view label, Operation operation, std::optional<SpanKind> span = std::nullopt)
     {
         struct Stopwatch {
             Clock::duration& total;
             Clock::time_point start = Clock::now();
             ~Stopwatch() { total += Clock::now() - start; }
         } stopwatch {spent_[kind]};
+        static constexpr SpanKind kSpans[] = {SpanKind::Copy, SpanKind::Delete, SpanKind::TextWrite,
+                                              SpanKind::FileCall};
+        const Timeline::Scope scope(span.value_or(kSpans[kind]), label);
         return operation();
     }
 

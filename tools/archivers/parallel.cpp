@@ -18,8 +18,8 @@ unsigned workerCount(std::size_t jobs)
     if (::sched_getaffinity(0, sizeof set, &set) == 0)
         processors = static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
     if (const auto chosen = platform::environmentNumber("VANTREL_ARCHIVER_WORKERS"); chosen && *chosen > 0)
-        processors = static_cast<unsigned>(std::min(*chosen, 64));
-    return static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, processors));
+        processors = static_cast<unsigned>(*chosen);
+    return static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::min(processors, kMostWorkers)));
 }
 
 void runWorkers(unsigned workers, const std::function<void(unsigned worker)>& work)

@@ -6,9 +6,12 @@
 namespace vantrel::archivers {
 
 // How many threads share work of `jobs` parts: one for each processor this
-// process may run on, never more than there are parts, at least one.
-// VANTREL_ARCHIVER_WORKERS, when set to a number, takes the processors'
-// place (to compare one worker with many).
+// process may run on, at most kMostWorkers (each holds buffers, a deflate
+// state and open files; past a few, the disk is what they wait for), never
+// more than there are parts, at least one. VANTREL_ARCHIVER_WORKERS, when
+// set to a number, takes the processors' place (to compare one worker with
+// many), within the same bounds.
+inline constexpr unsigned kMostWorkers = 8;
 unsigned workerCount(std::size_t jobs);
 
 // Runs `work(worker)` on `workers` threads (the calling one among them) and

@@ -1,6 +1,7 @@
 #include "archivers/zip_packer.h"
 
 #include "archivers/central_directory.h"
+#include "archivers/deflate_probe.h"
 #include "archivers/descriptor_source.h"
 #include "archivers/entry_attributes.h"
 #include "archivers/exit_codes.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,9 @@ constexpr std::size_t kLeastBatchFiles = 64;
 // room beyond the archive's own.
 constexpr std::size_t kMostDirectFiles = 256;
 constexpr std::uint64_t kMostDirectBytes = 8 << 20;
+// Stored files held open for the archive to read, at most (and a quarter of
+// the descriptors this process may have); the rest go through work archives.
+constexpr rlim_t kMostHeldOpen = 4096;
 
 std::string lastComponent(const std::string& relative)
 {
@@ -76,8 +81,9 @@ struct Batch {
 struct FileResult {
     enum class State { Waiting, Ready, Packed, Kept, Failed };
     State state = State::Waiting;
-    platform::UniqueFd fd; // Ready: the open file, for the archive to deflate itself
+    platform::UniqueFd fd; // Ready: the open file, for the archive to deflate or store itself
     std::uint64_t size = 0;
+    bool store = false; // its bytes do not pack: stored as they are
     std::size_t batch = 0;
     zip_uint64_t index = 0; // in the batch's archive
     unsigned attributes = 0;
@@ -203,6 +209,9 @@ private:
         // stays open until the archive takes its data: batches of about the
         // root of the files per worker keep both few.
         raiseDescriptorLimit();
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        heldLeft_ = static_cast<long>(std::min<rlim_t>(limit.rlim_cur / 4, kMostHeldOpen));
         const auto perWorker = static_cast<double>(files_.size()) / workers;
         batchFiles_ = std::max(kLeastBatchFiles, static_cast<std::size_t>(std::sqrt(perWorker)) + 1);
         runWorkers(workers, [this](unsigned) { work(); });
@@ -268,6 +277,13 @@ private:
             platform::UniqueFd fd = prepare(item);
             if (!fd)
                 continue;
+            // Bytes that do not pack cost the archive one copy, not a
+            // processor's deflating and a copy through a work archive.
+            if (result.store && heldLeft_-- > 0) {
+                result.fd = std::move(fd);
+                result.state = FileResult::State::Ready;
+                continue;
+            }
             if (!writing) {
                 if (!startBatch(batch, writing))
                     break;
@@ -289,7 +305,7 @@ private:
                 break;
             }
             zip_set_file_compression(writing.get(), static_cast<zip_uint64_t>(index),
-                                     size > 0 ? ZIP_CM_DEFLATE : ZIP_CM_STORE, size > 0 ? kDeflateLevel : 0);
+                                     result.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, result.store ? 0 : kDeflateLevel);
             result.index = static_cast<zip_uint64_t>(index);
             members.push_back(item);
             bytes += size;
@@ -326,6 +342,7 @@ private:
         result.mode = st.st_mode;
         result.modified = st.st_mtime;
         result.size = static_cast<std::uint64_t>(st.st_size);
+        result.store = result.size == 0 || !worthDeflating(fd.get(), result.size);
         return fd;
     }
 
@@ -435,8 +452,8 @@ private:
             return std::nullopt;
         const bool replacing = zip_name_locate(archive_.get(), name.c_str(), 0) >= 0;
         zip_source_t* source = nullptr;
-        zip_int32_t method = result.size > 0 ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-        zip_uint32_t level = result.size > 0 ? kDeflateLevel : 0;
+        zip_int32_t method = result.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        zip_uint32_t level = result.store ? 0 : kDeflateLevel;
         if (result.state == FileResult::State::Ready) {
             zip_error_t error;
             zip_error_init(&error);
@@ -559,6 +576,9 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Batch>> batches_;
     std::atomic<std::size_t> next_ {0};
+    // Stored files the archive reads straight from their own descriptors,
+    // each open until the archive is written: no more than this many.
+    std::atomic<long> heldLeft_ {0};
     std::atomic<bool> failed_ {false};
     int failureCode_ = zip_exit::Ok;
     std::string failure_;

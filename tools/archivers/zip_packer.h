@@ -30,7 +30,8 @@ struct ArchivePlace {
 // has are replaced (with -u only by newer files), everything else it holds
 // is kept as it is. The files are deflated on every processor, each worker
 // into private archives of its own; the archive then takes their
-// compressed data as it is. Stored names lack the drive, names beyond ASCII
+// compressed data as it is. Files whose bytes do not pack are stored, read
+// once by the archive itself. Stored names lack the drive, names beyond ASCII
 // are marked as UTF-8, the external attributes carry the Unix mode and the
 // DOS attributes, and zip64 records are written where sizes or offsets need
 // them. The new archive is written beside the old one, flushed, and takes

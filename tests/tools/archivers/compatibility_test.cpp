@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 using namespace vantrel::platform;
@@ -74,6 +75,37 @@ std::vector<Seen> libzipView(const fs::path& archive)
     for (const auto& r : readCentralDirectory(archive))
         seen.push_back({r.name, r.dosAttributes(), r.externalAttributes >> 16, r.size});
     return seen;
+}
+
+// Every file entry's bytes as libzip gives them, opened with its checks of
+// each local header against the directory: name -> bytes.
+std::map<std::string, std::string> libzipContents(const fs::path& archive)
+{
+    std::map<std::string, std::string> contents;
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    EXPECT_NE(zip, nullptr) << "libzip refuses " << archive << ": " << error;
+    if (zip == nullptr)
+        return contents;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        const std::string name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        if (name.ends_with('/'))
+            continue;
+        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        EXPECT_NE(file, nullptr) << name << ": " << zip_strerror(zip);
+        if (file == nullptr)
+            continue;
+        std::string bytes;
+        char buffer[65536];
+        zip_int64_t got = 0;
+        while ((got = zip_fread(file, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        EXPECT_EQ(got, 0) << name << ": " << zip_file_strerror(file);
+        EXPECT_EQ(zip_fclose(file), 0) << name << ": the checksum or the size does not match";
+        contents[name] = std::move(bytes);
+    }
+    zip_discard(zip);
+    return contents;
 }
 
 // Info-ZIP's zipinfo, with names in UTF-8 whatever the archive marks.
@@ -172,6 +204,11 @@ TEST_P(ZipExeArchives, ReadAsTheyWereMadeByInfoZipAndLibzip)
     for (const auto& record : readRawDirectory(archive))
         EXPECT_EQ((record.flags & 0x0800) != 0, vantrel::archivers::needsUtf8Mark(record.name)) << record.name;
 
+    // libzip, checking each local header against the directory, gives
+    // back every byte.
+    for (const auto& [name, bytes] : libzipContents(archive))
+        EXPECT_EQ(bytes, readBytes(fileOf(name))) << name;
+
     // Info-ZIP's unzip gives back every byte.
     TempDir out;
     const ScopedEnv locale("LC_ALL", "C.UTF-8");
@@ -244,6 +281,93 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)", "Flat.vtz", "temp/vantrel"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// Bytes that do not pack are stored, everything else deflated, whether the
+// archive reads a file itself (one worker) or takes it from a worker's
+// archive: each entry has the method that keeps it smallest, and both the
+// host's unzip and unzip.exe give back every byte.
+struct MethodCase {
+    const char* file;
+    std::function<std::string()> bytes;
+    std::uint16_t method; // 0 stored, 8 deflated
+};
+
+const MethodCase kMethodCases[] = {
+    {"letter.txt", [] { return text(3'000'000, 1); }, 8},
+    {"scan.jpg", [] { return randomBytes(3'000'000, 2); }, 0},
+    {"scan then notes.dat", [] { return randomBytes(2'000'000, 3) + text(2'000'000, 4); }, 8},
+    {"notes then scan.dat", [] { return text(2'000'000, 5) + randomBytes(2'000'000, 6); }, 8},
+    {"small.ini", [] { return text(5000, 7); }, 8},
+    {"empty.txt", [] { return std::string(); }, 0},
+};
+
+class ZipExeMethods : public ArchiverPrograms, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ZipExeMethods, StoreWhatDoesNotPackAndDeflateTheRest)
+{
+    const ScopedEnv workers("VANTREL_ARCHIVER_WORKERS", GetParam());
+    std::map<std::string, std::string> files;
+    for (const auto& c : kMethodCases)
+        files[c.file] = c.bytes();
+    for (const auto& [name, bytes] : files)
+        m.put("temp/vantrel/" + name, bytes);
+
+    const ProgramResult r = run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)");
+
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path archive = programs / "Config1.vtz";
+    std::map<std::string, CentralRecord> records;
+    for (const auto& record : readCentralDirectory(archive))
+        records[fs::path(record.name).filename().string()] = record;
+    for (const auto& c : kMethodCases) {
+        ASSERT_TRUE(records.contains(c.file)) << c.file;
+        const CentralRecord& record = records.at(c.file);
+        EXPECT_EQ(record.method, c.method) << c.file;
+        EXPECT_EQ(record.size, files.at(c.file).size()) << c.file;
+        if (c.method == 0) {
+            EXPECT_EQ(record.compressedSize, record.size) << c.file;
+        } else {
+            EXPECT_LT(record.compressedSize, record.size) << c.file;
+        }
+    }
+    const ProgramResult tested = runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()});
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+    fs::remove_all(m.driveC() / "temp");
+    const ProgramResult unpacked = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(readBytes(m.driveC() / "temp" / "vantrel" / name), bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ZipExeMethods, ::testing::Values("1", "2"),
+                         [](const auto& c) { return std::string(c.param) + "Workers"; });
+
+// With few descriptors, stored files the archive cannot hold open go
+// through the workers' archives, still stored.
+TEST_F(ArchiverPrograms, StoredFilesBeyondTheOpenOnesGoThroughWorkArchivesStored)
+{
+    constexpr int kFiles = 100;
+    for (int i = 0; i < kFiles; ++i)
+        m.put("temp/vantrel/scan " + std::to_string(i) + ".jpg", randomBytes(300'000, 100 + static_cast<unsigned>(i)));
+    const ScopedEnv workers("VANTREL_ARCHIVER_WORKERS", "2");
+
+    const auto r = vantrel::testing::runBounded(
+        findOnPath("prlimit").value(),
+        {"--nofile=200:200", (vantrel::testing::programFolder() / "zip.exe").string(), "-gqouS", "Config1.vtz",
+         R"(c:\temp\vantrel\*.*)"},
+        programs, std::chrono::seconds(60));
+
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path archive = programs / "Config1.vtz";
+    const auto records = readCentralDirectory(archive);
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kFiles));
+    for (const auto& record : records) {
+        EXPECT_EQ(record.method, 0) << record.name;
+        EXPECT_EQ(record.compressedSize, record.size) << record.name;
+    }
+    const ProgramResult tested = runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()});
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+}
+
 // More entries than a plain end record counts: the archive gets zip64's,
 // and both readers take it.
 TEST_F(ArchiverPrograms, AnArchiveOfMoreThan65535EntriesIsZip64)
@@ -289,12 +413,12 @@ TEST_F(ArchiverPrograms, AFileLargerThan4GbGoesThroughZip64Records)
     };
     const std::string before = checksum(big);
 
-    const ProgramResult packed = run(R"(zip.exe -gqouS Config1.vtz c:	empantrel\*.*)");
+    const ProgramResult packed = run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)");
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     const fs::path archive = programs / "Config1.vtz";
     EXPECT_EQ(runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()}).exitCode, 0);
     fs::remove_all(m.driveC() / "temp");
-    const ProgramResult unpacked = run(R"(unzip.exe -jqo Config1.vtz -d c:	empantrel\)");
+    const ProgramResult unpacked = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
 
     EXPECT_EQ(fs::file_size(big), kSize);
@@ -344,6 +468,8 @@ TEST_P(InfoZipArchives, UnpackAsTheTreeWas)
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     fs::permissions(favorites / "News.url", fs::perms::owner_write, fs::perm_options::add);
     fs::remove_all(m.driveC() / "WINDOWS");
+    // Several workers, however many processors the machine has.
+    const ScopedEnv workers("VANTREL_ARCHIVER_WORKERS", "3");
 
     const ProgramResult r = run(R"(unzip.exe -o Config1f.vtz -dC:\)");
 
