@@ -64,7 +64,7 @@ public:
     virtual bool exists(std::string_view dosPath) = 0;
     virtual bool isDirectory(std::string_view dosPath) = 0;
 
-    virtual void makeDirectory(std::string_view dosPath) = 0;   // MkDir
+    virtual void makeDirectory(std::string_view dosPath) = 0;   // MkDir, flushed into its parent
     virtual void removeDirectory(std::string_view dosPath) = 0; // RmDir, empty ones only
 
     // FileCopy: replaces the target, which keeps the source's attributes

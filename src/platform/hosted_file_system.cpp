@@ -232,6 +232,9 @@ void HostedFileSystem::makeDirectory(std::string_view dosPath)
             throw DosError(dos_errors::PathNotFound, entry.place.dos, error);
         throw DosError::fromHost(error, entry.place.dos);
     }
+    // A folder the next start looks into (the staging folder) must still
+    // be there after a power cut.
+    syncFolder(entry.dir.get(), entry.place.dos);
 }
 
 void HostedFileSystem::removeDirectory(std::string_view dosPath)

@@ -21,10 +21,14 @@ namespace vantrel::platform::mutations {
 
 namespace {
 
+// "PROGRAM:end:powercut": the power goes once the program has ended on its
+// own, before anything else flushed what it left unflushed.
+constexpr long kAtEnd = -1;
+
 // What the crash tests asked of this process, read once.
 struct Plan {
     std::string program;
-    long crashAt = 0; // 0: never
+    long crashAt = 0; // 0: never; kAtEnd: once the program ends
     bool powerCut = false;
     // With "PROGRAM:N@NAME", steps count from the first whose name begins
     // with NAME (that one is step 1); none before it.
@@ -58,14 +62,14 @@ struct Plan {
                         p.from = rest.substr(at + 1);
                         rest.resize(at);
                     }
-                    p.crashAt = std::strtol(rest.c_str(), nullptr, 10);
+                    p.crashAt = rest == "end" ? kAtEnd : std::strtol(rest.c_str(), nullptr, 10);
                 }
             }
             return p;
         }();
         return plan;
     }
-    bool watching() const { return crashAt > 0 || !log.empty(); }
+    bool watching() const { return crashAt != 0 || !log.empty(); }
 };
 
 using Identity = std::pair<dev_t, ino_t>;
@@ -209,7 +213,7 @@ private:
         ::mkdirat(dir, trash.name.c_str(), 0700);
         trash.fd.reset(::openat(dir, trash.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (trashes_.empty())
-            std::atexit([] { discardTrash(); });
+            atEnd();
         const int fd = trash.fd.get();
         trashes_.emplace(*id, std::move(trash));
         return fd;
@@ -230,6 +234,17 @@ private:
 
     static std::vector<std::string> entriesOf(int folder);
     static void discardTrash();
+
+public:
+    // The program's end, once: a power cut planned for it takes back what
+    // was not flushed; otherwise only the trash folders go.
+    static void atEnd()
+    {
+        static const bool registered = std::atexit([] { discardTrash(); }) == 0;
+        (void)registered;
+    }
+
+private:
 
     std::vector<Record> records_;
     std::map<Identity, UniqueFd> files_;
@@ -285,9 +300,16 @@ std::mutex& guard()
 
 Unflushed& unflushed();
 
+bool cutAtEnd();
+
 void Unflushed::discardTrash()
 {
     const std::lock_guard lock(guard());
+    if (cutAtEnd()) {
+        unflushed().identify();
+        unflushed().cut();
+        return;
+    }
     unflushed().discard();
 }
 
@@ -334,7 +356,13 @@ void step(const char* kind, const char* name)
 bool trackingPowerCut()
 {
     const Plan& plan = Plan::get();
-    return plan.crashAt > 0 && plan.powerCut;
+    return plan.crashAt != 0 && plan.powerCut;
+}
+
+bool cutAtEnd()
+{
+    const Plan& plan = Plan::get();
+    return plan.crashAt == kAtEnd && plan.powerCut;
 }
 
 template <typename Record>
@@ -345,6 +373,9 @@ void journal(Record&& record)
     const std::lock_guard lock(guard());
     record(unflushed());
     unflushed().identify();
+    // After the journal exists, so that it is still there at the end.
+    if (cutAtEnd())
+        Unflushed::atEnd();
 }
 
 } // namespace

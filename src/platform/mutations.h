@@ -17,7 +17,9 @@ namespace vantrel::platform::mutations {
 // after either first undoes every change that was not flushed, as a machine
 // that loses its power loses them: an entry made, renamed or removed in a
 // folder that was not flushed since, and the content of a file that was not
-// flushed since it was written.
+// flushed since it was written. "PROGRAM:end:powercut" cuts the power once
+// the program has ended on its own (exit, a return from main): what it left
+// unflushed is taken back as if nothing flushed it later.
 // VANTREL_CRASH_LOG=FILE appends one line for each step ("PROGRAM KIND
 // NAME") to FILE, so that a test knows how many steps a run has. Without
 // either, the calls are the plain system calls.

@@ -1248,11 +1248,15 @@ void DamageArchive::show(std::ostream& os) const
 
 std::string Cut::crashAt() const
 {
+    if (step == kAtEnd)
+        return program + ":end:powercut";
     return program + ":" + std::to_string(step) + (from.empty() ? "" : "@" + from) + (powerCut ? ":powercut" : "");
 }
 
 std::ostream& operator<<(std::ostream& os, const Cut& cut)
 {
+    if (cut.step == Cut::kAtEnd)
+        return os << "power cut after " << cut.program << " ended";
     os << (cut.powerCut ? "power cut before " : "kill before ") << cut.program << " step " << cut.step;
     if (!cut.from.empty())
         os << " from " << cut.from;
@@ -1273,6 +1277,13 @@ Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size
 {
     const bool isFirst = *rc::gen::weightedElement<bool>({{firstWeight, true}, {secondWeight, false}});
     const int steps = isFirst ? firstSteps : secondSteps;
+    // What a program leaves unflushed is lost to a power cut after it has
+    // ended as well, however well it went: for a program the machine runs
+    // on its own, since the archivers' callers go on after them.
+    const std::string program = isFirst ? first : second;
+    const bool ownRun = program == "vantrel" || program == "Wininit.exe" || program == "kestrun";
+    if (ownRun && *rc::gen::weightedElement<bool>({{5, false}, {1, true}}))
+        return Cut {program, Cut::kAtEnd, true, {}};
     return Cut {isFirst ? first : second, *rc::gen::inRange(1, steps + 1), *rc::gen::arbitrary<bool>(), {}};
 }
 
@@ -1369,6 +1380,10 @@ void CrashedSave::run(const Model& m, SafeUnderTest& sut) const
     const auto notNew = savedSlotLoads(sut, slot, nextState(m).slots[static_cast<std::size_t>(slot)]);
     if (!old && !notNew.empty()) {
         problems.push_back("the slot is neither the earlier configuration nor the new one:");
+        problems.insert(problems.end(), notNew.begin(), notNew.end());
+    }
+    if (ran.exitCode == 0 && !notNew.empty()) {
+        problems.push_back("the save said the slot was saved, and it is not the new configuration:");
         problems.insert(problems.end(), notNew.begin(), notNew.end());
     }
     if (told(sut.recovered(), "The save has been finished") && old)
@@ -1486,6 +1501,8 @@ void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
         problems.push_back("the user is told the restore was undone, and the files are as after it");
     if (told(sut.recovered(), "The restore has been finished") && asBefore)
         problems.push_back("the user is told the restore was finished, and the files are as before it");
+    if (ran.exitCode == 0 && asBefore)
+        problems.push_back("the restore said the configuration was put back, and the files are as before it");
     if (!problems.empty())
         problems.push_back("the cut-short run said: " + ran.output);
     failOn(problems);

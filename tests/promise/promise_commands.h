@@ -275,6 +275,8 @@ struct DamageArchive : Command {
 // `step`th change of a file, as a kill or as a power cut that first takes
 // back what was not flushed.
 struct Cut {
+    // A power cut once the program has ended on its own.
+    static constexpr int kAtEnd = 0;
     std::string program; // vantrel, zip.exe, unzip.exe, Wininit.exe, kestrun
     int step = 1;
     bool powerCut = false;

@@ -247,6 +247,14 @@ std::vector<std::string> SafeUnderTest::nextStart()
                                    kProgramDirectory, [] {}, log);
         if (!log.str().empty())
             problems.push_back("kestrun: " + visible(log.str()));
+        // Once Wininit.exe has carried everything out, kestrun's cleaning
+        // up is whole; what it left, the start of Vantrel would only hide.
+        if (!findBelow(hostPath("WINDOWS"), "WININIT.INI")) {
+            if (stagingFolderExists())
+                problems.push_back("kestrun left the staging folder");
+            if (findBelow(fixture_.programFolder(), "Restore.ini"))
+                problems.push_back("kestrun left the restore marker Restore.ini");
+        }
     }
     for (const auto& told : restore::recoverAtStart(services_))
         recovered_.push_back(told);
