@@ -8,7 +8,8 @@
 #                         Wininit.exe and the programs beside itself
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1,
 #   share/bash-completion/completions
-#   share/doc/vantrel     the README, the licence (copyright), the changelog
+#   share/doc/vantrel     the README, the licence (copyright), the changelog,
+#                         the schema of the command line's JSON
 #                         and a screenshot of the main window
 #
 # vantrel.ver, the version stamp, lands beside the programs in the build too:
@@ -200,6 +201,7 @@ install(FILES ${vantrel_packaging}/vantrel.bash-completion DESTINATION ${vantrel
 file(CREATE_LINK vantrel ${vantrel_generated}/completion-link SYMBOLIC)
 install(FILES ${vantrel_generated}/completion-link DESTINATION ${vantrel_completions} RENAME vantrel-machine)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vantrel_generated}/copyright ${vantrel_changelog}
+              ${PROJECT_SOURCE_DIR}/docs/vantrel-json.schema.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
 if(vantrel_screenshot)
     install(FILES ${vantrel_screenshot} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel/screenshots)

@@ -5,10 +5,12 @@
 #include "catalogue/configuration_slot.h"
 #include "catalogue/item_table.h"
 #include "cli/command_context.h"
+#include "cli/delete_command.h"
 #include "cli/inspect_commands.h"
 #include "cli/line_busy_display.h"
 #include "cli/line_message_boxes.h"
 #include "cli/operation_commands.h"
+#include "cli/options_command.h"
 #include "cli/version_command.h"
 #include "platform/case_fold.h"
 #include "platform/dos_error.h"
@@ -16,12 +18,17 @@
 #include "platform/machine_root.h"
 #include "restore/restore_process.h"
 #include "services/hosted_program.h"
+#include "services/program_lock.h"
 #include "services/registry_access.h"
 #include "startup/start_up.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
+#include <sstream>
+#include <streambuf>
 
 namespace vantrel::cli {
 
@@ -35,7 +42,8 @@ else the machine whose drive holds the program, else the default machine.
 
 Commands:
   list [--json]                 the five configurations: number, description,
-                                date, and whether the archives are there
+                                time of the save, and whether the archives
+                                are there
   show N [--json]               what configuration N holds
   verify N [--json]             test the archives and the manifest of
                                 configuration N
@@ -45,16 +53,25 @@ Commands:
   save N DESCRIPTION [--yes]    save the current selection as configuration N
   restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]
                                 put configuration N back and restart
+  delete N [--yes]              delete configuration N
+  options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]
+                                show or set what a save takes: the items and
+                                the user files of the Options tab
   rebuild                       rebuild a damaged settings file vantrel.ini
                                 from the saved configurations
   --version                     the version and build of this program and of
                                 the copy installed in the machine
 
-N is 1 to 5. list, show, verify and diff change nothing and create no
-machine; a save creates the default machine when there is none yet. The
-window's messages are written as lines to standard error.
-Exit codes: 0 done; 1 a fault, a question the command may not answer, or an
-operation that failed; 2 bad arguments.
+N is 1 to 5. list, show, verify, diff and options without a change change
+nothing and create no machine; a save creates the default machine when
+there is none yet. Results go to standard output; the window's messages
+and every other message are written as lines to standard error. With
+--json, standard output holds one JSON document, an error object when the
+command failed.
+Exit codes: 0 done; 1 a fault, a refusal, a question the command may not
+answer, or an operation that failed; 2 bad arguments; 3 another Vantrel
+holds the program folder; 4 no such machine; diff: 0 the same, 1
+differences, 5 could not compare. 128 + N when ended by signal N.
 "vantrel COMMAND --help" describes one command.)";
 
 constexpr std::string_view kGeneralUsage = "vantrel COMMAND [ARGUMENTS] (see vantrel --help)";
@@ -63,8 +80,8 @@ constexpr std::string_view kListUsage = "vantrel list [--json]";
 constexpr std::string_view kListHelp = R"(vantrel list [--json]
 
 Prints the five configurations as the window's lists show them: number,
-description, date, and whether the archives are there. --json prints one
-JSON document instead.)";
+description, the date and time of the save, and whether the archives are
+there. --json prints one JSON document instead.)";
 
 constexpr std::string_view kShowUsage = "vantrel show N [--json]";
 constexpr std::string_view kShowHelp = R"(vantrel show N [--json]
@@ -87,7 +104,10 @@ constexpr std::string_view kDiffHelp = R"(vantrel diff N [--content] [--json]
 For every item and user file of configuration N (1 to 5), whether the file
 on the machine now is the same, changed (with sizes and times) or missing.
 --content adds a unified diff for the text files (the ini files,
-AUTOEXEC.BAT, CONFIG.SYS). --json prints one JSON document instead.)";
+AUTOEXEC.BAT, CONFIG.SYS). --json prints one JSON document instead.
+Exit 0 when every file is the same, 1 when one differs (changed, missing
+or not in the archive), 5 when a file or the configuration could not be
+compared.)";
 
 constexpr std::string_view kSaveUsage = "vantrel save N DESCRIPTION [--yes]";
 constexpr std::string_view kSaveHelp = R"(vantrel save N DESCRIPTION [--yes]
@@ -122,7 +142,36 @@ two questions before the restore.
                          (vantrel-machine boot) finishes the restore.
 
 Exit 0 only when everything chosen is put back or handed over to the next
-start.)";
+start. A restore with nothing chosen is refused.)";
+
+constexpr std::string_view kDeleteUsage = "vantrel delete N [--yes]";
+constexpr std::string_view kDeleteHelp = R"(vantrel delete N [--yes]
+
+Deletes configuration N (1 to 5) as the Tools tab's Delete does: its
+manifest and its archive go, and the slot is free. The window's question
+is answered Yes by --yes; without it nothing is deleted and the command
+fails.)";
+
+constexpr std::string_view kOptionsUsage
+    = "vantrel options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]";
+constexpr std::string_view kOptionsHelp = R"(vantrel options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]
+
+Without an option but --json, prints what a save takes as the settings
+file vantrel.ini holds it: each item of the Options tab, taken or left
+out, and the user file list. With options, changes it as the tab does and
+writes the settings file, then prints it:
+
+  --items ITEM,...  exactly these items taken, the others left out; ITEM
+                    as for vantrel restore --only; "none" for no item,
+                    "all" for every item this machine offers
+  --add PATH        adds a user file, a DOS path such as
+                    "C:\My Documents\Budget.xls" (may be given again)
+  --remove PATH     takes a user file off the list (may be given again)
+
+The removals come first, then the additions, then --items. What the tab
+would refuse (a file that is not there, a name that cannot be kept, a
+twenty-second file, an item this machine does not offer) is refused with
+the tab's message, and then nothing is changed.)";
 
 constexpr std::string_view kRebuildUsage = "vantrel rebuild";
 constexpr std::string_view kRebuildHelp = R"(vantrel rebuild
@@ -141,6 +190,9 @@ enum Option : unsigned {
     NoRestart = 8,
     Only = 16,
     UserFiles = 32,
+    Items = 64,
+    Add = 128,
+    Remove = 256,
 };
 
 struct CommandForm {
@@ -152,7 +204,7 @@ struct CommandForm {
     std::string_view help;
 };
 
-constexpr std::array<CommandForm, 7> kCommands = {{
+constexpr std::array<CommandForm, 9> kCommands = {{
     {"list", Command::List, 0, Json, kListUsage, kListHelp},
     {"show", Command::Show, 1, Json, kShowUsage, kShowHelp},
     {"verify", Command::Verify, 1, Json, kVerifyUsage, kVerifyHelp},
@@ -160,21 +212,28 @@ constexpr std::array<CommandForm, 7> kCommands = {{
     {"save", Command::Save, 2, Yes, kSaveUsage, kSaveHelp},
     {"restore", Command::Restore, 1, Yes | Only | UserFiles | NoRestart, kRestoreUsage, kRestoreHelp},
     {"rebuild", Command::Rebuild, 0, 0, kRebuildUsage, kRebuildHelp},
+    {"delete", Command::Delete, 1, Yes, kDeleteUsage, kDeleteHelp},
+    {"options", Command::Options, 0, Json | Items | Add | Remove, kOptionsUsage, kOptionsHelp},
 }};
+
+enum class Takes { Nothing, List, Path };
 
 struct OptionName {
     std::string_view name;
     Option option;
-    bool takesList;
+    Takes takes;
 };
 
-constexpr std::array<OptionName, 6> kOptions = {{
-    {"--json", Json, false},
-    {"--content", Content, false},
-    {"--yes", Yes, false},
-    {"--no-restart", NoRestart, false},
-    {"--only", Only, true},
-    {"--user-files", UserFiles, true},
+constexpr std::array<OptionName, 9> kOptions = {{
+    {"--json", Json, Takes::Nothing},
+    {"--content", Content, Takes::Nothing},
+    {"--yes", Yes, Takes::Nothing},
+    {"--no-restart", NoRestart, Takes::Nothing},
+    {"--only", Only, Takes::List},
+    {"--user-files", UserFiles, Takes::List},
+    {"--items", Items, Takes::List},
+    {"--add", Add, Takes::Path},
+    {"--remove", Remove, Takes::Path},
 }};
 
 CommandLine helpWith(std::string_view text)
@@ -301,7 +360,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
             return problem("unknown option: " + name);
         if ((form->options & option->option) == 0)
             return problem(name + " does not go with " + std::string(form->name));
-        if (!option->takesList) {
+        if (option->takes == Takes::Nothing) {
             if (equals != std::string::npos)
                 return problem(name + " takes no value");
             line.json = line.json || option->option == Json;
@@ -315,11 +374,25 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
             value = argument.substr(equals + 1);
         } else {
             if (i + 1 >= rest.size())
-                return problem(name + (option->option == Only ? " takes a list of items" : " takes a list of paths"));
+                return problem(name
+                               + (option->takes == Takes::Path     ? " takes a path"
+                                      : option->option == UserFiles ? " takes a list of paths"
+                                                                    : " takes a list of items"));
             value = rest[++i];
         }
-        if ((option->option == Only && line.onlyItems) || (option->option == UserFiles && line.userFiles))
+        if (option->takes == Takes::Path) {
+            if (value.empty())
+                return problem(name + " takes a path");
+            (option->option == Add ? line.addFiles : line.removeFiles).push_back(value);
+            continue;
+        }
+        if ((option->option == Only && line.onlyItems) || (option->option == UserFiles && line.userFiles)
+            || (option->option == Items && (line.items || line.allItems)))
             return problem(name + " is given twice");
+        if (option->option == Items && lower(value) == "all") {
+            line.allItems = true;
+            continue;
+        }
         auto parts = listOf(name, value);
         if (const auto* fault = std::get_if<std::string>(&parts))
             return problem(*fault);
@@ -332,11 +405,11 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
         for (const auto& part : list) {
             const auto number = itemByName(part);
             if (!number)
-                return problem("unknown item: " + part + " (see vantrel restore --help)");
+                return problem("unknown item: " + part + " (see vantrel " + std::string(form->name) + " --help)");
             if (std::find(items.begin(), items.end(), *number) == items.end())
                 items.push_back(*number);
         }
-        line.onlyItems = std::move(items);
+        (option->option == Items ? line.items : line.onlyItems) = std::move(items);
     }
 
     if (operands.size() < form->operands)
@@ -362,10 +435,45 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
 
 namespace {
 
-bool onlyLooks(Command command)
+bool onlyLooks(const CommandLine& line)
 {
-    return command == Command::List || command == Command::Show || command == Command::Verify
-        || command == Command::Diff;
+    const bool optionsChange = !line.addFiles.empty() || !line.removeFiles.empty() || line.items || line.allItems;
+    return line.command == Command::List || line.command == Command::Show || line.command == Command::Verify
+        || line.command == Command::Diff || (line.command == Command::Options && !optionsChange);
+}
+
+// The boxes of a command as LineMessageBoxes shows them, watched for the
+// one that says another Vantrel holds the program folder: that refusal has
+// an exit code of its own.
+class WatchedBoxes final : public services::MessageBoxService {
+public:
+    explicit WatchedBoxes(services::MessageBoxService& shown)
+        : shown_(shown)
+    {
+    }
+    services::MessageAnswer show(const services::MessageBoxRequest& request) override
+    {
+        busy_ = busy_ || request.text == services::programBusyText();
+        return shown_.show(request);
+    }
+    bool busy() const { return busy_; }
+
+private:
+    services::MessageBoxService& shown_;
+    bool busy_ = false;
+};
+
+int diffExitCode(CommandContext& ctx, const CommandLine& line)
+{
+    DiffVerdict verdict = DiffVerdict::Same;
+    if (diffConfiguration(ctx, line.slot, line.json, line.content, &verdict) != kExitDone)
+        return kExitNotCompared;
+    switch (verdict) {
+    case DiffVerdict::Same: return kExitDone;
+    case DiffVerdict::Differs: return kExitDiffers;
+    case DiffVerdict::NotCompared: break;
+    }
+    return kExitNotCompared;
 }
 
 // The window's question about a damaged settings file.
@@ -392,6 +500,10 @@ int rebuildSettings(CommandContext& ctx)
     return kExitFault;
 }
 
+int runCommand(const CommandLine& line, services::ProgramServices& services, services::HostedProgram& program,
+               catalogue::Catalogue& catalogue, LineMessageBoxes& boxes, CancelledFileDialog& cancelled,
+               NamedFileDialog& fileDialog, std::ostream& out, std::ostream& err, const CommandLineHooks& hooks);
+
 // The command on the machine the program belongs to, with the program's
 // services over it as the window builds them, the components checked and
 // the settings loaded as the window does at its start.
@@ -408,22 +520,36 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
         root = opened.root;
         if (opened.created)
             err << "vantrel: created the hosted machine " << root.string() << '\n';
+    } catch (const platform::NoSuchMachine& e) {
+        err << "vantrel: " << e.what() << '\n';
+        return kExitNoMachine;
     } catch (const std::exception& e) {
         err << "vantrel: " << e.what() << '\n';
         return kExitFault;
     }
     services::HostedProgram program(root, programFile.parent_path());
     LineMessageBoxes boxes(err);
-    CancelledFileDialog fileDialog(err);
-    services::ProgramServices& services = program.connect(boxes, fileDialog);
+    WatchedBoxes watched(boxes);
+    CancelledFileDialog cancelled(err);
+    NamedFileDialog fileDialog(cancelled);
+    services::ProgramServices& services = program.connect(watched, fileDialog);
     catalogue::Catalogue catalogue(services, hooks.today ? hooks.today : catalogue::systemDate);
-    catalogue.setLookOnly(onlyLooks(line.command));
+    catalogue.setLookOnly(onlyLooks(line));
     boxes.answerYes(rebuildQuestion, line.command == Command::Rebuild);
 
     try {
         services.makeProgramDirectoryCurrent();
     } catch (const platform::DosError&) {
     }
+    const int code = runCommand(line, services, program, catalogue, boxes, cancelled, fileDialog, out, err, hooks);
+    // Another Vantrel at work is told apart from the command's own faults.
+    return code == kExitFault && watched.busy() ? kExitBusy : code;
+}
+
+int runCommand(const CommandLine& line, services::ProgramServices& services, services::HostedProgram& program,
+               catalogue::Catalogue& catalogue, LineMessageBoxes& boxes, CancelledFileDialog& cancelled,
+               NamedFileDialog& fileDialog, std::ostream& out, std::ostream& err, const CommandLineHooks& hooks)
+{
     startup::SystemInfo info;
     if (!startup::CheckComponents(services, catalogue, info))
         return kExitFault;
@@ -435,7 +561,7 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
             << " is damaged; nothing was done (vantrel rebuild rebuilds it from the saved configurations)\n";
         return kExitFault;
     }
-    if (boxes.declined() || fileDialog.declined()) {
+    if (boxes.declined() || cancelled.declined()) {
         // The settings file asked about cannot be worked with unanswered.
         err << "vantrel: nothing was done\n";
         return kExitFault;
@@ -445,9 +571,13 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
     case Command::List: return listSlots(ctx, line.json);
     case Command::Show: return showConfiguration(ctx, line.slot, line.json);
     case Command::Verify: return verifyConfiguration(ctx, line.slot, line.json);
-    case Command::Diff: return diffConfiguration(ctx, line.slot, line.json, line.content);
+    case Command::Diff: return diffExitCode(ctx, line);
     case Command::Save: return saveConfiguration(ctx, boxes, line);
     case Command::Restore: return restoreConfiguration(ctx, boxes, line, hooks.exitWindows);
+    case Command::Delete: return deleteConfiguration(ctx, boxes, line.slot, line.yes);
+    case Command::Options:
+        return optionsCommand(ctx, fileDialog,
+                              OptionsChange {line.items, line.allItems, line.addFiles, line.removeFiles}, line.json);
     case Command::Help:
     case Command::Version:
     case Command::Rebuild: break;
@@ -463,21 +593,94 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
     return runCommandLine(arguments, programFile, out, err, CommandLineHooks {});
 }
 
-int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programFile,
-                   std::ostream& out, std::ostream& err, const CommandLineHooks& hooks)
+namespace {
+
+// Writes to a stream and keeps a copy: the messages of a command with
+// --json go to standard error as always, and into its error object.
+class CopyingBuffer final : public std::streambuf {
+public:
+    explicit CopyingBuffer(std::streambuf* shown)
+        : shown_(shown)
+    {
+    }
+    const std::string& copy() const { return copy_; }
+
+protected:
+    int overflow(int c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        copy_.push_back(traits_type::to_char_type(c));
+        return shown_->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        copy_.append(text, static_cast<std::size_t>(count));
+        return shown_->sputn(text, count);
+    }
+    int sync() override { return shown_->pubsync(); }
+
+private:
+    std::streambuf* shown_;
+    std::string copy_;
+};
+
+// Whether the arguments ask for JSON, before a "--" that ends the options.
+bool asksForJson(const std::vector<std::string>& arguments)
 {
-    const auto parsed = parseCommandLine(arguments);
-    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-        err << "vantrel: " << usage->problem << '\n' << "usage: " << usage->usage << '\n';
-        return kExitUsage;
+    for (const auto& argument : arguments) {
+        if (argument == "--")
+            return false;
+        if (argument == "--json")
+            return true;
     }
-    const auto& line = std::get<CommandLine>(parsed);
-    if (line.command == Command::Help) {
-        out << "usage: " << line.helpText << '\n';
-        return kExitDone;
+    return false;
+}
+
+std::string_view errorKind(int code)
+{
+    switch (code) {
+    case kExitUsage: return "usage";
+    case kExitBusy: return "busy";
+    case kExitNoMachine: return "no machine";
+    case kExitNotCompared: return "not compared";
+    default: return code > 128 ? "interrupted" : "fault";
     }
-    if (line.command == Command::Version)
-        return printVersions(programFile, out);
+}
+
+// The command's document with its format version first; when it gave
+// none, an error object with the exit code and the messages it wrote.
+void printJsonResult(std::ostream& out, const std::string& document, int code, const std::string& messages)
+{
+    using Json = nlohmann::ordered_json;
+    Json stamped = {{"format", kJsonFormat}};
+    if (!document.empty()) {
+        const Json body = Json::parse(document, nullptr, false);
+        if (!body.is_object()) {
+            out << document; // not to be: every command prints one object
+            return;
+        }
+        for (const auto& [key, value] : body.items())
+            stamped[key] = value;
+    } else {
+        Json lines = Json::array();
+        std::size_t start = 0;
+        while (start < messages.size()) {
+            const auto end = messages.find('\n', start);
+            const auto stop = end == std::string::npos ? messages.size() : end;
+            if (stop > start)
+                lines.push_back(messages.substr(start, stop - start));
+            start = stop + 1;
+        }
+        stamped["error"] = {{"exitCode", code}, {"kind", errorKind(code)}, {"messages", lines}};
+    }
+    out << stamped.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+// The command from its parsed line on: its exit code.
+int runParsed(const CommandLine& line, const std::filesystem::path& programFile, std::ostream& out,
+              std::ostream& err, const CommandLineHooks& hooks)
+{
     // A save or a restore that is interrupted ends its archiver and fails
     // where it stands, removing what it made; a restore past its unpacking
     // finishes, since it changes the machine in one step.
@@ -496,6 +699,38 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
         err << "vantrel: " << e.what() << '\n';
         return kExitFault;
     }
+}
+
+} // namespace
+
+int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programFile,
+                   std::ostream& out, std::ostream& err, const CommandLineHooks& hooks)
+{
+    const bool json = asksForJson(arguments);
+    CopyingBuffer copying(err.rdbuf());
+    std::ostream messages(&copying);
+    std::ostream& errors = json ? messages : err;
+    const auto parsed = parseCommandLine(arguments);
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        errors << "vantrel: " << usage->problem << '\n' << "usage: " << usage->usage << '\n';
+        if (json)
+            printJsonResult(out, {}, kExitUsage, "vantrel: " + usage->problem);
+        return kExitUsage;
+    }
+    const auto& line = std::get<CommandLine>(parsed);
+    if (line.command == Command::Help) {
+        out << "usage: " << line.helpText << '\n';
+        return kExitDone;
+    }
+    if (line.command == Command::Version)
+        return printVersions(programFile, out);
+    if (!json)
+        return runParsed(line, programFile, out, err, hooks);
+    std::ostringstream document;
+    const int code = runParsed(line, programFile, document, errors, hooks);
+    errors.flush();
+    printJsonResult(out, document.str(), code, copying.copy());
+    return code;
 }
 
 } // namespace vantrel::cli

@@ -14,7 +14,7 @@
 
 namespace vantrel::cli {
 
-enum class Command { Help, Version, List, Show, Verify, Diff, Save, Restore, Rebuild };
+enum class Command { Help, Version, List, Show, Verify, Diff, Save, Restore, Rebuild, Delete, Options };
 
 // A command line that was understood.
 struct CommandLine {
@@ -30,6 +30,12 @@ struct CommandLine {
     std::optional<std::vector<int>> onlyItems;
     // --user-files: the user files to restore (empty: none); unset: all.
     std::optional<std::vector<std::string>> userFiles;
+    // options --items: the items to take (empty: none); unset: as they are.
+    std::optional<std::vector<int>> items;
+    bool allItems = false; // --items all
+    // options --add and --remove, each once for every path, in order.
+    std::vector<std::string> addFiles;
+    std::vector<std::string> removeFiles;
 
     bool operator==(const CommandLine&) const = default;
 };
@@ -62,9 +68,13 @@ struct CommandLineHooks {
 };
 
 // `vantrel` with arguments: runs the command on the machine the program
-// `programFile` belongs to, without a window, and gives the exit code: 0
-// done, 1 a fault (a message, a question the command may not answer, a
-// failed operation), 2 a command line that cannot be understood.
+// `programFile` belongs to, without a window, and gives the exit code of
+// command_context.h: 0 done, 1 a fault (a message, a question the command
+// may not answer, a failed operation), 2 a command line that cannot be
+// understood, 3 another Vantrel holds the program folder, 4 no such
+// machine; diff 1 for differences and 5 when it could not compare. Results
+// go to `out`, messages to `err`; with --json, `out` has one JSON document
+// whatever happened, an error object when the command gave no result.
 int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programFile,
                    std::ostream& out, std::ostream& err);
 int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programFile,

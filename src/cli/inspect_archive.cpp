@@ -1,5 +1,8 @@
 #include "cli/inspect_archive.h"
 
+#include "archivers/central_directory.h"
+#include "archivers/entry_attributes.h"
+
 #include "platform/case_fold.h"
 #include "platform/file_attributes.h"
 #include "restore/archive_contents.h"
@@ -55,6 +58,15 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(platform::UniqueFd file, std:
         entry.size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
         if ((stat.valid & ZIP_STAT_MTIME) != 0)
             entry.modified = stat.mtime;
+        // The DOS time is local time of wherever the save ran; the extended
+        // timestamp, when the archiver wrote one, is the moment itself.
+        zip_uint16_t length = 0;
+        const zip_uint8_t* times
+            = zip_file_extra_field_get_by_id(archive, i, archivers::kTimesField, 0, &length, ZIP_FL_CENTRAL);
+        if (times != nullptr) {
+            if (const auto exact = archivers::modifiedTimeOf({reinterpret_cast<const char*>(times), length}))
+                entry.modified = *exact;
+        }
         entry.folder = !entry.name.empty() && entry.name.back() == '/';
         entry.link = restore::isSymbolicLinkEntry(archive, i);
         // The archivers keep the DOS attributes in the low byte.

@@ -71,6 +71,23 @@ platform::UniqueFd openProgramFile(CommandContext& ctx, const std::string& name,
     }
 }
 
+// When configuration `number` was saved: the time its manifest was
+// written, taken when it falls on the day the settings file gives the
+// slot (or that day is unknown); a manifest copied or touched since tells
+// nothing.
+std::optional<std::time_t> savedAt(CommandContext& ctx, int number, const std::optional<std::string>& day)
+{
+    std::string fault;
+    const platform::UniqueFd manifest
+        = openProgramFile(ctx, catalogue::configurationFile(number, catalogue::kManifestSuffix), fault);
+    struct stat written {};
+    if (!manifest || ::fstat(manifest.get(), &written) != 0)
+        return std::nullopt;
+    if (day && !isoTime(written.st_mtime).starts_with(*day))
+        return std::nullopt;
+    return written.st_mtime;
+}
+
 bool programFilePresent(CommandContext& ctx, const std::string& name)
 {
     std::string fault;
@@ -290,7 +307,7 @@ int listSlots(CommandContext& ctx, bool json)
     const auto& slots = ctx.catalogue.state().slots;
     Json document = {{"slots", Json::array()}};
     if (!json)
-        ctx.out << "Slot  Description           Date        Archive  Favorites\n";
+        ctx.out << "Slot  Description           Saved             Archive  Favorites\n";
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         const auto& slot = slots[i];
@@ -304,12 +321,14 @@ int listSlots(CommandContext& ctx, bool json)
             favoritesSaved = !load.configuration || savesFavorites(*load.configuration);
         }
         const auto date = isoDate(slot.dateText);
+        const auto saved = slot.isFree() ? std::nullopt : savedAt(ctx, number, date);
         if (json) {
             document["slots"].push_back({{"slot", number},
                                          {"free", slot.isFree()},
                                          {"description", slot.isFree() ? Json(nullptr)
                                                                        : Json(slot.description)},
                                          {"date", slot.isFree() ? Json(nullptr) : optionalText(date)},
+                                         {"saved", saved ? Json(isoTime(*saved)) : Json(nullptr)},
                                          {"archive", {{"name", archiveName(number)}, {"present", archive}}},
                                          {"favoritesArchive",
                                           {{"name", favoritesArchiveName(number)},
@@ -322,7 +341,13 @@ int listSlots(CommandContext& ctx, bool json)
             ctx.out << "available\n";
             continue;
         }
-        ctx.out << padded(printable(slot.description), 22) << padded(date.value_or("unknown"), 12)
+        // "1997-09-08 14:30", or the day alone when the time is not known.
+        std::string when = date.value_or("unknown");
+        if (saved) {
+            const std::string time = isoTime(*saved);
+            when = time.substr(0, 10) + " " + time.substr(11, 5);
+        }
+        ctx.out << paddedToWidth(printable(slot.description), 22) << padded(when, 18)
                 << padded(archive ? "present" : "missing", 9)
                 << (favorites ? "present" : favoritesSaved ? "missing" : "not saved") << '\n';
     }
@@ -456,7 +481,7 @@ int verifyConfiguration(CommandContext& ctx, int slot, bool json)
     return kExitDone;
 }
 
-int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content)
+int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content, DiffVerdict* verdict)
 {
     const auto load = loadConfiguration(ctx, slot);
     if (!load.configuration)
@@ -471,6 +496,17 @@ int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content)
             return reportFault(ctx, name + " " + fault);
         for (const auto& file : staged)
             results.push_back(compare(ctx, *archive, name, file, content));
+    }
+    if (verdict != nullptr) {
+        *verdict = DiffVerdict::Same;
+        for (const auto& result : results) {
+            if (result.status == "refused" || result.status == "unreadable") {
+                *verdict = DiffVerdict::NotCompared;
+                break;
+            }
+            if (result.status != "same")
+                *verdict = DiffVerdict::Differs;
+        }
     }
 
     if (json) {

@@ -21,9 +21,16 @@ int showConfiguration(CommandContext& ctx, int slot, bool json);
 // kExitDone when whole, kExitFault with one line per fault otherwise.
 int verifyConfiguration(CommandContext& ctx, int slot, bool json);
 
+// What a comparison that was made found: every file the same; some
+// changed, missing, or not in the archive; some that could not be compared
+// (unreadable, or refused as leading off the machine's drives).
+enum class DiffVerdict { Same, Differs, NotCompared };
+
 // `vantrel diff N`: for every item and user file of configuration N,
 // whether the machine's file now is the same, changed (sizes and times) or
-// missing; `content` adds a unified diff for the text files.
-int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content);
+// missing; `content` adds a unified diff for the text files. kExitDone
+// when the comparison was made, with `verdict` (when given) set to what it
+// found; kExitFault when the configuration cannot be read.
+int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content, DiffVerdict* verdict = nullptr);
 
 } // namespace vantrel::cli

@@ -116,8 +116,14 @@ std::string isoTime(std::time_t time)
     std::tm local {};
     if (localtime_r(&time, &local) == nullptr)
         return {};
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    char text[40];
+    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    // The offset from UTC in the extended form, "+02:00": the same moment
+    // reads the same under every TZ.
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    length += static_cast<std::size_t>(std::snprintf(text + length, sizeof text - length, "%c%02ld:%02ld",
+                                                     offset < 0 ? '-' : '+', minutes / 60, minutes % 60));
     return std::string(text, length);
 }
 
@@ -135,6 +141,63 @@ std::optional<std::string> isoDate(std::string_view dateText)
         return std::nullopt;
     return std::string(dateText.substr(6, 4)) + "-" + std::string(dateText.substr(0, 2)) + "-"
         + std::string(dateText.substr(3, 2));
+}
+
+namespace {
+
+unsigned columnsOf(char32_t c)
+{
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kZero[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
+                                      {0x064B, 0x065F}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
+                                      {0xFE20, 0xFE2F}};
+    static constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
+                                      {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
+                                      {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
+                                      {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+                                      {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+    for (const auto& range : kZero) {
+        if (c >= range.first && c <= range.last)
+            return 0;
+    }
+    for (const auto& range : kWide) {
+        if (c >= range.first && c <= range.last)
+            return 2;
+    }
+    return 1;
+}
+
+} // namespace
+
+std::size_t displayWidth(std::string_view utf8)
+{
+    std::size_t width = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t length = sequenceLength(utf8, i);
+        if (length == 0) {
+            ++width; // a stray byte, one column as whatever shows it
+            ++i;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        char32_t c = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        width += columnsOf(c);
+        i += length;
+    }
+    return width;
+}
+
+std::string paddedToWidth(std::string text, std::size_t width)
+{
+    const std::size_t taken = displayWidth(text);
+    if (taken < width)
+        text.append(width - taken, ' ');
+    return text;
 }
 
 std::string printable(std::string_view text)

@@ -8,13 +8,20 @@
 
 namespace vantrel::cli {
 
-// A time as both output forms show it: ISO 8601 in local time,
-// "1997-09-08T14:30:00".
+// A time as both output forms show it: ISO 8601 in local time with its
+// offset from UTC, "1997-09-08T14:30:00+02:00".
 std::string isoTime(std::time_t time);
 
 // A slot's MM-DD-YYYY date text as "1997-09-08"; nothing for a text that is
 // no date (the "00-00-0000" of a rebuilt settings file).
 std::optional<std::string> isoDate(std::string_view dateText);
+
+// The columns a UTF-8 text takes on a terminal: a character one, a
+// combining mark none, a wide East Asian character two.
+std::size_t displayWidth(std::string_view utf8);
+
+// `text` with blanks after it up to `width` columns.
+std::string paddedToWidth(std::string text, std::size_t width);
 
 // A text from a file or an archive made safe to print on a terminal:
 // control characters, C1 controls and bytes that are no UTF-8 become

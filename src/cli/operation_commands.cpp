@@ -93,6 +93,7 @@ int saveConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Comman
         ctx.err << "vantrel: " << configuration << " is saved, but not all that was asked for (see above)\n";
         return kExitFault;
     }
+    ctx.out << configuration << " is saved as " << printable(line.description) << '\n';
     return kExitDone;
 }
 
@@ -126,6 +127,10 @@ std::vector<std::string> applyRestoreChoice(catalogue::RestoreSelection& selecti
                 chosen[static_cast<std::size_t>(listed - selection.userFiles.begin())] = true;
         }
     }
+    // OK with nothing checked would still restart the machine for nothing.
+    if (faults.empty() && std::none_of(values.begin(), values.end(), [](int v) { return v != 0; })
+        && std::find(chosen.begin(), chosen.end(), true) == chosen.end())
+        faults.push_back("nothing is chosen to restore: --only and --user-files leave out every item and user file");
     if (!faults.empty())
         return faults;
     selection.values = values;

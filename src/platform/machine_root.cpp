@@ -68,10 +68,10 @@ OpenedMachine openMachine(const fs::path& programFile, MachineCreation creation)
     if (!isMachineRoot(choice.root)) {
         const std::string root = choice.root.string();
         if (!choice.isDefault)
-            throw std::runtime_error("no hosted machine at " + root + " (create one with: vantrel-machine create "
+            throw NoSuchMachine("no hosted machine at " + root + " (create one with: vantrel-machine create "
                                      + root + ")");
         if (creation == MachineCreation::Never)
-            throw std::runtime_error("there is no hosted machine at " + root
+            throw NoSuchMachine("there is no hosted machine at " + root
                                      + " yet (the first start of the window or of a save creates it, or: "
                                        "vantrel-machine create "
                                      + root + ")");

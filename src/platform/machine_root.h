@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 namespace vantrel::platform {
 
@@ -41,6 +42,13 @@ enum class MachineCreation {
     DefaultWhenMissing,
 };
 
+// What openMachine throws when the chosen machine is not there and may not
+// be made: a command line tells it from other faults by its exit code.
+class NoSuchMachine : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct OpenedMachine {
     std::filesystem::path root;
     bool created = false; // the default machine was made just now
@@ -48,9 +56,10 @@ struct OpenedMachine {
 
 // Chooses the machine root for a program, creates the default machine when
 // `creation` allows and it is missing, and exports VANTREL_MACHINE so that
-// child processes work on the same machine. Throws std::runtime_error with
-// a message for the user, saying how to create one, when the chosen
-// machine does not exist and may not be created, or cannot be created.
+// child processes work on the same machine. Throws NoSuchMachine with a
+// message for the user, saying how to create one, when the chosen machine
+// does not exist and may not be created; std::runtime_error when it cannot
+// be created.
 OpenedMachine openMachine(const std::filesystem::path& programFile, MachineCreation creation);
 
 // openMachine with the default machine created when it is missing.

@@ -111,7 +111,7 @@ TEST_F(Attributes, ComeBackThroughASaveARestoreAndTheNextStart)
         writeBytes(m.c() / file, "changed " + file);
     }
     const auto changed = m.vantrel({"diff", "1"});
-    EXPECT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_EQ(changed.exitCode, 1) << "differences, as git diff --exit-code says them: " << changed.err;
     EXPECT_THAT(changed.out, HasSubstr("changed         C:\\msdos.sys  (saved ")) << changed.out;
     EXPECT_THAT(changed.out, HasSubstr("; attributes saved: read-only, hidden; now: none)\n")) << changed.out;
 
@@ -133,6 +133,7 @@ TEST_F(Attributes, ComeBackThroughASaveARestoreAndTheNextStart)
     // The same bytes without the hidden attribute are not the file saved.
     platform::writeHostAttributes(m.c() / "MSDOS.SYS", attributes::ReadOnly | attributes::System);
     const auto diff = m.vantrel({"diff", "1"});
+    EXPECT_EQ(diff.exitCode, 1) << diff.err;
     EXPECT_THAT(diff.out, HasSubstr("changed         C:\\msdos.sys  (attributes saved: read-only, hidden, system; "
                                     "now: read-only, system)\n"))
         << diff.out;

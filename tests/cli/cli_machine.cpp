@@ -128,6 +128,14 @@ std::vector<services::MessageBoxRequest> CliMachine::windowSave(int slot, const 
     return program.boxes.asked();
 }
 
+std::vector<services::MessageBoxRequest>
+CliMachine::inWindow(const std::function<void(catalogue::Catalogue&, ScriptedFileDialog&)>& clicks)
+{
+    WindowProgram program(root_);
+    clicks(program.catalogue, program.dialog);
+    return program.boxes.asked();
+}
+
 std::vector<services::MessageBoxRequest> CliMachine::windowRestore(int slot)
 {
     WindowProgram program(root_);

@@ -5,11 +5,18 @@
 #include "services/message_box.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+namespace vantrel::catalogue {
+class Catalogue;
+}
+
 namespace vantrel::testing {
+
+class ScriptedFileDialog;
 
 // The date both ways of saving are given.
 inline constexpr const char* kToday = "09-08-1997";
@@ -53,6 +60,13 @@ public:
     // The window's Restore with line `slot` chosen, then OK in the dialog as
     // it shows (every user file selected); gives the boxes shown.
     std::vector<services::MessageBoxRequest> windowRestore(int slot);
+
+    // The window's tabs at work on this machine: `clicks` acts on its
+    // catalogue as the tabs do, with `dialog` answering Add...; then the
+    // window is closed without writing anything more. Gives the boxes shown,
+    // every question answered Yes.
+    std::vector<services::MessageBoxRequest>
+    inWindow(const std::function<void(catalogue::Catalogue& catalogue, ScriptedFileDialog& dialog)>& clicks);
 
     // The next start: Wininit.exe carries out WININIT.INI, then the RunOnce
     // value goes and kestrun's cleanup runs. One line for each problem.

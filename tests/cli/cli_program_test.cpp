@@ -224,7 +224,7 @@ TEST_P(CommandWithoutAMachine, CreatesNone)
     const auto result = vantrel(c.arguments);
     EXPECT_EQ(result.exitCode, c.code) << result.err;
     EXPECT_TRUE(holds(result.err, c.line)) << result.err;
-    if (c.code == 1) {
+    if (c.code == 4) {
         EXPECT_TRUE(holds(result.err, "vantrel-machine create " + defaultMachine().string())) << "says how to make one";
     }
     EXPECT_FALSE(fs::exists(defaultMachine())) << result.err;
@@ -237,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TypoCase {"CommandHelp", {"save", "--help"}, 0, ""},
                       TypoCase {"UnknownCommand", {"lsit"}, 2, "unknown command: lsit"},
                       TypoCase {"UnknownOption", {"list", "--jsno"}, 2, "unknown option: --jsno"},
-                      TypoCase {"List", {"list"}, 1, "there is no hosted machine at "},
-                      TypoCase {"Show", {"show", "1"}, 1, "there is no hosted machine at "},
-                      TypoCase {"Verify", {"verify", "1"}, 1, "there is no hosted machine at "},
-                      TypoCase {"Diff", {"diff", "1"}, 1, "there is no hosted machine at "},
-                      TypoCase {"Restore", {"restore", "1", "--yes"}, 1, "there is no hosted machine at "},
-                      TypoCase {"Rebuild", {"rebuild"}, 1, "there is no hosted machine at "},
+                      TypoCase {"List", {"list"}, 4, "there is no hosted machine at "},
+                      TypoCase {"Show", {"show", "1"}, 4, "there is no hosted machine at "},
+                      TypoCase {"Verify", {"verify", "1"}, 4, "there is no hosted machine at "},
+                      TypoCase {"Diff", {"diff", "1"}, 4, "there is no hosted machine at "},
+                      TypoCase {"Restore", {"restore", "1", "--yes"}, 4, "there is no hosted machine at "},
+                      TypoCase {"Rebuild", {"rebuild"}, 4, "there is no hosted machine at "},
                       TypoCase {"Version", {"--version"}, 0, ""},
                       TypoCase {"VersionWithAnArgument", {"--version", "1"}, 2, "--version takes no arguments"}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -268,7 +268,7 @@ TEST_F(NoMachine, ANamedMachineThatIsNotThereIsAnErrorForEveryCommand)
     for (const std::vector<std::string>& command : {std::vector<std::string> {"list"},
                                                     std::vector<std::string> {"save", "1", "First"}}) {
         const auto result = vantrel(command);
-        EXPECT_EQ(result.exitCode, 1) << command.front();
+        EXPECT_EQ(result.exitCode, 4) << command.front();
         EXPECT_TRUE(holds(result.err, "no hosted machine at " + typo.string() + " (create one with: "
                                           "vantrel-machine create " + typo.string() + ")"))
             << result.err;

@@ -115,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                   with(command(Command::Restore, 5), [](auto& l) {
                       l.yes = true;
                       l.userFiles = std::vector<std::string> {"C:\\My Documents\\a b.txt", "C:\\x.ini"};
+                  })},
+        GoodCase {{"delete", "--yes", "2"}, with(command(Command::Delete, 2), [](auto& l) { l.yes = true; })},
+        GoodCase {{"options"}, command(Command::Options)},
+        GoodCase {{"options", "--items", "none"}, with(command(Command::Options), [](auto& l) { l.items = std::vector<int> {}; })},
+        // A path is one value: a comma is part of it.
+        GoodCase {{"options", "--items=ALL", "--add", "C:\\a,b.txt", "--remove", "C:\\d.txt", "--add=C:\\c.txt", "--json"},
+                  with(command(Command::Options), [](auto& l) {
+                      l.allItems = true;
+                      l.addFiles = {"C:\\a,b.txt", "C:\\c.txt"};
+                      l.removeFiles = {"C:\\d.txt"};
+                      l.json = true;
                   })}));
 
 struct BadCase {
@@ -158,6 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase {{"save"}, "a configuration number is missing", "vantrel save N"},
         BadCase {{"save", "1", "Sixteen16Letters"}, "a description has at most 15 characters", "vantrel save N"},
         BadCase {{"save", "1", "A", "B"}, "too many arguments", "vantrel save N"},
+        BadCase {{"delete"}, "a configuration number is missing", "vantrel delete N"},
+        BadCase {{"delete", "1", "--json"}, "--json does not go with delete", "vantrel delete N"},
+        BadCase {{"options", "1"}, "too many arguments", "vantrel options"},
+        BadCase {{"options", "--add"}, "--add takes a path", "vantrel options"},
+        BadCase {{"options", "--remove="}, "--remove takes a path", "vantrel options"},
+        BadCase {{"options", "--items", "all,win.ini"}, "unknown item: all (see vantrel options --help)", "vantrel options"},
+        BadCase {{"options", "--items", "none", "--items=all"}, "--items is given twice", "vantrel options"},
+        BadCase {{"options", "--only", "win.ini"}, "--only does not go with options", "vantrel options"},
         BadCase {{"restore", "1"}, "restore needs --yes: it puts files back and restarts the machine",
                  "vantrel restore N --yes"},
         BadCase {{"restore", "1", "--no-restart"}, "restore needs --yes: it puts files back and restarts the machine",

@@ -76,7 +76,7 @@ const std::vector<Expected> kExpected = {
     {"C:\\My Documents\\Todo.txt", "missing"},
 };
 
-const std::string kTime = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}";
+const std::string kTime = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}";
 
 TEST_F(Diff, TellsEachFilesStatusInBothForms)
 {

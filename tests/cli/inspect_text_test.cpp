@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
 using namespace vantrel::cli;
 
 namespace {
@@ -62,6 +66,58 @@ TEST(UnifiedDiff, ComesFromDiffWithTheLabels)
     ASSERT_TRUE(diff.has_value());
     EXPECT_EQ(*diff, "--- saved\n+++ current\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n");
     EXPECT_EQ(unifiedDiff("same\n", "same\n", "saved", "current"), std::string());
+}
+
+} // namespace
+
+namespace {
+
+struct WidthCase {
+    const char* name;
+    std::string text;
+    std::size_t columns;
+};
+
+class DisplayWidth : public ::testing::TestWithParam<WidthCase> {};
+
+// Columns are padded by what a terminal shows, not by bytes.
+TEST_P(DisplayWidth, CountsColumnsNotBytes)
+{
+    EXPECT_EQ(displayWidth(GetParam().text), GetParam().columns);
+    EXPECT_EQ(displayWidth(paddedToWidth(GetParam().text, 12)), std::max<std::size_t>(12, GetParam().columns));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayWidth,
+    ::testing::Values(WidthCase {"Ascii", "Office97", 8},
+                      WidthCase {"Latin", "Caf\xc3\xa9 B\xc3\xbcro", 9},
+                      WidthCase {"Windows1252Signs", "\xe2\x82\xac\xe2\x80\x9cx\xe2\x80\x9d", 4},
+                      WidthCase {"CombiningMark", "e\xcc\x81", 1},
+                      WidthCase {"Wide", "\xe6\x97\xa5\xe6\x9c\xac", 4},
+                      WidthCase {"StrayByte", "a\xff", 2},
+                      WidthCase {"LongerThanThePad", "ThirteenChars", 13}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// Every time carries its offset from UTC, so that it names one moment.
+TEST(IsoTime, CarriesTheOffsetOfItsZone)
+{
+    struct Zone {
+        const char* tz;
+        const char* shown;
+    };
+    const char* old = std::getenv("TZ");
+    const std::string kept = old != nullptr ? old : "";
+    for (const Zone zone : {Zone {"UTC0", "1997-09-08T12:30:00+00:00"}, Zone {"XET-2", "1997-09-08T14:30:00+02:00"},
+                            Zone {"XNT+3:30", "1997-09-08T09:00:00-03:30"}}) {
+        ::setenv("TZ", zone.tz, 1);
+        ::tzset();
+        EXPECT_EQ(isoTime(873721800), zone.shown) << zone.tz;
+    }
+    if (old != nullptr)
+        ::setenv("TZ", kept.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 } // namespace

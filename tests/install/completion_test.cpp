@@ -125,7 +125,8 @@ TEST_P(Completes, OffersWhatTheCommandTakesThere)
 INSTANTIATE_TEST_SUITE_P(
     Vantrel, Completes,
     ::testing::Values(
-        Case {"Commands", {"vantrel", ""}, {"list", "show", "verify", "diff", "save", "restore", "rebuild", "--help", "--version"}},
+        Case {"Commands", {"vantrel", ""},
+              {"list", "show", "verify", "diff", "save", "restore", "rebuild", "delete", "options", "--help", "--version"}},
         Case {"CommandByItsStart", {"vantrel", "res"}, {"restore"}},
         Case {"CalledByItsPath", {"/usr/bin/vantrel", "sh"}, {"show"}},
         Case {"SlotOfShow", {"vantrel", "show", ""}, kSlots},
@@ -149,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"ItemsAfterEqualsPartedStarted", {"vantrel", "restore", "2", "--only", "=", "fav"}, {"favorites"}},
         Case {"ItemsAfterEqualsWhole", {"vantrel", "restore", "2", "--only=fav"}, {"--only=favorites"}},
         Case {"UserFilesAreTheUsersToType", {"vantrel", "restore", "2", "--user-files", ""}, {}},
+        Case {"SlotOfDelete", {"vantrel", "delete", ""}, kSlots},
+        Case {"OptionsOfOptions", {"vantrel", "options", "--"}, {"--help", "--items", "--add", "--remove", "--json"}},
+        Case {"ItemsOfOptionsOrAll", {"vantrel", "options", "--items", "a"}, {"all", "autoexec.bat", "autoexec.dos"}},
+        Case {"AllStandsAlone", {"vantrel", "options", "--items", "win.ini,a"}, {"win.ini,autoexec.bat", "win.ini,autoexec.dos"}},
+        Case {"PathsAreTheUsersToType", {"vantrel", "options", "--add", ""}, {}},
         Case {"NothingAfterTheProgramsOwnOption", {"vantrel", "--help", ""}, {}},
         Case {"NothingForAnUnknownCommand", {"vantrel", "frobnicate", ""}, {}}),
     [](const auto& c) { return std::string(c.param.name); });
