@@ -15,6 +15,7 @@
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
 #include "services/program_places.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 #include <sys/stat.h>
@@ -37,6 +38,9 @@ using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
+using services::MessageId;
+using services::messageBox;
+using Message = services::Message;
 namespace dos_errors = platform::dos_errors;
 
 namespace {
@@ -46,12 +50,6 @@ constexpr const char* kWorking = "Saving your configuration. Please wait !";
 constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
 constexpr const char* kStagingFiles = "C:\\temp\\vantrel\\*.*";
 constexpr const char* kStagingPattern = "c:\\temp\\vantrel\\*.*"; // as zip.exe is given it
-
-MessageBoxRequest messageBox(std::string text, MessageButtons buttons = MessageButtons::Ok,
-                             MessageIcon icon = MessageIcon::Critical)
-{
-    return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
-}
 
 // Clears the running flag whichever way the save ends.
 class Running {
@@ -115,7 +113,8 @@ std::string failureLines(const DosError& e)
     return text + services::causeLine(e);
 }
 
-std::string notSaved(const std::string& reason) { return std::string("Configuration not saved !") + CR + reason; }
+// A line of further text after a message, when there is one.
+std::string furtherLine(const std::string& text) { return text.empty() ? text : CR + text; }
 
 } // namespace
 
@@ -169,57 +168,69 @@ SaveProcess::SaveProcess(services::ProgramServices& services, catalogue::Catalog
 {
 }
 
-void SaveProcess::run(const std::string& description)
+bool SaveResult::complete() const
 {
+    return committed
+        && std::all_of(notSaved.begin(), notSaved.end(),
+                       [](const Omission& o) { return o.cause == MessageId::IgnoreMissingFile; });
+}
+
+SaveResult SaveProcess::run(const std::string& description)
+{
+    SaveResult result;
     if (running_)
-        return;
+        return result;
     const Running running(running_);
-    committed_ = false;
-    if (!descriptionAccepted(description))
-        return;
+    if (!descriptionAccepted(description, result))
+        return result;
     // Another copy of the program working on this folder would pull the
     // slot from under the save: nothing starts without the lock, and it is
     // held to the end.
     const services::ProgramLock lock(services_);
-    if (!lock.held())
-        return;
+    if (!lock.held()) {
+        result.refusal = {lock.refusal(), {}};
+        return result;
+    }
 
     Job job;
     job.taken = catalogue_.state();
     job.slot = job.taken.selectedSlot;
     job.slotNumber = job.slot + 1;
     job.description = description;
-    if (!prepare())
-        return;
-    if (!makeProgramDirectoryCurrent())
-        return;
-    if (!copyItems(job))
-        return;
-    packAndFinish(job);
+    if (!prepare(result))
+        return result;
+    if (!makeProgramDirectoryCurrent(result))
+        return result;
+    if (!copyItems(job, result))
+        return result;
+    packAndFinish(job, result);
+    return result;
 }
 
-bool SaveProcess::descriptionAccepted(const std::string& description)
+bool SaveProcess::descriptionAccepted(const std::string& description, SaveResult& result)
 {
-    const auto refuse = [&](const std::string& text) {
-        services_.boxes.show(messageBox(text));
+    const auto refuse = [&](MessageId why) {
+        result.refusal = {why, {}};
+        services_.boxes.show(messageBox(why));
         display_.focusDescription();
         return false;
     };
     if (description.empty() || description == catalogue::kFreeSlot)
-        return refuse("Please enter a description   ");
+        return refuse(MessageId::EnterDescription);
     // Blanks are what the message names; commas and quotes would also break
     // the settings file and the manifest, and a character the ANSI code page
     // lacks would not read back.
     if (description.find_first_of(" ,\"") != std::string::npos || !platform::isAnsiRepresentable(description))
-        return refuse("Only 'A-Z' and '0-9' without space are allowed!   ");
+        return refuse(MessageId::DescriptionCharacters);
     // Two user files of one name would overwrite each other in the staging
     // folder; the list may hold such a pair from before (a settings file).
     const auto clashing = catalogue::clashingUserFiles(catalogue_.state());
     if (!clashing.empty()) {
-        std::string text = "These files have the same name as another saved file:";
+        std::string lines;
         for (const auto& path : clashing)
-            text += CR + path;
-        services_.boxes.show(messageBox(text + CR + CR + "Only one file of a name can be saved."));
+            lines += CR + path;
+        result.refusal = {MessageId::UserFilesShareName, {lines}};
+        services_.boxes.show(messageBox(MessageId::UserFilesShareName, {lines}));
         return false;
     }
     // The bookmark file comes from the registry: one named like a file the
@@ -228,10 +239,9 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
     const auto& state = catalogue_.state();
     if (state.saveItems[catalogue::kBookmarkItem - 1] != 0 && !state.bookmarkFile.empty()) {
         if (const auto number = catalogue::itemStagedLike(state.bookmarkFile, state.windowsDirectory)) {
-            services_.boxes.show(messageBox(notSaved("The bookmark file " + state.bookmarkFile + CR
-                                                     + "has the same name as " + std::string(catalogue::item(*number).caption)
-                                                     + ".")
-                                            + CR + CR + "Only one file of a name can be saved."));
+            result.refusal = {MessageId::BookmarkSharesName,
+                              {state.bookmarkFile, std::string(catalogue::item(*number).caption)}};
+            services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(result.refusal)}));
             return false;
         }
     }
@@ -241,13 +251,13 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
 // Up to the copies. A staging folder that cannot be made or emptied stops
 // the save with the cause: every copy into it would fail. Nothing of the
 // slot has changed yet.
-bool SaveProcess::prepare()
+bool SaveProcess::prepare(SaveResult& result)
 {
     const auto step = [&](const auto& action) {
         try {
             action();
         } catch (const DosError& e) {
-            services_.boxes.show(messageBox("Error Nr.   " + basicNumber(e.number())));
+            services_.boxes.show(messageBox(MessageId::StepError, {basicNumber(e.number())}));
         }
     };
     const auto folderStep = [&](const auto& action) {
@@ -255,8 +265,7 @@ bool SaveProcess::prepare()
             action();
             return true;
         } catch (const DosError& e) {
-            endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be made." + CR
-                               + failureLines(e)));
+            endFailed(result, {MessageId::StagingNotMade, {kStagingFolder, failureLines(e)}});
             return false;
         }
     };
@@ -269,18 +278,17 @@ bool SaveProcess::prepare()
     const std::string marker = services_.programDirectory + "\\" + std::string(services::kRestoreMarker);
     try {
         if (services_.files.exists(marker)) {
-            endFailed(notSaved(std::string("A restored configuration waits for the next start of Windows.") + CR
-                               + "Restart Windows first, then save."));
+            endFailed(result, {MessageId::RestoreWaits, {}});
             return false;
         }
     } catch (const DosError& e) {
-        endFailed(notSaved("The file " + marker + " could not be read." + CR + failureLines(e)));
+        endFailed(result, {MessageId::MarkerUnreadable, {marker, failureLines(e)}});
         return false;
     }
     // Whatever lies behind a link out of drive C: is not the save's to fill
     // or to empty.
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
-        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " leads outside drive C:."));
+        endFailed(result, {MessageId::StagingOffDrive, {kStagingFolder}});
         return false;
     }
     const bool made = folderStep([&] {
@@ -295,15 +303,14 @@ bool SaveProcess::prepare()
     // Copies left by a save or a restore that did not finish would be
     // packed as if they were today's.
     if (const auto why = stagingFolderLeftovers(); why) {
-        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be emptied."
-                           + (why->empty() ? "" : CR + *why)));
+        endFailed(result, {MessageId::StagingNotEmptied, {kStagingFolder, furtherLine(*why)}});
         return false;
     }
     return true;
 }
 
 // Error 75 is passed over; any other failure asks whether to go on.
-bool SaveProcess::makeProgramDirectoryCurrent()
+bool SaveProcess::makeProgramDirectoryCurrent(SaveResult& result)
 {
     const auto step = [&](const auto& action) {
         try {
@@ -312,11 +319,10 @@ bool SaveProcess::makeProgramDirectoryCurrent()
         } catch (const DosError& e) {
             if (e.number() == dos_errors::PathFileAccessError)
                 return true;
-            MessageBoxRequest question = messageBox(std::string("Can't create directory ") + CR + CR + "Ignore ?"
-                                                        + basicNumber(e.number()),
-                                                    MessageButtons::YesNo);
-            if (services_.boxes.show(question) == MessageAnswer::Yes)
+            if (services_.boxes.show(messageBox(MessageId::CannotCreateDirectory, {basicNumber(e.number())}))
+                == MessageAnswer::Yes)
                 return true;
+            result.declined = true;
             display_.ResetBusyDisplay();
             return false;
         }
@@ -327,7 +333,7 @@ bool SaveProcess::makeProgramDirectoryCurrent()
 
 // The items, the bookmark file, the favorites and the user files. False
 // when the save has ended.
-bool SaveProcess::copyItems(Job& job)
+bool SaveProcess::copyItems(Job& job, SaveResult& result)
 {
     const auto staged = [](const std::string& source) -> std::string {
         try {
@@ -348,7 +354,7 @@ bool SaveProcess::copyItems(Job& job)
             ? taken.windowsDirectory + std::string(item.saveSource)
             : std::string(item.saveSource);
         const std::size_t before = job.staged.size();
-        if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath)))
+        if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath), result))
             return false;
         if (job.staged.size() > before)
             job.itemsStaged.insert(number);
@@ -356,14 +362,14 @@ bool SaveProcess::copyItems(Job& job)
     if (!taken.bookmarkFile.empty() && taken.saveItems[catalogue::kBookmarkItem - 1] != 0) {
         const std::string& bookmark = taken.bookmarkFile;
         const std::size_t before = job.staged.size();
-        if (!stage(job, bookmark, bookmark, staged(bookmark)))
+        if (!stage(job, bookmark, bookmark, staged(bookmark), result))
             return false;
         job.bookmarkStaged = job.staged.size() > before;
     }
     packFavorites(job);
     for (const auto& entry : taken.userFiles.entries()) {
         const std::size_t before = job.staged.size();
-        if (!stage(job, entry, entry, staged(entry)))
+        if (!stage(job, entry, entry, staged(entry), result))
             return false;
         if (job.staged.size() > before)
             job.userFilesStaged.push_back(entry);
@@ -377,7 +383,7 @@ bool SaveProcess::copyItems(Job& job)
 // staging folder that cannot be written, a file that cannot be read) ends
 // the save with its cause.
 bool SaveProcess::stage(Job& job, const std::string& currentName, const std::string& source,
-                        const std::string& target)
+                        const std::string& target, SaveResult& result)
 {
     ++job.copiesAsked;
     std::optional<DosError> failure;
@@ -404,14 +410,15 @@ bool SaveProcess::stage(Job& job, const std::string& currentName, const std::str
         if (sourceThere) {
             removeTemporaryArchives(job);
             emptyStagingFolder();
-            endFailed(notSaved(failureLines(*failure)));
+            endFailed(result, {MessageId::CopyFailed, {failureLines(*failure)}});
             return false;
         }
     }
-    MessageBoxRequest question = messageBox("File " + currentName + " not found !" + CR + CR + "Ignore ?",
-                                            MessageButtons::YesNo);
-    if (services_.boxes.show(question) == MessageAnswer::Yes)
+    if (services_.boxes.show(messageBox(MessageId::IgnoreMissingFile, {currentName})) == MessageAnswer::Yes) {
+        result.notSaved.push_back({currentName, MessageId::IgnoreMissingFile});
         return true;
+    }
+    result.declined = true;
     removeTemporaryArchives(job);
     display_.TermProg();
     return false;
@@ -461,37 +468,37 @@ void SaveProcess::packFavorites(Job& job)
 // The staging folder into the new configuration archive; then, when it is
 // whole, the new configuration takes the slot's place. The save reports
 // what became of it.
-void SaveProcess::packAndFinish(Job& job)
+void SaveProcess::packAndFinish(Job& job, SaveResult& result)
 {
-    std::string failure;
+    std::optional<Message> failure;
     if (!packConfiguration(job))
-        failure = notSaved("The archive " + job.archive() + " could not be written."
-                           + (job.packCause.empty() ? "" : CR + job.packCause));
+        failure = Message {MessageId::ArchiveNotWritten, {job.archive(), furtherLine(job.packCause)}};
     else if (const auto fault = unprovenArchive(job))
-        failure = notSaved(*fault);
+        failure = fault;
     else
         failure = putInPlace(job);
-    committed_ = failure.empty();
-    if (!failure.empty())
+    result.committed = !failure;
+    if (failure) {
+        result.refusal = *failure;
         removeTemporaryArchives(job);
+    }
     passOverDosError([&] { animateProgress(); });
     emptyStagingFolder();
     passOverDosError([&] { display_.setHourglass(false); });
     passOverDosError([&] { display_.setProgress1(0); });
     passOverDosError([&] { display_.setProgress2(0); });
-    if (!failure.empty()) {
-        services_.boxes.show(messageBox(failure));
+    if (failure) {
+        services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(*failure)}));
         passOverDosError([&] { display_.setStatusText("Saving failed"); });
     } else if (job.favorites == Job::Favorites::FolderMissing || job.favorites == Job::Favorites::NotPacked) {
-        const std::string why =
-            job.favorites == Job::Favorites::FolderMissing ? " does not exist." : " could not be packed.";
-        services_.boxes.show(messageBox(std::string("Configuration saved without the Microsoft Favorites !") + CR
-                                            + "The folder " + job.taken.favoritesFolder + why,
-                                        MessageButtons::Ok, MessageIcon::Exclamation));
+        const MessageId why = job.favorites == Job::Favorites::FolderMissing ? MessageId::FavoritesFolderMissing
+                                                                             : MessageId::FavoritesNotPacked;
+        result.notSaved.push_back({job.taken.favoritesFolder, why});
+        services_.boxes.show(messageBox(MessageId::SavedWithoutFavorites,
+                                        {services::messageText(why, {job.taken.favoritesFolder})}));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
     } else {
-        services_.boxes.show(
-            messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
+        services_.boxes.show(messageBox(MessageId::Saved));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
     }
     passOverDosError([&] { display_.setSaveExitEnabled(true); });
@@ -534,7 +541,7 @@ bool SaveProcess::packConfiguration(Job& job)
 // word alone is not enough: a disk that lies or a file changed under it
 // would leave a slot that cannot be restored. The reason, for the user,
 // when they do not.
-std::optional<std::string> SaveProcess::unprovenArchive(const Job& job)
+std::optional<Message> SaveProcess::unprovenArchive(const Job& job)
 {
     const auto fault = [&](const std::string& name, const std::vector<restore::ExpectedFile>& files,
                            bool everyEntry) -> std::optional<std::string> {
@@ -550,11 +557,11 @@ std::optional<std::string> SaveProcess::unprovenArchive(const Job& job)
     };
     if (job.configurationArchived) {
         if (const auto why = fault(job.newArchive(), job.staged, false))
-            return "The archive " + job.archive() + " " + *why + ".";
+            return Message {MessageId::ArchiveFault, {job.archive(), *why}};
     }
     if (job.favorites == Job::Favorites::Packed) {
         if (const auto why = fault(job.newFavoritesArchive(), {}, true))
-            return "The archive " + job.favoritesArchive() + " " + *why + ".";
+            return Message {MessageId::ArchiveFault, {job.favoritesArchive(), *why}};
     }
     return std::nullopt;
 }
@@ -605,9 +612,9 @@ void SaveProcess::removeZipScratchFiles(const std::vector<std::string>& before)
 // file with the description take the slot's place in one recorded step:
 // each is written under its pending name first, then all are put in place
 // at once, so that the slot is entirely the earlier configuration or
-// entirely this one, whatever stops the save. Gives the failure's message,
-// empty when the new configuration is in place.
-std::string SaveProcess::putInPlace(Job& job)
+// entirely this one, whatever stops the save. Gives why it failed, nothing
+// when the new configuration is in place.
+std::optional<Message> SaveProcess::putInPlace(Job& job)
 {
     // The manifest lists what the archives hold: the favorites as not saved
     // when they were not, and no item, bookmark file or user file whose copy
@@ -643,27 +650,28 @@ std::string SaveProcess::putInPlace(Job& job)
     auto& slot = state.slots[static_cast<std::size_t>(job.slot)];
     const catalogue::ConfigurationSlot earlierSlot = slot;
     const bool earlierClean = state.settingsClean;
-    std::string failed;
+    Message failed;
     try {
-        failed = "The file " + manifestName + " could not be written.";
+        failed = {MessageId::FileNotWritten, {manifestName}};
         catalogue::WriteManifest(services_, manifest, catalogue::pendingManifest(job.slotNumber));
-        failed = "The file " + std::string(catalogue::kSettingsFile) + " could not be written.";
+        failed = {MessageId::FileNotWritten, {std::string(catalogue::kSettingsFile)}};
         // The slot shows the day of its save, so two configurations can be
         // told apart in the lists.
         slot.description = job.description;
         slot.dateText = catalogue_.today();
         catalogue_.writePendingSettings(catalogue::kPendingSettings);
-        failed = "The configuration could not be put in place.";
+        failed = {MessageId::NotPutInPlace, {}};
         catalogue::commitSlot(services_, job.slotNumber, job.description, changes);
     } catch (const DosError& e) {
         slot = earlierSlot;
         state.settingsClean = earlierClean;
         removeTemporaryArchives(job);
-        return notSaved(failed + CR + failureLines(e));
+        failed.args.push_back(failureLines(e));
+        return failed;
     }
     // What follows the settings file is no part of the slot.
     passOverDosError([&] { catalogue_.pendingSettingsInPlace(); });
-    return {};
+    return std::nullopt;
 }
 
 // The Save tab's bar runs up to its end in about one second, handling no
@@ -731,14 +739,14 @@ void SaveProcess::removeTemporaryArchives(const Job& job)
 }
 
 // A save that ends before anything of the slot changed: the idle display,
-// and the message when there is one.
-void SaveProcess::endFailed(const std::string& text)
+// and why.
+void SaveProcess::endFailed(SaveResult& result, Message why)
 {
     passOverDosError([&] { display_.setHourglass(false); });
     passOverDosError([&] { display_.setProgress1(0); });
     passOverDosError([&] { display_.setProgress2(0); });
-    if (!text.empty())
-        services_.boxes.show(messageBox(text));
+    result.refusal = std::move(why);
+    services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(result.refusal)}));
     passOverDosError([&] { display_.setStatusText("Saving failed"); });
     passOverDosError([&] { display_.setSaveExitEnabled(true); });
 }

@@ -368,13 +368,6 @@ bool onlyLooks(Command command)
         || command == Command::Diff;
 }
 
-// The window's question about a damaged settings file.
-bool rebuildQuestion(const services::MessageBoxRequest& request)
-{
-    return request.buttons == services::MessageButtons::YesNo
-        && request.text.starts_with("File Vantrel.ini is corruptet !");
-}
-
 // `vantrel rebuild`: the load has asked the window's question, if the file
 // was damaged, and had Yes for it.
 int rebuildSettings(CommandContext& ctx)
@@ -418,7 +411,7 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
     services::ProgramServices& services = program.connect(boxes, fileDialog);
     catalogue::Catalogue catalogue(services, hooks.today ? hooks.today : catalogue::systemDate);
     catalogue.setLookOnly(onlyLooks(line.command));
-    boxes.answerYes(rebuildQuestion, line.command == Command::Rebuild);
+    boxes.answerYes({services::MessageId::SettingsDamaged}, line.command == Command::Rebuild);
 
     try {
         services.makeProgramDirectoryCurrent();

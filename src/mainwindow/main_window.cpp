@@ -9,6 +9,7 @@
 #include "platform/dos_error.h"
 #include "restore/reboot_window.h"
 #include "restore/restore_dialog.h"
+#include "services/messages.h"
 #include "services/help_service.h"
 #include "services/hidden_process_runner.h"
 #include "services/program_services.h"
@@ -455,13 +456,10 @@ void MainWindow::tabChanged(int index)
     if (!state.settingsClean) {
         state.settingsClean = true;
         tabs_->setCurrentIndex(kOptionsTab); // itself a change of tab, now with the flag set
-        const MessageBoxRequest question {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
-                                          DefaultButton::First, "Confirmation"};
-        if (services_.boxes.show(question) != MessageAnswer::Yes)
+        if (services_.boxes.show(services::messageBox(services::MessageId::SaveSettings)) != MessageAnswer::Yes)
             return;
         if (writeSettingsShowingFailure())
-            services_.boxes.show({"Settings saved", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
-                                  std::string(services::kProgramTitle)});
+            services_.boxes.show(services::messageBox(services::MessageId::SettingsSaved));
         index = tabs_->currentIndex();
     }
     showTabHelpAndStatus(index);
@@ -595,8 +593,7 @@ bool MainWindow::writeSettingsShowingFailure()
 void MainWindow::saveSettingsClicked()
 {
     if (writeSettingsShowingFailure())
-        services_.boxes.show({"Settings saved", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
-                              std::string(services::kProgramTitle)});
+        services_.boxes.show(services::messageBox(services::MessageId::SettingsSaved));
 }
 
 void MainWindow::readmeClicked()
@@ -607,8 +604,7 @@ void MainWindow::readmeClicked()
 
 void MainWindow::supportClicked()
 {
-    services_.boxes.show({"Connecting to Internetpage\rof Maveron Software ?", MessageButtons::YesNo,
-                          MessageIcon::Question, DefaultButton::First, "Confirmation"});
+    services_.boxes.show(services::messageBox(services::MessageId::ConnectToWebPage));
 }
 
 void MainWindow::showHelp() { help_.showTopic(helpTopic_); }

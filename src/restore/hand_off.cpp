@@ -9,6 +9,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_system.h"
 #include "platform/registry_types.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -72,8 +73,7 @@ bool CheckWininit(services::ProgramServices& services, std::string_view windowsD
         platform::passOverDosError([&] { present = wininitPresent(services.search, windowsDirectory); });
     if (present)
         return true;
-    services.boxes.show({"File 'Wininit.exe' not found\r\rIgnore ?", MessageButtons::Ok, MessageIcon::Critical,
-                         DefaultButton::First, "Warning"});
+    services.boxes.show(services::messageBox(services::MessageId::WininitMissing));
     termProg();
     return false;
 }

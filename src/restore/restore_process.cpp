@@ -12,6 +12,7 @@
 #include "services/busy_display.h"
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
+using services::MessageId;
+using services::messageBox;
+using Outcome = RestoreResult::Outcome;
 
 namespace {
 
@@ -139,39 +143,46 @@ RestoreProcess::RestoreProcess(services::ProgramServices& services, catalogue::C
         hooks_.pause = [](std::chrono::microseconds time) { std::this_thread::sleep_for(time); };
 }
 
-void RestoreProcess::RestoreRequest()
+RestoreResult RestoreProcess::RestoreRequest()
 {
     if (running_ || restartRequested_)
-        return;
+        return {};
+    ran_.reset();
     const auto& state = catalogue_.state();
-    const auto refuse = [&](const char* text) {
-        services_.boxes.show({text, MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+    const auto refused = [&](MessageId why) {
+        services_.boxes.show(messageBox(why));
+        RestoreResult result;
+        result.outcome = Outcome::Refused;
+        result.refusal = {why, {}};
+        return result;
     };
     if (state.selectedSlotText.empty())
-        return refuse("Please select Configuration   ");
+        return refused(MessageId::SelectConfiguration);
     if (state.selectedSlotText.find(catalogue::kFreeSlot) != std::string::npos)
-        return refuse("Configuration not available   ");
+        return refused(MessageId::ConfigurationNotAvailable);
     if (hooks_.hideDialog)
         hooks_.hideDialog();
-    const catalogue::ManifestLoad result = catalogue::LoadManifest(services_, catalogue_.state());
-    if (result == catalogue::ManifestLoad::MissingDeclined)
-        return;
-    if (result == catalogue::ManifestLoad::Continued) {
+    const catalogue::ManifestLoad load = catalogue::LoadManifest(services_, catalogue_.state());
+    if (load == catalogue::ManifestLoad::MissingDeclined) {
+        RestoreResult result;
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+    if (load == catalogue::ManifestLoad::Continued) {
         const Running running(running_);
         run(wholeArchiveJob());
     }
-    if (restartRequested_)
-        return;
-    if (hooks_.showDialogModally)
+    if (!restartRequested_ && hooks_.showDialogModally)
         hooks_.showDialogModally();
+    return ran_.value_or(RestoreResult {});
 }
 
-void RestoreProcess::StartRestore()
+RestoreResult RestoreProcess::StartRestore()
 {
     if (running_ || restartRequested_)
-        return;
+        return {};
     const Running running(running_);
-    run(chosenJob());
+    return run(chosenJob());
 }
 
 // What the dialog holds at OK, with the configuration's own paths when its
@@ -221,15 +232,23 @@ RestoreJob RestoreProcess::wholeArchiveJob() const
     return job;
 }
 
-void RestoreProcess::run(RestoreJob job)
+RestoreResult RestoreProcess::run(RestoreJob job)
 {
-    notPutBack_.clear();
-    withoutAttributes_.clear();
-    handOffFaults_.clear();
+    result_ = {};
     storedAttributes_.clear();
     favoriteEntries_.clear();
-    if (!confirmed(job))
+    runSteps(job);
+    result_.restartRequested = restartRequested_;
+    ran_ = result_;
+    return result_;
+}
+
+void RestoreProcess::runSteps(RestoreJob& job)
+{
+    if (services_.boxes.show(messageBox(MessageId::ConfirmRestore, {job.description})) != MessageAnswer::Yes) {
+        result_.outcome = Outcome::Declined;
         return;
+    }
 
     // The archive must be there; a free slot has none to restore, whatever
     // lies in the program directory.
@@ -238,9 +257,7 @@ void RestoreProcess::run(RestoreJob job)
     const bool archivePresent = archiveFound(job);
     if ((!archivePresent && (needsStagedFiles(job) || !favoritesArchiveFound(job)))
         || state.slots.at(index(job.slotNumber)).isFree()) {
-        services_.boxes.show({std::string("Configuration file ") + CR + "Config" + std::to_string(job.slotNumber)
-                                  + " not found",
-                              MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+        refuse(MessageId::ArchiveNotFound, {std::to_string(job.slotNumber)});
         display_.ResetBusyDisplay();
         return;
     }
@@ -248,28 +265,31 @@ void RestoreProcess::run(RestoreJob job)
     // From the checks on, no other copy works on this program folder: what
     // they found still holds when the files change.
     const services::ProgramLock lock(services_);
-    if (!lock.held())
+    if (!lock.held()) {
+        result_.outcome = Outcome::Refused;
+        result_.refusal = {lock.refusal(), {}};
         return;
+    }
 
     // Everything that can refuse the restore is asked before the restart is
     // agreed, so that a Yes there is followed by the restart.
-    if (!CheckWininit(services_, job.windowsDirectory, [&] { display_.TermProg(); }))
+    if (!CheckWininit(services_, job.windowsDirectory, [&] { display_.TermProg(); })) {
+        result_.outcome = Outcome::Refused;
+        result_.refusal = {MessageId::WininitMissing, {}};
         return; // the program has ended
+    }
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
-        stop(std::string("Configuration not restored !") + CR + "The folder " + kStagingFolder
-             + " leads outside drive C:.");
+        stop({MessageId::StagingOffDrive, {kStagingFolder}});
         return;
     }
     if (archivePresent && !configurationArchiveHolds(job))
         return;
     const bool favorites = favoritesMayBeUnpacked(job);
 
-    const MessageBoxRequest restart {std::string("Your system will be restarted") + CR + "after the restore process. " + CR
-                                         + CR + "Please save and close all your open files before continue." + CR + CR
-                                         + "Restore system now ?",
-                                     MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second, "Warning"};
-    if (services_.boxes.show(restart) != MessageAnswer::Yes)
+    if (services_.boxes.show(messageBox(MessageId::ConfirmRestart)) != MessageAnswer::Yes) {
+        result_.outcome = Outcome::Declined;
         return;
+    }
 
     if (hooks_.hideDialog)
         hooks_.hideDialog();
@@ -292,8 +312,7 @@ void RestoreProcess::run(RestoreJob job)
     } catch (const DosError& e) {
         passOverDosError([&] { commit.abandon(); });
         passOverDosError([&] { services_.files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
-        stop(std::string("Configuration not restored !") + CR + "What it would replace could not be kept in "
-             + commit.recordShown() + "." + CR + services::causeLine(e));
+        stop({MessageId::RecordNotKept, {commit.recordShown(), services::causeLine(e)}});
         return;
     }
     if (favorites) {
@@ -306,15 +325,8 @@ void RestoreProcess::run(RestoreJob job)
     display_.setProgress2(0);
     display_.setStatusText("Restore finish");
     display_.setRestoreExitEnabled(true);
+    result_.outcome = Outcome::Restored;
     handOver(job, commit);
-}
-
-bool RestoreProcess::confirmed(const RestoreJob& job)
-{
-    const MessageBoxRequest question {std::string("Are you sure to restore the ") + CR + "following configuration ? " + CR
-                                          + job.description,
-                                      MessageButtons::YesNo, MessageIcon::Question, DefaultButton::First, "Confirmation"};
-    return services_.boxes.show(question) == MessageAnswer::Yes;
 }
 
 bool RestoreProcess::archiveFound(const RestoreJob& job)
@@ -340,12 +352,30 @@ bool RestoreProcess::favoritesArchiveFound(const RestoreJob& job)
     return found;
 }
 
-// A restore that stops before anything was changed.
-void RestoreProcess::stop(const std::string& text)
+// A box that refuses the restore, nothing changed.
+void RestoreProcess::refuse(MessageId id, std::initializer_list<std::string_view> args)
 {
-    services_.boxes.show({text, MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+    result_.outcome = Outcome::Refused;
+    result_.refusal.id = id;
+    result_.refusal.args.assign(args.begin(), args.end());
+    services_.boxes.show(messageBox(id, args));
+}
+
+// A restore that stops before anything was changed.
+void RestoreProcess::stop(services::Message why)
+{
+    result_.outcome = Outcome::Refused;
+    result_.refusal = std::move(why);
+    services_.boxes.show(messageBox(MessageId::NotRestored, {services::messageText(result_.refusal)}));
     display_.ResetBusyDisplay();
     display_.setStatusText("Restore failed");
+}
+
+// The favorites stay as they are; the rest still comes back.
+void RestoreProcess::leaveFavorites(services::Message why)
+{
+    services_.boxes.show(messageBox(MessageId::FavoritesNotRestored, {services::messageText(why)}));
+    result_.favoritesLeft = std::move(why);
 }
 
 // The configuration archive must be a whole zip holding the staged copy of
@@ -353,15 +383,14 @@ void RestoreProcess::stop(const std::string& text)
 bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
 {
     const std::string archive = slotFile(job.slotNumber, ".vtz");
-    const std::string notRestored = std::string("Configuration not restored !") + CR + "The archive " + archive;
     std::optional<std::vector<ArchiveEntry>> entries;
     passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
     if (!entries) {
-        stop(notRestored + " could not be unpacked.");
+        stop({MessageId::ArchiveNotUnpacked, {archive, ""}});
         return false;
     }
     if (std::none_of(entries->begin(), entries->end(), [](const ArchiveEntry& e) { return !e.folder && !e.link; })) {
-        stop(notRestored + " holds no files.");
+        stop({MessageId::ArchiveEmpty, {archive}});
         return false;
     }
     for (const auto& entry : *entries) {
@@ -395,7 +424,7 @@ bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
     }
     job.userFiles = std::move(userFiles);
     if (!lacking.empty()) {
-        stop(notRestored + " lacks" + CR + joined(lacking));
+        stop({MessageId::ArchiveLacks, {archive, joined(lacking)}});
         return false;
     }
 
@@ -404,8 +433,8 @@ bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
     if (job.values[index(catalogue::kBookmarkItem)] != 0 && knownPath(job.bookmarkFile)) {
         const auto number = catalogue::itemStagedLike(job.bookmarkFile, job.windowsDirectory);
         if (number && job.values[index(*number)] != 0) {
-            stop(notRestored + " holds one file for both" + CR + job.bookmarkFile + CR + "and "
-                 + std::string(catalogue::item(*number).caption) + ".");
+            stop({MessageId::ArchiveHoldsOneForBoth,
+                  {archive, job.bookmarkFile, std::string(catalogue::item(*number).caption)}});
             return false;
         }
     }
@@ -427,7 +456,7 @@ bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
     if (!passOverDosError([&] { fault = archiveFault(services_.files.openForReading(archive), chosen); }))
         fault = "could not be read";
     if (fault) {
-        stop(notRestored + " " + *fault + ".");
+        stop({MessageId::ArchiveFault, {archive, *fault}});
         return false;
     }
     return true;
@@ -442,13 +471,12 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
         return false;
     const std::string archive = slotFile(job.slotNumber, "f.vtz");
     const std::string& folder = job.favoritesFolder;
-    const auto refuse = [&](const std::string& reason) {
-        services_.boxes.show({std::string("Favorites not restored !") + CR + reason, MessageButtons::Ok,
-                              MessageIcon::Critical, DefaultButton::First, "Message"});
+    const auto refuse = [&](services::Message why) {
+        leaveFavorites(std::move(why));
         return false;
     };
     if (!platform::staysOnItsDrive(services_.machine, folder))
-        return refuse("The folder " + folder + " is no folder on this machine.");
+        return refuse({MessageId::FavoritesFolderNotOnMachine, {folder}});
     if (job.wholeArchive) {
         // Without a manifest nobody said there were favorites to restore.
         bool present = false;
@@ -459,9 +487,9 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
     std::optional<std::vector<ArchiveEntry>> entries;
     passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
     if (!entries)
-        return refuse("The archive " + archive + " could not be unpacked.");
+        return refuse({MessageId::ArchiveNotUnpacked, {archive, ""}});
     if (const auto outside = entryOutside(*entries, folder))
-        return refuse("The archive " + archive + " holds" + CR + *outside + CR + "outside " + folder + ".");
+        return refuse({MessageId::FavoriteOutsideFolder, {archive, *outside, folder}});
     // Every folder an entry lands in must stay on the drive, links and all.
     std::set<std::string> folders;
     const std::string drive = folder.substr(0, 3);
@@ -476,7 +504,7 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
                 c = '\\';
         }
         if (!platform::staysOnItsDrive(services_.machine, drive + place))
-            return refuse("The folder " + drive + place + " leads outside drive " + drive.substr(0, 2) + ".");
+            return refuse({MessageId::FolderOffDrive, {drive + place, drive.substr(0, 2)}});
     }
     favoriteEntries_ = std::move(*entries);
     return true;
@@ -488,11 +516,10 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
 bool RestoreProcess::unpack(const RestoreJob& job)
 {
     auto& files = services_.files;
-    const std::string notRestored = std::string("Configuration not restored !") + CR;
     // A staging folder that cannot be made or emptied would take no copy,
     // or mix old ones in: nothing has been put back yet, so the restore stops.
     const auto stopFor = [&](const DosError& e) {
-        stop(notRestored + "The folder " + kStagingFolder + " could not be prepared." + CR + services::causeLine(e));
+        stop({MessageId::StagingNotPrepared, {kStagingFolder, services::causeLine(e)}});
         return false;
     };
     bool there = false;
@@ -527,7 +554,7 @@ bool RestoreProcess::unpack(const RestoreJob& job)
             passOverDosError(
                 [&] { cause = services::folderWriteCause(kStagingFolder, files.hostPath(kStagingFolder)); });
         passOverDosError([&] { files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
-        stop(notRestored + "The archive " + archive + " could not be unpacked." + (cause.empty() ? "" : CR + cause));
+        stop({MessageId::ArchiveNotUnpacked, {archive, cause.empty() ? "" : CR + cause}});
         return false;
     }
 
@@ -551,9 +578,7 @@ void RestoreProcess::unpackFavorites(const RestoreJob& job)
     display_.setProgress2(100);
     // The favorites are the user's to lose; the rest still goes back.
     if (!unpacked(status))
-        services_.boxes.show({std::string("Favorites not restored !") + CR + "The archive " + archive
-                                  + " could not be unpacked.",
-                              MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+        leaveFavorites({MessageId::ArchiveNotUnpacked, {archive, ""}});
 }
 
 // What the restore will replace once the archive is unpacked, in the order
@@ -584,7 +609,7 @@ RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
         bool present = false;
         passOverDosError([&] { present = services_.files.exists(item.stagedPath); });
         if (!present) {
-            notPutBack_.push_back(std::string(item.restoreTarget) + " (no saved copy was unpacked)");
+            result_.notPutBack.push_back(std::string(item.restoreTarget) + " (no saved copy was unpacked)");
         } else {
             RecordedFile file {RecordedFile::Way::Direct, std::string(item.restoreTarget), ownName(item.stagedPath),
                                {}, platform::attributes::ReadOnly | platform::attributes::Hidden
@@ -619,7 +644,7 @@ RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
 std::optional<RecordedFile> RestoreProcess::planDirect(const std::string& staged, const std::string& target, int item)
 {
     if (ownName(target).empty() || !platform::staysOnItsDrive(services_.machine, target)) {
-        notPutBack_.push_back(target + " (no place on this machine)");
+        result_.notPutBack.push_back(target + " (no place on this machine)");
         return std::nullopt;
     }
     try {
@@ -630,7 +655,7 @@ std::optional<RecordedFile> RestoreProcess::planDirect(const std::string& staged
         if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
             throw DosError(platform::dos_errors::PathFileAccessError, place.shown);
     } catch (const DosError& e) {
-        notPutBack_.push_back(target + " (" + services::causeWords(e) + ")");
+        result_.notPutBack.push_back(target + " (" + services::causeWords(e) + ")");
         return std::nullopt;
     }
     return RecordedFile {RecordedFile::Way::Direct, target, ownName(staged), {}, std::nullopt, item};
@@ -694,7 +719,7 @@ void RestoreProcess::copyBack(const RestoreRecord& planned, RestoreCommit& commi
             // Moved in without them: named, never passed over in silence.
             attributeFault = e.error;
         } catch (const DosError& e) {
-            notPutBack_.push_back(file.target + " (" + services::causeWords(e) + ")");
+            result_.notPutBack.push_back(file.target + " (" + services::causeWords(e) + ")");
             continue;
         }
         if (wanted)
@@ -718,7 +743,7 @@ void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
         + (lacking != 0 ? "not " + attributeNames(lacking) : std::string("attributes not as saved"));
     if (fault)
         line += ": " + services::causeWords(*fault);
-    withoutAttributes_.push_back(line + ")");
+    result_.withoutAttributes.push_back(line + ")");
 }
 
 // What the next start carries out, written in one go once everything else
@@ -733,7 +758,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
         try {
             step();
         } catch (const DosError& e) {
-            handOffFaults_.push_back(services::causeLine(e));
+            result_.handOffFaults.push_back(services::causeLine(e));
         }
     };
     handOffStep([&] { WriteRunOnce(services_); });
@@ -751,7 +776,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
         bool staged = false;
         passOverDosError([&] { staged = services_.files.exists(item.stagedPath); });
         if (!staged) {
-            notPutBack_.push_back(name + " (no saved copy was unpacked)");
+            result_.notPutBack.push_back(name + " (no saved copy was unpacked)");
             continue;
         }
         scheduled.push_back(number);
@@ -767,7 +792,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
             WriteWininit(services_, job.windowsDirectory, scheduled);
         } catch (const DosError& e) {
             for (const auto& name : scheduledNames)
-                notPutBack_.push_back(name + " (" + services::causeWords(e) + ")");
+                result_.notPutBack.push_back(name + " (" + services::causeWords(e) + ")");
         }
     }
 
@@ -775,16 +800,15 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
     handOffStep([&] { commit.handedOver(); });
 
     std::string report;
-    const auto section = [&](const char* heading, const std::vector<std::string>& lines) {
+    const auto section = [&](MessageId heading, const std::vector<std::string>& lines) {
         if (!lines.empty())
-            report += CR + std::string(heading) + CR + joined(lines);
+            report += CR + services::messageText(heading) + CR + joined(lines);
     };
-    section("These files were not put back:", notPutBack_);
-    section("These files came back without their attributes:", withoutAttributes_);
-    section("The next start cannot finish the restore:", handOffFaults_);
+    section(MessageId::NotPutBackHeading, result_.notPutBack);
+    section(MessageId::WithoutAttributesHeading, result_.withoutAttributes);
+    section(MessageId::HandOffFaultsHeading, result_.handOffFaults);
     if (!report.empty())
-        services_.boxes.show({std::string("Restore finish") + report, MessageButtons::Ok, MessageIcon::Exclamation,
-                              DefaultButton::First, "Message"});
+        services_.boxes.show(messageBox(MessageId::RestoreReport, {report}));
     if (hooks_.showRebootWindow)
         hooks_.showRebootWindow();
     restartRequested_ = true;
