@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -45,11 +46,24 @@ namespace dos_errors = platform::dos_errors;
 
 namespace {
 
-constexpr char CR = '\r';
+using services::CR;
+using services::kStagingFolder;
 constexpr const char* kWorking = "Saving your configuration. Please wait !";
-constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
-constexpr const char* kStagingFiles = "C:\\temp\\vantrel\\*.*";
-constexpr const char* kStagingPattern = "c:\\temp\\vantrel\\*.*"; // as zip.exe is given it
+// The save has always named the staging folder and the folder it lies in in
+// this letter case when it makes them; the drives take either alike.
+constexpr const char* kStagingParentAsMade = "C:\\Temp";
+constexpr const char* kStagingFolderAsMade = "C:\\Temp\\Vantrel";
+
+std::string stagingFiles() { return std::string(kStagingFolder) + "\\*.*"; }
+
+// zip.exe is given the staging folder's files in lower case.
+std::string stagingPattern()
+{
+    std::string pattern = stagingFiles();
+    for (char& c : pattern)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return pattern;
+}
 
 // Clears the running flag whichever way the save ends.
 class Running {
@@ -66,11 +80,6 @@ public:
 private:
     bool& flag_;
 };
-
-std::string slotFile(int slotNumber, std::string_view rest)
-{
-    return "Config" + std::to_string(slotNumber) + std::string(rest);
-}
 
 // zip's codes for a run that left the archive holding what it was given:
 // done, nothing to add to an archive that holds it all already, or done
@@ -98,7 +107,7 @@ std::string stagingTarget(const std::string& source)
     const auto name = catalogue::stagedName(source);
     if (!name)
         throw DosError(dos_errors::BadFileNameOrNumber, source);
-    return "C:\\Temp\\Vantrel" + *name;
+    return kStagingFolderAsMade + *name;
 }
 
 // What went wrong, after the heading: the program's words for a full disk
@@ -144,8 +153,11 @@ struct SaveProcess::Job {
     bool configurationArchived = false; // false: a save of nothing, which has no archive
     std::string packCause;              // why zip could not write the archive, when it can be told
 
-    std::string archive() const { return slotFile(slotNumber, ".vtz"); }
-    std::string favoritesArchive() const { return slotFile(slotNumber, "f.vtz"); }
+    std::string archive() const { return catalogue::configurationFile(slotNumber, catalogue::kArchiveSuffix); }
+    std::string favoritesArchive() const
+    {
+        return catalogue::configurationFile(slotNumber, catalogue::kFavoritesArchiveSuffix);
+    }
     // The new archives are packed under these names (zip adds ".zip" to a
     // name without a dot) and renamed into place once they are whole.
     std::string newArchive() const { return catalogue::pendingArchive(slotNumber); }
@@ -265,7 +277,7 @@ bool SaveProcess::prepare(SaveResult& result)
             action();
             return true;
         } catch (const DosError& e) {
-            endFailed(result, {MessageId::StagingNotMade, {kStagingFolder, failureLines(e)}});
+            endFailed(result, {MessageId::StagingNotMade, {std::string(kStagingFolder), failureLines(e)}});
             return false;
         }
     };
@@ -288,14 +300,14 @@ bool SaveProcess::prepare(SaveResult& result)
     // Whatever lies behind a link out of drive C: is not the save's to fill
     // or to empty.
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
-        endFailed(result, {MessageId::StagingOffDrive, {kStagingFolder}});
+        endFailed(result, {MessageId::StagingOffDrive, {std::string(kStagingFolder)}});
         return false;
     }
     const bool made = folderStep([&] {
-        if (!services_.files.exists("C:\\Temp"))
-            services_.files.makeDirectory("C:\\Temp");
+        if (!services_.files.exists(kStagingParentAsMade))
+            services_.files.makeDirectory(kStagingParentAsMade);
     }) && folderStep([&] {
-        if (!services_.files.exists("C:\\Temp\\Vantrel"))
+        if (!services_.files.exists(kStagingFolderAsMade))
             services_.files.makeDirectory(kStagingFolder);
     });
     if (!made)
@@ -303,7 +315,7 @@ bool SaveProcess::prepare(SaveResult& result)
     // Copies left by a save or a restore that did not finish would be
     // packed as if they were today's.
     if (const auto why = stagingFolderLeftovers(); why) {
-        endFailed(result, {MessageId::StagingNotEmptied, {kStagingFolder, furtherLine(*why)}});
+        endFailed(result, {MessageId::StagingNotEmptied, {std::string(kStagingFolder), furtherLine(*why)}});
         return false;
     }
     return true;
@@ -523,7 +535,7 @@ bool SaveProcess::packConfiguration(Job& job)
     const auto scratchBefore = zipScratchFiles();
     bool done = false;
     passOverDosError([&] {
-        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern);
+        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + stagingPattern());
         done = nothingToPack ? status == kNothingToDo : packed(status);
     });
     job.configurationArchived = !nothingToPack;
@@ -695,7 +707,7 @@ std::optional<std::string> SaveProcess::stagingFolderLeftovers()
 {
     std::string cause;
     try {
-        services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles);
+        services_.files.deleteFiles(stagingFiles(), platform::DeleteScope::AllFiles);
     } catch (const DosError& e) {
         if (e.number() != dos_errors::FileNotFound)
             cause = services::causeLine(e);
@@ -706,7 +718,7 @@ std::optional<std::string> SaveProcess::stagingFolderLeftovers()
 }
 
 // Whether a file lies directly in the staging folder, which is what zip packs.
-bool SaveProcess::stagingHoldsFiles() { return platform::findsAFile(services_.search, kStagingFiles); }
+bool SaveProcess::stagingHoldsFiles() { return platform::findsAFile(services_.search, stagingFiles()); }
 
 // Every file goes, hidden, system and read-only ones too (the staged
 // Msdos.sys keeps its attributes), then the folder itself. Never through a
@@ -715,7 +727,7 @@ void SaveProcess::emptyStagingFolder()
 {
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder))
         return;
-    passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+    passOverDosError([&] { services_.files.deleteFiles(stagingFiles(), platform::DeleteScope::AllFiles); });
     passOverDosError([&] { services_.files.removeDirectory(kStagingFolder); });
 }
 

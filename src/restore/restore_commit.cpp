@@ -26,7 +26,7 @@ using platform::passOverDosError;
 
 namespace {
 
-constexpr char CR = '\r';
+using services::CR;
 
 std::string inFolder(std::string_view folder, std::string_view name)
 {

@@ -37,9 +37,16 @@ using Outcome = RestoreResult::Outcome;
 
 namespace {
 
-constexpr char CR = '\r';
-constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
-constexpr std::string_view kNotSaved = "None";
+using catalogue::configurationFile;
+using catalogue::kNotSaved;
+using services::CR;
+const std::string kStagingFolder(services::kStagingFolder);
+const std::string kStagingFiles = kStagingFolder + "\\*.*";
+// The restore has always looked for and made the folder the staging folder
+// lies in by this name, and looked for the staging folder itself in this
+// letter case; the drives take either alike.
+constexpr const char* kStagingParentAsMade = "C:\\Temp";
+constexpr const char* kStagingFolderAsLooked = "c:\\temp\\Vantrel";
 
 class Running {
 public:
@@ -63,8 +70,6 @@ private:
 constexpr platform::DWORD kUnpackFailed = 2;
 constexpr platform::DWORD kUnzipDiskFull = 50; // Info-ZIP's code for a disk that filled up
 bool unpacked(platform::DWORD status) { return status <= 1; }
-
-std::string slotFile(int slotNumber, const char* suffix) { return "Config" + std::to_string(slotNumber) + suffix; }
 
 std::size_t index(int number) { return static_cast<std::size_t>(number - 1); }
 
@@ -311,7 +316,7 @@ void RestoreProcess::runSteps(RestoreJob& job)
         commit.prepare();
     } catch (const DosError& e) {
         passOverDosError([&] { commit.abandon(); });
-        passOverDosError([&] { services_.files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
+        passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
         stop({MessageId::RecordNotKept, {commit.recordShown(), services::causeLine(e)}});
         return;
     }
@@ -333,7 +338,7 @@ bool RestoreProcess::archiveFound(const RestoreJob& job)
 {
     bool found = false;
     passOverDosError([&] {
-        found = services_.search.findFirst(slotFile(job.slotNumber, ".vtz"), platform::SearchFilter::PlainFilesOnly)
+        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kArchiveSuffix), platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;
@@ -346,7 +351,7 @@ bool RestoreProcess::favoritesArchiveFound(const RestoreJob& job)
         return false;
     bool found = false;
     passOverDosError([&] {
-        found = services_.search.findFirst(slotFile(job.slotNumber, "f.vtz"), platform::SearchFilter::PlainFilesOnly)
+        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix), platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;
@@ -382,7 +387,7 @@ void RestoreProcess::leaveFavorites(services::Message why)
 // every file chosen; without a manifest the choice becomes what it holds.
 bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
 {
-    const std::string archive = slotFile(job.slotNumber, ".vtz");
+    const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
     std::optional<std::vector<ArchiveEntry>> entries;
     passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
     if (!entries) {
@@ -469,7 +474,7 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
 {
     if (job.values[index(catalogue::kFavoritesItem)] == 0 || !knownPath(job.favoritesFolder))
         return false;
-    const std::string archive = slotFile(job.slotNumber, "f.vtz");
+    const std::string archive = configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix);
     const std::string& folder = job.favoritesFolder;
     const auto refuse = [&](services::Message why) {
         leaveFavorites(std::move(why));
@@ -524,9 +529,9 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     };
     bool there = false;
     try {
-        if (!files.exists("C:\\Temp"))
-            files.makeDirectory("C:\\Temp");
-        there = files.exists("c:\\temp\\Vantrel");
+        if (!files.exists(kStagingParentAsMade))
+            files.makeDirectory(kStagingParentAsMade);
+        there = files.exists(kStagingFolderAsLooked);
         if (!there)
             files.makeDirectory(kStagingFolder);
     } catch (const DosError& e) {
@@ -534,7 +539,7 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     }
     if (there) {
         try {
-            files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles);
+            files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles);
         } catch (const DosError& e) {
             if (e.number() != platform::dos_errors::FileNotFound) // an empty folder
                 return stopFor(e);
@@ -542,8 +547,8 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     }
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     platform::DWORD status = kUnpackFailed;
-    const std::string archive = slotFile(job.slotNumber, ".vtz");
-    passOverDosError([&] { status = display_.Shell32Bit("unzip.exe -jqo " + archive + " -d c:\\temp\\vantrel\\"); });
+    const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
+    passOverDosError([&] { status = display_.Shell32Bit("unzip.exe -jqo " + archive + " -d " + lowerCase(kStagingFolder) + "\\"); });
     if (!unpacked(status)) {
         // unzip.exe says why on no stream the user sees: the folder it
         // wrote into tells, while a full disk is still full.
@@ -553,7 +558,7 @@ bool RestoreProcess::unpack(const RestoreJob& job)
         else
             passOverDosError(
                 [&] { cause = services::folderWriteCause(kStagingFolder, files.hostPath(kStagingFolder)); });
-        passOverDosError([&] { files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
+        passOverDosError([&] { files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
         stop({MessageId::ArchiveNotUnpacked, {archive, cause.empty() ? "" : CR + cause}});
         return false;
     }
@@ -571,7 +576,7 @@ void RestoreProcess::unpackFavorites(const RestoreJob& job)
     display_.setProgress2(0);
     // The window answered meanwhile: the archive lies in the program directory.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    const std::string archive = slotFile(job.slotNumber, "f.vtz");
+    const std::string archive = configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix);
     platform::DWORD status = kUnpackFailed;
     passOverDosError(
         [&] { status = display_.Shell32Bit("unzip.exe -o " + archive + " -d" + job.favoritesFolder.substr(0, 3)); });

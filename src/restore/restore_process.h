@@ -44,7 +44,7 @@ struct RestoreJob {
     int slotNumber = 1;
     std::string description;
     std::string windowsDirectory;
-    std::string favoritesFolder; // "None" or empty: the favorites do not come back
+    std::string favoritesFolder; // catalogue::kNotSaved or empty: the favorites do not come back
     std::string bookmarkFile;    // likewise
     std::array<int, catalogue::kItemCount> values {};
     // The chosen user files, each the full path it goes back to.
