@@ -1,5 +1,6 @@
 #include "backup/save_process.h"
 
+#include "backup/zip_scratch.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
 #include "catalogue/manifest.h"
@@ -47,6 +48,7 @@ namespace dos_errors = platform::dos_errors;
 namespace {
 
 using services::CR;
+using services::inFolder;
 using services::kStagingFolder;
 constexpr const char* kWorking = "Saving your configuration. Please wait !";
 // The save has always named the staging folder and the folder it lies in in
@@ -87,18 +89,6 @@ private:
 // could not be updated, a full disk) leaves an archive that is not this save's.
 constexpr platform::DWORD kNothingToDo = 12;
 bool packed(platform::DWORD status) { return status == 0 || status == kNothingToDo || status == 18; }
-
-// A file of the program directory, named so that whatever directory is
-// current does not matter.
-std::string inProgramDirectory(const std::string& programDirectory, const std::string& name)
-{
-    std::string path = programDirectory;
-    // A host folder (outside the machine) takes its name after a slash.
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + name;
-}
 
 // The staged copy of a bookmark or user file: the staging folder and the
 // file's own name. A path without a "\" names no file that can be staged.
@@ -172,10 +162,12 @@ struct SaveProcess::Job {
 std::string basicNumber(int number) { return (number < 0 ? "" : " ") + std::to_string(number); }
 
 SaveProcess::SaveProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
-                         services::BusyDisplay& display)
+                         const services::OperationHost& host)
     : services_(services)
     , catalogue_(catalogue)
-    , display_(display)
+    , display_(host.progress)
+    , archivers_(host.archivers)
+    , end_(host.end)
     , pause_([](std::chrono::microseconds time) { std::this_thread::sleep_for(time); })
 {
 }
@@ -432,7 +424,7 @@ bool SaveProcess::stage(Job& job, const std::string& currentName, const std::str
     }
     result.declined = true;
     removeTemporaryArchives(job);
-    display_.TermProg();
+    end_.TermProg();
     return false;
 }
 
@@ -448,7 +440,7 @@ void SaveProcess::packFavorites(Job& job)
     passOverDosError([&] { display_.setStatusText("Saving Microsoft Favorites. Please wait !"); });
     // zip runs in the current directory, which the window may have changed.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    const std::string path = inProgramDirectory(services_.programDirectory, archive);
+    const std::string path = inFolder(services_.programDirectory, archive);
     // An archive left by a save that did not finish would be added to.
     if (present(path))
         passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
@@ -463,10 +455,10 @@ void SaveProcess::packFavorites(Job& job)
         return;
     }
     // Quoted where it must be: a folder path holding a blank is one argument.
-    const auto scratchBefore = zipScratchFiles();
+    const ZipScratch scratch(services_);
     bool done = false;
     passOverDosError([&] {
-        done = packed(display_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
+        done = packed(archivers_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
     });
     if (done && present(path)) {
         job.favorites = Job::Favorites::Packed;
@@ -474,7 +466,7 @@ void SaveProcess::packFavorites(Job& job)
     }
     if (present(path))
         passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
-    removeZipScratchFiles(scratchBefore);
+    scratch.removeLeftBehind();
 }
 
 // The staging folder into the new configuration archive; then, when it is
@@ -523,7 +515,7 @@ void SaveProcess::packAndFinish(Job& job, SaveResult& result)
 bool SaveProcess::packConfiguration(Job& job)
 {
     const std::string archive = job.newArchive();
-    const std::string path = inProgramDirectory(services_.programDirectory, archive);
+    const std::string path = inFolder(services_.programDirectory, archive);
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     if (present(path))
         passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
@@ -532,10 +524,10 @@ bool SaveProcess::packConfiguration(Job& job)
     if (present(path))
         return false; // zip would add to it
     const bool nothingToPack = job.copiesAsked == 0 && !stagingHoldsFiles();
-    const auto scratchBefore = zipScratchFiles();
+    const ZipScratch scratch(services_);
     bool done = false;
     passOverDosError([&] {
-        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + stagingPattern());
+        const platform::DWORD status = archivers_.Shell32Bit("zip.exe -gqouS " + archive + " " + stagingPattern());
         done = nothingToPack ? status == kNothingToDo : packed(status);
     });
     job.configurationArchived = !nothingToPack;
@@ -543,7 +535,7 @@ bool SaveProcess::packConfiguration(Job& job)
         return true;
     // Asked before zip's scratch file goes, while a full disk is still full.
     job.packCause = services::folderWriteCause(services_.programDirectory, services_.programFolder);
-    removeZipScratchFiles(scratchBefore);
+    scratch.removeLeftBehind();
     return false;
 }
 
@@ -560,7 +552,7 @@ std::optional<Message> SaveProcess::unprovenArchive(const Job& job)
         std::optional<std::string> found;
         try {
             found = restore::archiveFault(
-                services_.files.openForReading(inProgramDirectory(services_.programDirectory, name)), files,
+                services_.files.openForReading(inFolder(services_.programDirectory, name)), files,
                 everyEntry);
         } catch (const DosError& e) {
             found = "cannot be read: " + std::string(e.description());
@@ -589,35 +581,6 @@ std::optional<std::uint64_t> SaveProcess::stagedSize(const std::string& target)
     } catch (const DosError&) {
     }
     return std::nullopt;
-}
-
-// zip writes the archive into a file of its own beside it, "zi" and six
-// more characters, and leaves that file behind when the disk fills up.
-std::vector<std::string> SaveProcess::zipScratchFiles()
-{
-    std::vector<std::string> names;
-    const auto found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, "zi*"),
-                                                  platform::SearchFilter::AnyEntry);
-    if (!found)
-        return names;
-    do {
-        const auto& entry = found->current();
-        if ((entry.attributes & platform::attributes::Directory) == 0 && entry.longName.size() == 8
-            && entry.longName.starts_with("zi") && entry.longName.find('.') == std::string::npos)
-            names.push_back(entry.longName);
-    } while (found->next());
-    return names;
-}
-
-// Those of zip's files that a failed run left.
-void SaveProcess::removeZipScratchFiles(const std::vector<std::string>& before)
-{
-    for (const auto& name : zipScratchFiles()) {
-        if (std::find(before.begin(), before.end(), name) == before.end()) {
-            const std::string path = inProgramDirectory(services_.programDirectory, name);
-            passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
-        }
-    }
 }
 
 // The new archives, the manifest that lists what they hold and the settings
@@ -744,7 +707,7 @@ void SaveProcess::removeTemporaryArchives(const Job& job)
 {
     for (const auto& name : {job.newArchive(), job.newFavoritesArchive(), catalogue::pendingManifest(job.slotNumber),
                              std::string(catalogue::kPendingSettings)}) {
-        const std::string path = inProgramDirectory(services_.programDirectory, name);
+        const std::string path = inFolder(services_.programDirectory, name);
         if (present(path))
             passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
     }

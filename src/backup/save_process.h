@@ -13,7 +13,10 @@ namespace vantrel::catalogue {
 class Catalogue;
 }
 namespace vantrel::services {
-class BusyDisplay;
+class ArchiverRunner;
+class ProgramEnd;
+class ProgressDisplay;
+struct OperationHost;
 struct ProgramServices;
 } // namespace vantrel::services
 
@@ -56,7 +59,7 @@ public:
     // The closing progress animation takes about this long in all.
     static constexpr std::chrono::milliseconds kAnimationTime {1000};
 
-    SaveProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue, services::BusyDisplay& display);
+    SaveProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue, const services::OperationHost& host);
 
     // How the animation pauses before each step (a test passes one that
     // only counts).
@@ -80,8 +83,6 @@ private:
     void packFavorites(Job& job);
     void packAndFinish(Job& job, SaveResult& result);
     bool packConfiguration(Job& job);
-    std::vector<std::string> zipScratchFiles();
-    void removeZipScratchFiles(const std::vector<std::string>& before);
     std::optional<services::Message> unprovenArchive(const Job& job);
     std::optional<std::uint64_t> stagedSize(const std::string& target);
     std::optional<services::Message> putInPlace(Job& job);
@@ -95,7 +96,9 @@ private:
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
-    services::BusyDisplay& display_;
+    services::ProgressDisplay& display_;
+    services::ArchiverRunner& archivers_;
+    services::ProgramEnd& end_;
     Pause pause_;
     bool running_ = false;
 };

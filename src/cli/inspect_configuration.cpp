@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/manifest.h"
 #include "catalogue/staging_names.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 
 namespace vantrel::cli {
@@ -37,12 +38,7 @@ std::string favoritesArchiveName(int slot)
 
 std::string programFile(const CommandContext& ctx, const std::string& name)
 {
-    std::string path = ctx.services.programDirectory;
-    // A host folder (outside the machine) takes its name after a slash.
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + name;
+    return services::inFolder(ctx.services.programDirectory, name);
 }
 
 bool knownPath(const std::string& path) { return !path.empty() && path != catalogue::kNotSaved; }

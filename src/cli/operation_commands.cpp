@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/registry.h"
 #include "restore/restore_process.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -21,15 +22,6 @@ using services::MessageId;
 
 namespace {
 
-std::string inProgramDirectory(const std::string& programDirectory, std::string_view name)
-{
-    std::string path = programDirectory;
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(name);
-}
-
 // What the next start needs and the restore may have failed to write
 // without a word: the restore marker and kestrun's RunOnce value, read back
 // from the files.
@@ -38,7 +30,7 @@ std::vector<std::string> handOffMissing(services::ProgramServices& services)
     std::vector<std::string> missing;
     bool marker = false;
     platform::passOverDosError([&] {
-        marker = services.files.exists(inProgramDirectory(services.programDirectory, catalogue::kRestoreMarker));
+        marker = services.files.exists(services::inFolder(services.programDirectory, catalogue::kRestoreMarker));
     });
     if (!marker)
         missing.push_back("the restore marker " + std::string(catalogue::kRestoreMarker));

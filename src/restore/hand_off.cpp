@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/registry_types.h"
 #include "services/messages.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -25,17 +26,7 @@ using services::MessageIcon;
 
 namespace {
 
-std::string inFolder(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    // A host folder (outside the machine) takes its name after a slash; a
-    // drive root already ends in its separator.
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    path += name;
-    return path;
-}
+using services::inFolder;
 
 // Any entry but a folder counts: Windows runs a hidden Wininit.exe as well.
 bool wininitPresent(platform::DirectorySearch& search, std::string_view windowsDirectory)

@@ -8,6 +8,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "restore/archive_contents.h"
+#include "restore/restore_checks.h"
 #include "restore/restore_commit.h"
 #include "services/busy_display.h"
 #include "services/failure_cause.h"
@@ -38,7 +39,6 @@ using Outcome = RestoreResult::Outcome;
 namespace {
 
 using catalogue::configurationFile;
-using catalogue::kNotSaved;
 using services::CR;
 const std::string kStagingFolder(services::kStagingFolder);
 const std::string kStagingFiles = kStagingFolder + "\\*.*";
@@ -73,41 +73,6 @@ bool unpacked(platform::DWORD status) { return status <= 1; }
 
 std::size_t index(int number) { return static_cast<std::size_t>(number - 1); }
 
-bool knownPath(const std::string& path) { return !path.empty() && path != kNotSaved; }
-
-// The name a file has in the staging folder and in the archive, without
-// its leading "\"; empty when the path gives none.
-std::string ownName(std::string_view path)
-{
-    const auto name = catalogue::stagedName(path);
-    return name && name->size() > 1 ? name->substr(1) : std::string();
-}
-
-// The items whose staged copy the configuration archive carries.
-bool stagedItem(int number) { return !catalogue::item(number).stagedPath.empty(); }
-
-// Whether anything chosen comes out of the configuration archive. A
-// configuration of the favorites alone has none: nothing was staged for it.
-bool needsStagedFiles(const RestoreJob& job)
-{
-    if (job.wholeArchive || !job.userFiles.empty())
-        return true;
-    for (const auto& item : catalogue::itemTable()) {
-        if (job.values[index(item.number)] == 0)
-            continue;
-        if (stagedItem(item.number) || (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile)))
-            return true;
-    }
-    return false;
-}
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The attributes a message names: "read-only, hidden, system".
 std::string attributeNames(unsigned attributes)
 {
@@ -127,21 +92,15 @@ std::string attributeNames(unsigned attributes)
 constexpr unsigned kKeptAttributes
     = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : std::string(1, CR)) + name;
-    return text;
-}
-
 } // namespace
 
 RestoreProcess::RestoreProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
-                               services::BusyDisplay& display, RestoreHooks hooks)
+                               const services::OperationHost& host, RestoreHooks hooks)
     : services_(services)
     , catalogue_(catalogue)
-    , display_(display)
+    , display_(host.progress)
+    , archivers_(host.archivers)
+    , end_(host.end)
     , hooks_(std::move(hooks))
 {
     if (!hooks_.pause)
@@ -278,7 +237,7 @@ void RestoreProcess::runSteps(RestoreJob& job)
 
     // Everything that can refuse the restore is asked before the restart is
     // agreed, so that a Yes there is followed by the restart.
-    if (!CheckWininit(services_, job.windowsDirectory, [&] { display_.TermProg(); })) {
+    if (!CheckWininit(services_, job.windowsDirectory, [&] { end_.TermProg(); })) {
         result_.outcome = Outcome::Refused;
         result_.refusal = {MessageId::WininitMissing, {}};
         return; // the program has ended
@@ -287,9 +246,17 @@ void RestoreProcess::runSteps(RestoreJob& job)
         stop({MessageId::StagingOffDrive, {kStagingFolder}});
         return;
     }
-    if (archivePresent && !configurationArchiveHolds(job))
-        return;
-    const bool favorites = favoritesMayBeUnpacked(job);
+    if (archivePresent) {
+        if (auto why = configurationArchiveRefusal(services_, job, storedAttributes_)) {
+            stop(std::move(*why));
+            return;
+        }
+    }
+    FavoritesCheck favoritesCheck = checkFavoritesArchive(services_, job);
+    if (favoritesCheck.refusal)
+        leaveFavorites(std::move(*favoritesCheck.refusal));
+    const bool favorites = favoritesCheck.unpack;
+    favoriteEntries_ = std::move(favoritesCheck.entries);
 
     if (services_.boxes.show(messageBox(MessageId::ConfirmRestart)) != MessageAnswer::Yes) {
         result_.outcome = Outcome::Declined;
@@ -338,7 +305,8 @@ bool RestoreProcess::archiveFound(const RestoreJob& job)
 {
     bool found = false;
     passOverDosError([&] {
-        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kArchiveSuffix), platform::SearchFilter::PlainFilesOnly)
+        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kArchiveSuffix),
+                                           platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;
@@ -351,7 +319,8 @@ bool RestoreProcess::favoritesArchiveFound(const RestoreJob& job)
         return false;
     bool found = false;
     passOverDosError([&] {
-        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix), platform::SearchFilter::PlainFilesOnly)
+        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix),
+                                           platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;
@@ -381,138 +350,6 @@ void RestoreProcess::leaveFavorites(services::Message why)
 {
     services_.boxes.show(messageBox(MessageId::FavoritesNotRestored, {services::messageText(why)}));
     result_.favoritesLeft = std::move(why);
-}
-
-// The configuration archive must be a whole zip holding the staged copy of
-// every file chosen; without a manifest the choice becomes what it holds.
-bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
-{
-    const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
-    std::optional<std::vector<ArchiveEntry>> entries;
-    passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
-    if (!entries) {
-        stop({MessageId::ArchiveNotUnpacked, {archive, ""}});
-        return false;
-    }
-    if (std::none_of(entries->begin(), entries->end(), [](const ArchiveEntry& e) { return !e.folder && !e.link; })) {
-        stop({MessageId::ArchiveEmpty, {archive}});
-        return false;
-    }
-    for (const auto& entry : *entries) {
-        if (!entry.folder && !entry.link)
-            storedAttributes_[lowerCase(entry.name.substr(entry.name.rfind('/') + 1))] = entry.dosAttributes;
-    }
-
-    std::vector<std::string> lacking;
-    const auto needs = [&](const std::string& name, const std::string& shown) {
-        const bool held = !name.empty() && holdsFileNamed(*entries, name);
-        if (!held && !job.wholeArchive)
-            lacking.push_back(shown);
-        return held;
-    };
-    for (const auto& item : catalogue::itemTable()) {
-        int& value = job.values[index(item.number)];
-        if (value == 0)
-            continue;
-        if (stagedItem(item.number)) {
-            if (!needs(ownName(item.stagedPath), std::string(item.caption)))
-                value = 0;
-        } else if (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile)) {
-            if (!needs(ownName(job.bookmarkFile), job.bookmarkFile))
-                value = 0;
-        }
-    }
-    std::vector<std::string> userFiles;
-    for (const auto& file : job.userFiles) {
-        if (needs(ownName(file), file))
-            userFiles.push_back(file);
-    }
-    job.userFiles = std::move(userFiles);
-    if (!lacking.empty()) {
-        stop({MessageId::ArchiveLacks, {archive, joined(lacking)}});
-        return false;
-    }
-
-    // A bookmark file named like an item shares the item's staged copy:
-    // one of the two would come back with the other's content.
-    if (job.values[index(catalogue::kBookmarkItem)] != 0 && knownPath(job.bookmarkFile)) {
-        const auto number = catalogue::itemStagedLike(job.bookmarkFile, job.windowsDirectory);
-        if (number && job.values[index(*number)] != 0) {
-            stop({MessageId::ArchiveHoldsOneForBoth,
-                  {archive, job.bookmarkFile, std::string(catalogue::item(*number).caption)}});
-            return false;
-        }
-    }
-
-    // Every file that comes out of it must read whole, before anything is
-    // unpacked.
-    std::vector<ExpectedFile> chosen;
-    for (const auto& item : catalogue::itemTable()) {
-        if (job.values[index(item.number)] == 0)
-            continue;
-        if (stagedItem(item.number))
-            chosen.push_back({ownName(item.stagedPath), std::nullopt});
-        else if (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile))
-            chosen.push_back({ownName(job.bookmarkFile), std::nullopt});
-    }
-    for (const auto& file : job.userFiles)
-        chosen.push_back({ownName(file), std::nullopt});
-    std::optional<std::string> fault;
-    if (!passOverDosError([&] { fault = archiveFault(services_.files.openForReading(archive), chosen); }))
-        fault = "could not be read";
-    if (fault) {
-        stop({MessageId::ArchiveFault, {archive, *fault}});
-        return false;
-    }
-    return true;
-}
-
-// The favorites archive goes back only below the favorites folder, on the
-// machine's own drive: an archive holding anything else is not unpacked,
-// and the rest of the configuration still comes back.
-bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
-{
-    if (job.values[index(catalogue::kFavoritesItem)] == 0 || !knownPath(job.favoritesFolder))
-        return false;
-    const std::string archive = configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix);
-    const std::string& folder = job.favoritesFolder;
-    const auto refuse = [&](services::Message why) {
-        leaveFavorites(std::move(why));
-        return false;
-    };
-    if (!platform::staysOnItsDrive(services_.machine, folder))
-        return refuse({MessageId::FavoritesFolderNotOnMachine, {folder}});
-    if (job.wholeArchive) {
-        // Without a manifest nobody said there were favorites to restore.
-        bool present = false;
-        passOverDosError([&] { present = services_.files.exists(archive); });
-        if (!present)
-            return false;
-    }
-    std::optional<std::vector<ArchiveEntry>> entries;
-    passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
-    if (!entries)
-        return refuse({MessageId::ArchiveNotUnpacked, {archive, ""}});
-    if (const auto outside = entryOutside(*entries, folder))
-        return refuse({MessageId::FavoriteOutsideFolder, {archive, *outside, folder}});
-    // Every folder an entry lands in must stay on the drive, links and all.
-    std::set<std::string> folders;
-    const std::string drive = folder.substr(0, 3);
-    for (const auto& entry : *entries) {
-        const auto slash = entry.name.rfind('/');
-        if (slash != std::string::npos)
-            folders.insert(entry.name.substr(0, slash));
-    }
-    for (std::string place : folders) {
-        for (char& c : place) {
-            if (c == '/')
-                c = '\\';
-        }
-        if (!platform::staysOnItsDrive(services_.machine, drive + place))
-            return refuse({MessageId::FolderOffDrive, {drive + place, drive.substr(0, 2)}});
-    }
-    favoriteEntries_ = std::move(*entries);
-    return true;
 }
 
 // An emptied staging folder with the configuration archive unpacked into
@@ -548,7 +385,9 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     platform::DWORD status = kUnpackFailed;
     const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
-    passOverDosError([&] { status = display_.Shell32Bit("unzip.exe -jqo " + archive + " -d " + lowerCase(kStagingFolder) + "\\"); });
+    // unzip.exe is given the staging folder in lower case.
+    passOverDosError(
+        [&] { status = archivers_.Shell32Bit("unzip.exe -jqo " + archive + " -d " + lowerCase(kStagingFolder) + "\\"); });
     if (!unpacked(status)) {
         // unzip.exe says why on no stream the user sees: the folder it
         // wrote into tells, while a full disk is still full.
@@ -579,7 +418,7 @@ void RestoreProcess::unpackFavorites(const RestoreJob& job)
     const std::string archive = configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix);
     platform::DWORD status = kUnpackFailed;
     passOverDosError(
-        [&] { status = display_.Shell32Bit("unzip.exe -o " + archive + " -d" + job.favoritesFolder.substr(0, 3)); });
+        [&] { status = archivers_.Shell32Bit("unzip.exe -o " + archive + " -d" + job.favoritesFolder.substr(0, 3)); });
     display_.setProgress2(100);
     // The favorites are the user's to lose; the rest still goes back.
     if (!unpacked(status))
@@ -807,7 +646,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
     std::string report;
     const auto section = [&](MessageId heading, const std::vector<std::string>& lines) {
         if (!lines.empty())
-            report += CR + services::messageText(heading) + CR + joined(lines);
+            report += CR + services::messageText(heading) + CR + joinedLines(lines);
     };
     section(MessageId::NotPutBackHeading, result_.notPutBack);
     section(MessageId::WithoutAttributesHeading, result_.withoutAttributes);

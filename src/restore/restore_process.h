@@ -19,7 +19,10 @@ namespace vantrel::catalogue {
 class Catalogue;
 }
 namespace vantrel::services {
-class BusyDisplay;
+class ArchiverRunner;
+class ProgramEnd;
+class ProgressDisplay;
+struct OperationHost;
 struct ProgramServices;
 } // namespace vantrel::services
 
@@ -94,8 +97,8 @@ public:
     static constexpr std::chrono::milliseconds kFirstPause {5};
     static constexpr std::chrono::milliseconds kProgressStepPause {20};
 
-    RestoreProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue, services::BusyDisplay& display,
-                   RestoreHooks hooks);
+    RestoreProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
+                   const services::OperationHost& host, RestoreHooks hooks);
 
     // The Click of Command4: checks the chosen slot line, loads the slot's
     // manifest into the restore dialog and shows it. A manifest that cannot
@@ -130,8 +133,6 @@ private:
     void refuse(services::MessageId id, std::initializer_list<std::string_view> args = {});
     void stop(services::Message why);
     void leaveFavorites(services::Message why);
-    bool configurationArchiveHolds(RestoreJob& job);
-    bool favoritesMayBeUnpacked(const RestoreJob& job);
     bool unpack(const RestoreJob& job);
     RestoreRecord plan(const RestoreJob& job, bool favorites);
     std::optional<RecordedFile> planDirect(const std::string& staged, const std::string& target, int item);
@@ -144,7 +145,9 @@ private:
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
-    services::BusyDisplay& display_;
+    services::ProgressDisplay& display_;
+    services::ArchiverRunner& archivers_;
+    services::ProgramEnd& end_;
     RestoreHooks hooks_;
     bool running_ = false;
     bool restartRequested_ = false;

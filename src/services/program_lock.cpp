@@ -1,6 +1,7 @@
 #include "services/program_lock.h"
 
 #include "platform/dos_error.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 
 #include <cerrno>
@@ -13,11 +14,7 @@ namespace {
 // machine, a host path outside it.
 std::string lockFileShown(const ProgramServices& services)
 {
-    std::string path = services.programDirectory;
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(kLockFile);
+    return inFolder(services.programDirectory, kLockFile);
 }
 
 std::string lockCause(const std::string& fileShown, int hostError)
