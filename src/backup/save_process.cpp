@@ -1,5 +1,6 @@
 #include "backup/save_process.h"
 
+#include "backup/zip_scratch.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/item_table.h"
 #include "catalogue/manifest.h"
@@ -15,11 +16,13 @@
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
 #include "services/program_places.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -37,20 +40,31 @@ using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
+using services::MessageId;
+using services::messageBox;
+using Message = services::Message;
 namespace dos_errors = platform::dos_errors;
 
 namespace {
 
-constexpr char CR = '\r';
+using services::CR;
+using services::inFolder;
+using services::kStagingFolder;
 constexpr const char* kWorking = "Saving your configuration. Please wait !";
-constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
-constexpr const char* kStagingFiles = "C:\\temp\\vantrel\\*.*";
-constexpr const char* kStagingPattern = "c:\\temp\\vantrel\\*.*"; // as zip.exe is given it
+// The save has always named the staging folder and the folder it lies in in
+// this letter case when it makes them; the drives take either alike.
+constexpr const char* kStagingParentAsMade = "C:\\Temp";
+constexpr const char* kStagingFolderAsMade = "C:\\Temp\\Vantrel";
 
-MessageBoxRequest messageBox(std::string text, MessageButtons buttons = MessageButtons::Ok,
-                             MessageIcon icon = MessageIcon::Critical)
+std::string stagingFiles() { return std::string(kStagingFolder) + "\\*.*"; }
+
+// zip.exe is given the staging folder's files in lower case.
+std::string stagingPattern()
 {
-    return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
+    std::string pattern = stagingFiles();
+    for (char& c : pattern)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return pattern;
 }
 
 // Clears the running flag whichever way the save ends.
@@ -69,29 +83,12 @@ private:
     bool& flag_;
 };
 
-std::string slotFile(int slotNumber, std::string_view rest)
-{
-    return "Config" + std::to_string(slotNumber) + std::string(rest);
-}
-
 // zip's codes for a run that left the archive holding what it was given:
 // done, nothing to add to an archive that holds it all already, or done
 // without a file it could not read. Any other code (a damaged archive that
 // could not be updated, a full disk) leaves an archive that is not this save's.
 constexpr platform::DWORD kNothingToDo = 12;
 bool packed(platform::DWORD status) { return status == 0 || status == kNothingToDo || status == 18; }
-
-// A file of the program directory, named so that whatever directory is
-// current does not matter.
-std::string inProgramDirectory(const std::string& programDirectory, const std::string& name)
-{
-    std::string path = programDirectory;
-    // A host folder (outside the machine) takes its name after a slash.
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + name;
-}
 
 // The staged copy of a bookmark or user file: the staging folder and the
 // file's own name. A path without a "\" names no file that can be staged.
@@ -100,7 +97,7 @@ std::string stagingTarget(const std::string& source)
     const auto name = catalogue::stagedName(source);
     if (!name)
         throw DosError(dos_errors::BadFileNameOrNumber, source);
-    return "C:\\Temp\\Vantrel" + *name;
+    return kStagingFolderAsMade + *name;
 }
 
 // What went wrong, after the heading: the program's words for a full disk
@@ -115,7 +112,8 @@ std::string failureLines(const DosError& e)
     return text + services::causeLine(e);
 }
 
-std::string notSaved(const std::string& reason) { return std::string("Configuration not saved !") + CR + reason; }
+// A line of further text after a message, when there is one.
+std::string furtherLine(const std::string& text) { return text.empty() ? text : CR + text; }
 
 } // namespace
 
@@ -145,8 +143,11 @@ struct SaveProcess::Job {
     bool configurationArchived = false; // false: a save of nothing, which has no archive
     std::string packCause;              // why zip could not write the archive, when it can be told
 
-    std::string archive() const { return slotFile(slotNumber, ".vtz"); }
-    std::string favoritesArchive() const { return slotFile(slotNumber, "f.vtz"); }
+    std::string archive() const { return catalogue::configurationFile(slotNumber, catalogue::kArchiveSuffix); }
+    std::string favoritesArchive() const
+    {
+        return catalogue::configurationFile(slotNumber, catalogue::kFavoritesArchiveSuffix);
+    }
     // The new archives are packed under these names (zip adds ".zip" to a
     // name without a dot) and renamed into place once they are whole.
     std::string newArchive() const { return catalogue::pendingArchive(slotNumber); }
@@ -161,65 +162,79 @@ struct SaveProcess::Job {
 std::string basicNumber(int number) { return (number < 0 ? "" : " ") + std::to_string(number); }
 
 SaveProcess::SaveProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
-                         services::BusyDisplay& display)
+                         const services::OperationHost& host)
     : services_(services)
     , catalogue_(catalogue)
-    , display_(display)
+    , display_(host.progress)
+    , archivers_(host.archivers)
+    , end_(host.end)
     , pause_([](std::chrono::microseconds time) { std::this_thread::sleep_for(time); })
 {
 }
 
-void SaveProcess::run(const std::string& description)
+bool SaveResult::complete() const
 {
+    return committed
+        && std::all_of(notSaved.begin(), notSaved.end(),
+                       [](const Omission& o) { return o.cause == MessageId::IgnoreMissingFile; });
+}
+
+SaveResult SaveProcess::run(const std::string& description)
+{
+    SaveResult result;
     if (running_)
-        return;
+        return result;
     const Running running(running_);
-    committed_ = false;
-    if (!descriptionAccepted(description))
-        return;
+    if (!descriptionAccepted(description, result))
+        return result;
     // Another copy of the program working on this folder would pull the
     // slot from under the save: nothing starts without the lock, and it is
     // held to the end.
     const services::ProgramLock lock(services_);
-    if (!lock.held())
-        return;
+    if (!lock.held()) {
+        result.refusal = {lock.refusal(), {}};
+        return result;
+    }
 
     Job job;
     job.taken = catalogue_.state();
     job.slot = job.taken.selectedSlot;
     job.slotNumber = job.slot + 1;
     job.description = description;
-    if (!prepare())
-        return;
-    if (!makeProgramDirectoryCurrent())
-        return;
-    if (!copyItems(job))
-        return;
-    packAndFinish(job);
+    if (!prepare(result))
+        return result;
+    if (!makeProgramDirectoryCurrent(result))
+        return result;
+    if (!copyItems(job, result))
+        return result;
+    packAndFinish(job, result);
+    return result;
 }
 
-bool SaveProcess::descriptionAccepted(const std::string& description)
+bool SaveProcess::descriptionAccepted(const std::string& description, SaveResult& result)
 {
-    const auto refuse = [&](const std::string& text) {
-        services_.boxes.show(messageBox(text));
+    const auto refuse = [&](MessageId why) {
+        result.refusal = {why, {}};
+        services_.boxes.show(messageBox(why));
         display_.focusDescription();
         return false;
     };
     if (description.empty() || description == catalogue::kFreeSlot)
-        return refuse("Please enter a description   ");
+        return refuse(MessageId::EnterDescription);
     // Blanks are what the message names; commas and quotes would also break
     // the settings file and the manifest, and a character the ANSI code page
     // lacks would not read back.
     if (description.find_first_of(" ,\"") != std::string::npos || !platform::isAnsiRepresentable(description))
-        return refuse("Only 'A-Z' and '0-9' without space are allowed!   ");
+        return refuse(MessageId::DescriptionCharacters);
     // Two user files of one name would overwrite each other in the staging
     // folder; the list may hold such a pair from before (a settings file).
     const auto clashing = catalogue::clashingUserFiles(catalogue_.state());
     if (!clashing.empty()) {
-        std::string text = "These files have the same name as another saved file:";
+        std::string lines;
         for (const auto& path : clashing)
-            text += CR + path;
-        services_.boxes.show(messageBox(text + CR + CR + "Only one file of a name can be saved."));
+            lines += CR + path;
+        result.refusal = {MessageId::UserFilesShareName, {lines}};
+        services_.boxes.show(messageBox(MessageId::UserFilesShareName, {lines}));
         return false;
     }
     // The bookmark file comes from the registry: one named like a file the
@@ -228,10 +243,9 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
     const auto& state = catalogue_.state();
     if (state.saveItems[catalogue::kBookmarkItem - 1] != 0 && !state.bookmarkFile.empty()) {
         if (const auto number = catalogue::itemStagedLike(state.bookmarkFile, state.windowsDirectory)) {
-            services_.boxes.show(messageBox(notSaved("The bookmark file " + state.bookmarkFile + CR
-                                                     + "has the same name as " + std::string(catalogue::item(*number).caption)
-                                                     + ".")
-                                            + CR + CR + "Only one file of a name can be saved."));
+            result.refusal = {MessageId::BookmarkSharesName,
+                              {state.bookmarkFile, std::string(catalogue::item(*number).caption)}};
+            services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(result.refusal)}));
             return false;
         }
     }
@@ -241,13 +255,13 @@ bool SaveProcess::descriptionAccepted(const std::string& description)
 // Up to the copies. A staging folder that cannot be made or emptied stops
 // the save with the cause: every copy into it would fail. Nothing of the
 // slot has changed yet.
-bool SaveProcess::prepare()
+bool SaveProcess::prepare(SaveResult& result)
 {
     const auto step = [&](const auto& action) {
         try {
             action();
         } catch (const DosError& e) {
-            services_.boxes.show(messageBox("Error Nr.   " + basicNumber(e.number())));
+            services_.boxes.show(messageBox(MessageId::StepError, {basicNumber(e.number())}));
         }
     };
     const auto folderStep = [&](const auto& action) {
@@ -255,8 +269,7 @@ bool SaveProcess::prepare()
             action();
             return true;
         } catch (const DosError& e) {
-            endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be made." + CR
-                               + failureLines(e)));
+            endFailed(result, {MessageId::StagingNotMade, {std::string(kStagingFolder), failureLines(e)}});
             return false;
         }
     };
@@ -269,25 +282,24 @@ bool SaveProcess::prepare()
     const std::string marker = services_.programDirectory + "\\" + std::string(services::kRestoreMarker);
     try {
         if (services_.files.exists(marker)) {
-            endFailed(notSaved(std::string("A restored configuration waits for the next start of Windows.") + CR
-                               + "Restart Windows first, then save."));
+            endFailed(result, {MessageId::RestoreWaits, {}});
             return false;
         }
     } catch (const DosError& e) {
-        endFailed(notSaved("The file " + marker + " could not be read." + CR + failureLines(e)));
+        endFailed(result, {MessageId::MarkerUnreadable, {marker, failureLines(e)}});
         return false;
     }
     // Whatever lies behind a link out of drive C: is not the save's to fill
     // or to empty.
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
-        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " leads outside drive C:."));
+        endFailed(result, {MessageId::StagingOffDrive, {std::string(kStagingFolder)}});
         return false;
     }
     const bool made = folderStep([&] {
-        if (!services_.files.exists("C:\\Temp"))
-            services_.files.makeDirectory("C:\\Temp");
+        if (!services_.files.exists(kStagingParentAsMade))
+            services_.files.makeDirectory(kStagingParentAsMade);
     }) && folderStep([&] {
-        if (!services_.files.exists("C:\\Temp\\Vantrel"))
+        if (!services_.files.exists(kStagingFolderAsMade))
             services_.files.makeDirectory(kStagingFolder);
     });
     if (!made)
@@ -295,15 +307,14 @@ bool SaveProcess::prepare()
     // Copies left by a save or a restore that did not finish would be
     // packed as if they were today's.
     if (const auto why = stagingFolderLeftovers(); why) {
-        endFailed(notSaved(std::string("The folder ") + kStagingFolder + " could not be emptied."
-                           + (why->empty() ? "" : CR + *why)));
+        endFailed(result, {MessageId::StagingNotEmptied, {std::string(kStagingFolder), furtherLine(*why)}});
         return false;
     }
     return true;
 }
 
 // Error 75 is passed over; any other failure asks whether to go on.
-bool SaveProcess::makeProgramDirectoryCurrent()
+bool SaveProcess::makeProgramDirectoryCurrent(SaveResult& result)
 {
     const auto step = [&](const auto& action) {
         try {
@@ -312,11 +323,10 @@ bool SaveProcess::makeProgramDirectoryCurrent()
         } catch (const DosError& e) {
             if (e.number() == dos_errors::PathFileAccessError)
                 return true;
-            MessageBoxRequest question = messageBox(std::string("Can't create directory ") + CR + CR + "Ignore ?"
-                                                        + basicNumber(e.number()),
-                                                    MessageButtons::YesNo);
-            if (services_.boxes.show(question) == MessageAnswer::Yes)
+            if (services_.boxes.show(messageBox(MessageId::CannotCreateDirectory, {basicNumber(e.number())}))
+                == MessageAnswer::Yes)
                 return true;
+            result.declined = true;
             display_.ResetBusyDisplay();
             return false;
         }
@@ -327,7 +337,7 @@ bool SaveProcess::makeProgramDirectoryCurrent()
 
 // The items, the bookmark file, the favorites and the user files. False
 // when the save has ended.
-bool SaveProcess::copyItems(Job& job)
+bool SaveProcess::copyItems(Job& job, SaveResult& result)
 {
     const auto staged = [](const std::string& source) -> std::string {
         try {
@@ -348,7 +358,7 @@ bool SaveProcess::copyItems(Job& job)
             ? taken.windowsDirectory + std::string(item.saveSource)
             : std::string(item.saveSource);
         const std::size_t before = job.staged.size();
-        if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath)))
+        if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath), result))
             return false;
         if (job.staged.size() > before)
             job.itemsStaged.insert(number);
@@ -356,14 +366,14 @@ bool SaveProcess::copyItems(Job& job)
     if (!taken.bookmarkFile.empty() && taken.saveItems[catalogue::kBookmarkItem - 1] != 0) {
         const std::string& bookmark = taken.bookmarkFile;
         const std::size_t before = job.staged.size();
-        if (!stage(job, bookmark, bookmark, staged(bookmark)))
+        if (!stage(job, bookmark, bookmark, staged(bookmark), result))
             return false;
         job.bookmarkStaged = job.staged.size() > before;
     }
     packFavorites(job);
     for (const auto& entry : taken.userFiles.entries()) {
         const std::size_t before = job.staged.size();
-        if (!stage(job, entry, entry, staged(entry)))
+        if (!stage(job, entry, entry, staged(entry), result))
             return false;
         if (job.staged.size() > before)
             job.userFilesStaged.push_back(entry);
@@ -377,7 +387,7 @@ bool SaveProcess::copyItems(Job& job)
 // staging folder that cannot be written, a file that cannot be read) ends
 // the save with its cause.
 bool SaveProcess::stage(Job& job, const std::string& currentName, const std::string& source,
-                        const std::string& target)
+                        const std::string& target, SaveResult& result)
 {
     ++job.copiesAsked;
     std::optional<DosError> failure;
@@ -404,16 +414,17 @@ bool SaveProcess::stage(Job& job, const std::string& currentName, const std::str
         if (sourceThere) {
             removeTemporaryArchives(job);
             emptyStagingFolder();
-            endFailed(notSaved(failureLines(*failure)));
+            endFailed(result, {MessageId::CopyFailed, {failureLines(*failure)}});
             return false;
         }
     }
-    MessageBoxRequest question = messageBox("File " + currentName + " not found !" + CR + CR + "Ignore ?",
-                                            MessageButtons::YesNo);
-    if (services_.boxes.show(question) == MessageAnswer::Yes)
+    if (services_.boxes.show(messageBox(MessageId::IgnoreMissingFile, {currentName})) == MessageAnswer::Yes) {
+        result.notSaved.push_back({currentName, MessageId::IgnoreMissingFile});
         return true;
+    }
+    result.declined = true;
     removeTemporaryArchives(job);
-    display_.TermProg();
+    end_.TermProg();
     return false;
 }
 
@@ -429,7 +440,7 @@ void SaveProcess::packFavorites(Job& job)
     passOverDosError([&] { display_.setStatusText("Saving Microsoft Favorites. Please wait !"); });
     // zip runs in the current directory, which the window may have changed.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    const std::string path = inProgramDirectory(services_.programDirectory, archive);
+    const std::string path = inFolder(services_.programDirectory, archive);
     // An archive left by a save that did not finish would be added to.
     if (present(path))
         passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
@@ -444,10 +455,10 @@ void SaveProcess::packFavorites(Job& job)
         return;
     }
     // Quoted where it must be: a folder path holding a blank is one argument.
-    const auto scratchBefore = zipScratchFiles();
+    const ZipScratch scratch(services_);
     bool done = false;
     passOverDosError([&] {
-        done = packed(display_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
+        done = packed(archivers_.Shell32Bit(platform::joinCommandLine({"zip.exe", "-qur", archive, folder})));
     });
     if (done && present(path)) {
         job.favorites = Job::Favorites::Packed;
@@ -455,43 +466,43 @@ void SaveProcess::packFavorites(Job& job)
     }
     if (present(path))
         passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
-    removeZipScratchFiles(scratchBefore);
+    scratch.removeLeftBehind();
 }
 
 // The staging folder into the new configuration archive; then, when it is
 // whole, the new configuration takes the slot's place. The save reports
 // what became of it.
-void SaveProcess::packAndFinish(Job& job)
+void SaveProcess::packAndFinish(Job& job, SaveResult& result)
 {
-    std::string failure;
+    std::optional<Message> failure;
     if (!packConfiguration(job))
-        failure = notSaved("The archive " + job.archive() + " could not be written."
-                           + (job.packCause.empty() ? "" : CR + job.packCause));
+        failure = Message {MessageId::ArchiveNotWritten, {job.archive(), furtherLine(job.packCause)}};
     else if (const auto fault = unprovenArchive(job))
-        failure = notSaved(*fault);
+        failure = fault;
     else
         failure = putInPlace(job);
-    committed_ = failure.empty();
-    if (!failure.empty())
+    result.committed = !failure;
+    if (failure) {
+        result.refusal = *failure;
         removeTemporaryArchives(job);
+    }
     passOverDosError([&] { animateProgress(); });
     emptyStagingFolder();
     passOverDosError([&] { display_.setHourglass(false); });
     passOverDosError([&] { display_.setProgress1(0); });
     passOverDosError([&] { display_.setProgress2(0); });
-    if (!failure.empty()) {
-        services_.boxes.show(messageBox(failure));
+    if (failure) {
+        services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(*failure)}));
         passOverDosError([&] { display_.setStatusText("Saving failed"); });
     } else if (job.favorites == Job::Favorites::FolderMissing || job.favorites == Job::Favorites::NotPacked) {
-        const std::string why =
-            job.favorites == Job::Favorites::FolderMissing ? " does not exist." : " could not be packed.";
-        services_.boxes.show(messageBox(std::string("Configuration saved without the Microsoft Favorites !") + CR
-                                            + "The folder " + job.taken.favoritesFolder + why,
-                                        MessageButtons::Ok, MessageIcon::Exclamation));
+        const MessageId why = job.favorites == Job::Favorites::FolderMissing ? MessageId::FavoritesFolderMissing
+                                                                             : MessageId::FavoritesNotPacked;
+        result.notSaved.push_back({job.taken.favoritesFolder, why});
+        services_.boxes.show(messageBox(MessageId::SavedWithoutFavorites,
+                                        {services::messageText(why, {job.taken.favoritesFolder})}));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
     } else {
-        services_.boxes.show(
-            messageBox("Configuration saved successfull ", MessageButtons::Ok, MessageIcon::Information));
+        services_.boxes.show(messageBox(MessageId::Saved));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
     }
     passOverDosError([&] { display_.setSaveExitEnabled(true); });
@@ -504,7 +515,7 @@ void SaveProcess::packAndFinish(Job& job)
 bool SaveProcess::packConfiguration(Job& job)
 {
     const std::string archive = job.newArchive();
-    const std::string path = inProgramDirectory(services_.programDirectory, archive);
+    const std::string path = inFolder(services_.programDirectory, archive);
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     if (present(path))
         passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
@@ -513,10 +524,10 @@ bool SaveProcess::packConfiguration(Job& job)
     if (present(path))
         return false; // zip would add to it
     const bool nothingToPack = job.copiesAsked == 0 && !stagingHoldsFiles();
-    const auto scratchBefore = zipScratchFiles();
+    const ZipScratch scratch(services_);
     bool done = false;
     passOverDosError([&] {
-        const platform::DWORD status = display_.Shell32Bit("zip.exe -gqouS " + archive + " " + kStagingPattern);
+        const platform::DWORD status = archivers_.Shell32Bit("zip.exe -gqouS " + archive + " " + stagingPattern());
         done = nothingToPack ? status == kNothingToDo : packed(status);
     });
     job.configurationArchived = !nothingToPack;
@@ -524,7 +535,7 @@ bool SaveProcess::packConfiguration(Job& job)
         return true;
     // Asked before zip's scratch file goes, while a full disk is still full.
     job.packCause = services::folderWriteCause(services_.programDirectory, services_.programFolder);
-    removeZipScratchFiles(scratchBefore);
+    scratch.removeLeftBehind();
     return false;
 }
 
@@ -534,14 +545,14 @@ bool SaveProcess::packConfiguration(Job& job)
 // word alone is not enough: a disk that lies or a file changed under it
 // would leave a slot that cannot be restored. The reason, for the user,
 // when they do not.
-std::optional<std::string> SaveProcess::unprovenArchive(const Job& job)
+std::optional<Message> SaveProcess::unprovenArchive(const Job& job)
 {
     const auto fault = [&](const std::string& name, const std::vector<restore::ExpectedFile>& files,
                            bool everyEntry) -> std::optional<std::string> {
         std::optional<std::string> found;
         try {
             found = restore::archiveFault(
-                services_.files.openForReading(inProgramDirectory(services_.programDirectory, name)), files,
+                services_.files.openForReading(inFolder(services_.programDirectory, name)), files,
                 everyEntry);
         } catch (const DosError& e) {
             found = "cannot be read: " + std::string(e.description());
@@ -550,11 +561,11 @@ std::optional<std::string> SaveProcess::unprovenArchive(const Job& job)
     };
     if (job.configurationArchived) {
         if (const auto why = fault(job.newArchive(), job.staged, false))
-            return "The archive " + job.archive() + " " + *why + ".";
+            return Message {MessageId::ArchiveFault, {job.archive(), *why}};
     }
     if (job.favorites == Job::Favorites::Packed) {
         if (const auto why = fault(job.newFavoritesArchive(), {}, true))
-            return "The archive " + job.favoritesArchive() + " " + *why + ".";
+            return Message {MessageId::ArchiveFault, {job.favoritesArchive(), *why}};
     }
     return std::nullopt;
 }
@@ -572,42 +583,13 @@ std::optional<std::uint64_t> SaveProcess::stagedSize(const std::string& target)
     return std::nullopt;
 }
 
-// zip writes the archive into a file of its own beside it, "zi" and six
-// more characters, and leaves that file behind when the disk fills up.
-std::vector<std::string> SaveProcess::zipScratchFiles()
-{
-    std::vector<std::string> names;
-    const auto found = services_.search.findFirst(inProgramDirectory(services_.programDirectory, "zi*"),
-                                                  platform::SearchFilter::AnyEntry);
-    if (!found)
-        return names;
-    do {
-        const auto& entry = found->current();
-        if ((entry.attributes & platform::attributes::Directory) == 0 && entry.longName.size() == 8
-            && entry.longName.starts_with("zi") && entry.longName.find('.') == std::string::npos)
-            names.push_back(entry.longName);
-    } while (found->next());
-    return names;
-}
-
-// Those of zip's files that a failed run left.
-void SaveProcess::removeZipScratchFiles(const std::vector<std::string>& before)
-{
-    for (const auto& name : zipScratchFiles()) {
-        if (std::find(before.begin(), before.end(), name) == before.end()) {
-            const std::string path = inProgramDirectory(services_.programDirectory, name);
-            passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
-        }
-    }
-}
-
 // The new archives, the manifest that lists what they hold and the settings
 // file with the description take the slot's place in one recorded step:
 // each is written under its pending name first, then all are put in place
 // at once, so that the slot is entirely the earlier configuration or
-// entirely this one, whatever stops the save. Gives the failure's message,
-// empty when the new configuration is in place.
-std::string SaveProcess::putInPlace(Job& job)
+// entirely this one, whatever stops the save. Gives why it failed, nothing
+// when the new configuration is in place.
+std::optional<Message> SaveProcess::putInPlace(Job& job)
 {
     // The manifest lists what the archives hold: the favorites as not saved
     // when they were not, and no item, bookmark file or user file whose copy
@@ -643,27 +625,28 @@ std::string SaveProcess::putInPlace(Job& job)
     auto& slot = state.slots[static_cast<std::size_t>(job.slot)];
     const catalogue::ConfigurationSlot earlierSlot = slot;
     const bool earlierClean = state.settingsClean;
-    std::string failed;
+    Message failed;
     try {
-        failed = "The file " + manifestName + " could not be written.";
+        failed = {MessageId::FileNotWritten, {manifestName}};
         catalogue::WriteManifest(services_, manifest, catalogue::pendingManifest(job.slotNumber));
-        failed = "The file " + std::string(catalogue::kSettingsFile) + " could not be written.";
+        failed = {MessageId::FileNotWritten, {std::string(catalogue::kSettingsFile)}};
         // The slot shows the day of its save, so two configurations can be
         // told apart in the lists.
         slot.description = job.description;
         slot.dateText = catalogue_.today();
         catalogue_.writePendingSettings(catalogue::kPendingSettings);
-        failed = "The configuration could not be put in place.";
+        failed = {MessageId::NotPutInPlace, {}};
         catalogue::commitSlot(services_, job.slotNumber, job.description, changes);
     } catch (const DosError& e) {
         slot = earlierSlot;
         state.settingsClean = earlierClean;
         removeTemporaryArchives(job);
-        return notSaved(failed + CR + failureLines(e));
+        failed.args.push_back(failureLines(e));
+        return failed;
     }
     // What follows the settings file is no part of the slot.
     passOverDosError([&] { catalogue_.pendingSettingsInPlace(); });
-    return {};
+    return std::nullopt;
 }
 
 // The Save tab's bar runs up to its end in about one second, handling no
@@ -687,7 +670,7 @@ std::optional<std::string> SaveProcess::stagingFolderLeftovers()
 {
     std::string cause;
     try {
-        services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles);
+        services_.files.deleteFiles(stagingFiles(), platform::DeleteScope::AllFiles);
     } catch (const DosError& e) {
         if (e.number() != dos_errors::FileNotFound)
             cause = services::causeLine(e);
@@ -698,7 +681,7 @@ std::optional<std::string> SaveProcess::stagingFolderLeftovers()
 }
 
 // Whether a file lies directly in the staging folder, which is what zip packs.
-bool SaveProcess::stagingHoldsFiles() { return platform::findsAFile(services_.search, kStagingFiles); }
+bool SaveProcess::stagingHoldsFiles() { return platform::findsAFile(services_.search, stagingFiles()); }
 
 // Every file goes, hidden, system and read-only ones too (the staged
 // Msdos.sys keeps its attributes), then the folder itself. Never through a
@@ -707,7 +690,7 @@ void SaveProcess::emptyStagingFolder()
 {
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder))
         return;
-    passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+    passOverDosError([&] { services_.files.deleteFiles(stagingFiles(), platform::DeleteScope::AllFiles); });
     passOverDosError([&] { services_.files.removeDirectory(kStagingFolder); });
 }
 
@@ -724,21 +707,21 @@ void SaveProcess::removeTemporaryArchives(const Job& job)
 {
     for (const auto& name : {job.newArchive(), job.newFavoritesArchive(), catalogue::pendingManifest(job.slotNumber),
                              std::string(catalogue::kPendingSettings)}) {
-        const std::string path = inProgramDirectory(services_.programDirectory, name);
+        const std::string path = inFolder(services_.programDirectory, name);
         if (present(path))
             passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
     }
 }
 
 // A save that ends before anything of the slot changed: the idle display,
-// and the message when there is one.
-void SaveProcess::endFailed(const std::string& text)
+// and why.
+void SaveProcess::endFailed(SaveResult& result, Message why)
 {
     passOverDosError([&] { display_.setHourglass(false); });
     passOverDosError([&] { display_.setProgress1(0); });
     passOverDosError([&] { display_.setProgress2(0); });
-    if (!text.empty())
-        services_.boxes.show(messageBox(text));
+    result.refusal = std::move(why);
+    services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(result.refusal)}));
     passOverDosError([&] { display_.setStatusText("Saving failed"); });
     passOverDosError([&] { display_.setSaveExitEnabled(true); });
 }

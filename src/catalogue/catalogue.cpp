@@ -7,6 +7,7 @@
 #include "platform/ansi_code_page.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "services/messages.h"
 #include "services/program_lock.h"
 #include "services/program_services.h"
 
@@ -28,15 +29,10 @@ using services::MessageIcon;
 namespace {
 
 
-const MessageBoxRequest kUserFileLimit {"Max 21 Userfiles alowed", MessageButtons::Ok, MessageIcon::None,
-                                        DefaultButton::First, std::string(services::kProgramTitle)};
-
 // Says why a file cannot join the user file list: its own name is taken.
 void refuseClash(services::ProgramServices& services, const std::string& path, const std::string& other)
 {
-    services.boxes.show({"The file " + path + CR + "has the same name as " + other + "." + CR + CR
-                             + "Only one file of a name can be saved.",
-                         MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Warning"});
+    services.boxes.show(services::messageBox(services::MessageId::UserFileSharesName, {path, other}));
 }
 
 // Why a file cannot join the user file list: the settings file and the
@@ -52,8 +48,7 @@ std::optional<std::string> refusalReason(const services::ProgramServices& servic
 
 void refuseName(services::ProgramServices& services, const std::string& path, const std::string& reason)
 {
-    services.boxes.show({"The file " + path + CR + "cannot be saved: " + reason + ".", MessageButtons::Ok,
-                         MessageIcon::Critical, DefaultButton::First, "Warning"});
+    services.boxes.show(services::messageBox(services::MessageId::UserFileNotKept, {path, reason}));
 }
 
 // Lines 16 on stand one value to a line: a path may hold a comma.
@@ -229,17 +224,12 @@ void Catalogue::rebuildLost()
         return;
     }
     WriteSettings();
-    services_.boxes.show({std::string("File Vantrel.ini was missing !") + CR
-                              + "It has been rebuilt from the saved configurations.",
-                          MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"});
+    services_.boxes.show(services::messageBox(services::MessageId::SettingsRebuilt));
 }
 
 void Catalogue::askToRebuild()
 {
-    const MessageBoxRequest question {std::string("File Vantrel.ini is corruptet !") + CR + "Rebuild ?" + CR + CR
-                                          + "If you choose 'NO' all settings are lost !",
-                                      MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::First, "Message"};
-    if (services_.boxes.show(question) != MessageAnswer::Yes)
+    if (services_.boxes.show(services::messageBox(services::MessageId::SettingsDamaged)) != MessageAnswer::Yes)
         return;
     RebuildSettings();
 }
@@ -256,8 +246,8 @@ void Catalogue::recoverSlots(bool reportMissing)
         const std::string manifest = configurationFile(n, kManifestSuffix);
         if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
             if (reportMissing)
-                services_.boxes.show({"Can't find " + configurationFile(n, ""), MessageButtons::Ok, MessageIcon::None,
-                                      DefaultButton::First, std::string(services::kProgramTitle)});
+                services_.boxes.show(services::messageBox(services::MessageId::ManifestNotFound,
+                                                          {configurationFile(n, "")}));
             continue;
         }
         try {
@@ -433,10 +423,8 @@ void Catalogue::deleteConfiguration()
 {
     const int n = state_.deleteSelection + 1;
     auto& slot = state_.slots[static_cast<std::size_t>(state_.deleteSelection)];
-    const MessageBoxRequest question {std::string("Are you shure to delete") + CR + slot.description,
-                                      MessageButtons::YesNo, MessageIcon::Question, DefaultButton::Second,
-                                      "Confirmation"};
-    if (services_.boxes.show(question) != MessageAnswer::Yes)
+    if (services_.boxes.show(services::messageBox(services::MessageId::ConfirmDelete, {slot.description}))
+        != MessageAnswer::Yes)
         return;
     const services::ProgramLock lock(services_);
     if (!lock.held())
@@ -467,7 +455,7 @@ void Catalogue::setSaveItem(int number, int value)
 void Catalogue::addUserFileWithDialog()
 {
     if (state_.userFiles.size() > UserFileList::kLimit - 1) {
-        services_.boxes.show(kUserFileLimit);
+        services_.boxes.show(services::messageBox(services::MessageId::UserFileLimit));
         return;
     }
     services::FileOpenRequest request;
@@ -515,7 +503,7 @@ void Catalogue::dropFiles(const std::vector<std::string>& names)
 {
     for (std::size_t i = 0;; ++i) {
         if (state_.userFiles.isFull()) {
-            services_.boxes.show(kUserFileLimit);
+            services_.boxes.show(services::messageBox(services::MessageId::UserFileLimit));
             break;
         }
         if (i >= names.size() || names[i].empty())
@@ -530,8 +518,7 @@ void Catalogue::dropFiles(const std::vector<std::string>& names)
         } catch (const DosError&) {
         }
         if (!plainFile) {
-            services_.boxes.show({"You can't add a directory ! ", MessageButtons::Ok, MessageIcon::Critical,
-                                  DefaultButton::First, "Warning"});
+            services_.boxes.show(services::messageBox(services::MessageId::UserFileIsFolder));
             continue;
         }
         if (const auto clash = stagingClash(state_, names[i])) {

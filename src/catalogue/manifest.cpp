@@ -7,6 +7,7 @@
 #include "platform/case_fold.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 #include <map>
@@ -34,12 +35,6 @@ constexpr int kFavoritesField = kFirstItemField + static_cast<int>(kItemCount);
 constexpr int kBookmarkField = kFavoritesField + 1;
 
 std::size_t index(int itemNumber) { return static_cast<std::size_t>(itemNumber - 1); }
-
-void okBox(services::ProgramServices& services, std::string text)
-{
-    services.boxes.show({std::move(text), MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
-                         std::string(services::kProgramTitle)});
-}
 
 // Only items the configuration holds can be chosen.
 void enableSavedItems(RestoreSelection& dialog)
@@ -159,21 +154,6 @@ std::string pathField(const std::string& path)
     return path;
 }
 
-std::string damagedPrompt(const std::string& heading, const std::string& reason)
-{
-    return heading + CR + reason + CR + "If you continue, the items shown may not match the archive" + CR + CR
-        + "Continue ?";
-}
-
-std::string failurePrompt(const std::string& name, const DosError& error, int field)
-{
-    if (error.number() == dos_errors::FileNotFound)
-        return "File not found !   (" + name + ")" + CR + "If you continue, you can't select files to restore" + CR
-            + "All files in the archive where restored" + CR + CR + "Contniue ?";
-    const std::string heading = field < 0 ? "Can't read file !   (" : "File damaged !   (";
-    return damagedPrompt(heading + name + ")", failureReason(error, field));
-}
-
 } // namespace
 
 
@@ -215,66 +195,92 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
     out->close();
 }
 
-ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state)
+std::array<int, kItemCount> ManifestContents::restorableValues() const
 {
-    const std::string name = configurationFile(state.selectedSlot + 1, kManifestSuffix);
-    RestoreSelection& dialog = state.restore;
-    dialog.fromManifest = false;
+    std::array<int, kItemCount> restorable = values;
+    if (favoritesFolder.empty())
+        restorable[index(kFavoritesItem)] = 0;
+    if (bookmarkFile.empty())
+        restorable[index(kBookmarkItem)] = 0;
+    return restorable;
+}
+
+ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueState& state, int slotNumber)
+{
+    ManifestRead read;
+    const std::string name = configurationFile(slotNumber, kManifestSuffix);
+    ManifestContents contents;
     int field = -1;
-    std::string reason;
     try {
         services.makeProgramDirectoryCurrent();
         const std::vector<std::string> lines = textLines(services.files.readTextFile(name));
 
         field = kDescriptionField;
-        ConfigurationSlot slot = state.slots.at(static_cast<std::size_t>(state.selectedSlot));
+        ConfigurationSlot slot = state.slots.at(static_cast<std::size_t>(slotNumber - 1));
         slot.description = fieldOn(lines, field);
         slotLine(slot); // the first question shows it as the slot lists would
+        contents.description = slot.description;
 
         field = kWindowsDirectoryField;
-        const std::string windowsDirectory = fieldOn(lines, field);
-        if (!platform::isDrivePath(services.machine, windowsDirectory))
+        contents.windowsDirectory = fieldOn(lines, field);
+        if (!platform::isDrivePath(services.machine, contents.windowsDirectory))
             throw Damage {"The Windows directory is no folder on this machine"};
         for (std::size_t i = 0; i < kItemCount; ++i) {
             field = kFirstItemField + static_cast<int>(i);
-            dialog.values[i] = toCheckBoxValue(fieldOn(lines, field));
+            contents.values[i] = toCheckBoxValue(fieldOn(lines, field));
+            read.fault.valuesRead.push_back(contents.values[i]);
         }
         field = kFavoritesField;
-        const std::string favoritesFolder = browserPath(services, lines, field);
+        contents.favoritesFolder = browserPath(services, lines, field);
         field = kBookmarkField;
-        const std::string bookmarkFile = browserPath(services, lines, field);
-        std::vector<std::string> userFiles = userFileLines(services, lines, static_cast<std::size_t>(kBookmarkField) + 1);
+        contents.bookmarkFile = browserPath(services, lines, field);
+        contents.userFiles = userFileLines(services, lines, static_cast<std::size_t>(kBookmarkField) + 1);
+        read.fault.valuesRead.clear();
+        read.contents = std::move(contents);
+        return read;
+    } catch (const DosError& error) {
+        read.fault.id = error.number() == dos_errors::FileNotFound ? services::MessageId::ManifestMissing
+            : field < 0                                            ? services::MessageId::ManifestUnreadable
+                                                                   : services::MessageId::ManifestDamaged;
+        if (read.fault.id != services::MessageId::ManifestMissing)
+            read.fault.reason = failureReason(error, field);
+    } catch (const Damage& damage) {
+        read.fault.id = services::MessageId::ManifestDamaged;
+        read.fault.reason = damage.reason;
+    }
+    read.fault.file = name;
+    return read;
+}
 
+ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state)
+{
+    RestoreSelection& dialog = state.restore;
+    dialog.fromManifest = false;
+    ManifestRead read = ReadManifest(services, state, state.selectedSlot + 1);
+    if (read.contents) {
+        ManifestContents& contents = *read.contents;
         // "None" is no path to tell about: its item was written " 0 ".
-        if (favoritesFolder.empty()) {
-            okBox(services, "Microsoft Favorites not found !");
-            dialog.values[index(kFavoritesItem)] = 0;
-            dialog.enabled[index(kFavoritesItem)] = false;
-        }
-        if (bookmarkFile.empty()) {
-            okBox(services, "Netscape Bookmark not found !");
-            dialog.values[index(kBookmarkItem)] = 0;
-            dialog.enabled[index(kBookmarkItem)] = false;
-        }
-
+        if (contents.favoritesFolder.empty())
+            services.boxes.show(services::messageBox(services::MessageId::FavoritesNotFound));
+        if (contents.bookmarkFile.empty())
+            services.boxes.show(services::messageBox(services::MessageId::BookmarkNotFound));
+        dialog.values = contents.restorableValues();
         // In the manifest's order; each entry names the file it goes back to.
-        dialog.userFiles = std::move(userFiles);
+        dialog.userFiles = std::move(contents.userFiles);
         dialog.userFileSelected.assign(dialog.userFiles.size(), false);
         enableSavedItems(dialog);
-        dialog.description = slot.description;
-        dialog.windowsDirectory = windowsDirectory;
-        dialog.favoritesFolder = favoritesFolder;
-        dialog.bookmarkFile = bookmarkFile;
+        dialog.description = contents.description;
+        dialog.windowsDirectory = contents.windowsDirectory;
+        dialog.favoritesFolder = contents.favoritesFolder;
+        dialog.bookmarkFile = contents.bookmarkFile;
         dialog.fromManifest = true;
         return ManifestLoad::Loaded;
-    } catch (const DosError& error) {
-        reason = failurePrompt(name, error, field);
-    } catch (const Damage& damage) {
-        reason = damagedPrompt("File damaged !   (" + name + ")", damage.reason);
     }
-    const MessageBoxRequest question {reason, MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second,
-                                      "Warning"};
-    if (services.boxes.show(question) != MessageAnswer::Yes)
+    // The values read before the fault have replaced the dialog's.
+    for (std::size_t i = 0; i < read.fault.valuesRead.size(); ++i)
+        dialog.values[i] = read.fault.valuesRead[i];
+    const ManifestFault& fault = read.fault;
+    if (services.boxes.show(services::messageBox(fault.id, {fault.file, fault.reason})) != MessageAnswer::Yes)
         return ManifestLoad::MissingDeclined;
     enableSavedItems(dialog);
     return ManifestLoad::Continued;

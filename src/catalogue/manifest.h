@@ -1,9 +1,13 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "services/messages.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::services {
 struct ProgramServices;
@@ -32,6 +36,40 @@ void WriteManifest(services::ProgramServices& services, const CatalogueState& st
 // writes it beside the old one and puts it in place with its archives.
 void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName);
 
+// What a manifest says.
+struct ManifestContents {
+    std::string description;
+    std::string windowsDirectory;
+    std::array<int, kItemCount> values {};
+    std::string favoritesFolder; // kNotSaved when not saved, empty when unknown at the save
+    std::string bookmarkFile;    // likewise
+    std::vector<std::string> userFiles; // each the full path it goes back to, in the manifest's order
+
+    // The item values, but the favorites and the bookmark file saved without
+    // a path (unknown at the save) are not there to restore.
+    std::array<int, kItemCount> restorableValues() const;
+};
+
+// Why a manifest could not be read.
+struct ManifestFault {
+    services::MessageId id = services::MessageId::ManifestMissing; // or ManifestUnreadable, ManifestDamaged
+    std::string file;   // "ConfigN.ini"
+    std::string reason; // in a few words; empty for a missing one
+    // The item values read before the fault, from the first item on.
+    std::vector<int> valuesRead;
+};
+
+struct ManifestRead {
+    std::optional<ManifestContents> contents;
+    ManifestFault fault; // when there are no contents
+};
+
+// Reads the manifest of slot `slotNumber` (1 to 5), asking nothing and
+// changing nothing. A manifest that is missing, cannot be read, or names a
+// path that is no path on the machine's drives (or a user file that could
+// not have been saved) gives the fault.
+ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueState& state, int slotNumber);
+
 enum class ManifestLoad {
     Loaded = 0,
     MissingDeclined = 1, // could not be loaded and the user did not go on
@@ -42,10 +80,9 @@ enum class ManifestLoad {
 // alone: item values and their enabled states, the user files (whole lines,
 // each the path it goes back to), and the configuration's description,
 // Windows directory, favorites folder and bookmark file. The program's own
-// values stay as they are. A manifest that is missing, cannot be read, or
-// names a path that is no path on the machine's drives (or a user file that
-// could not have been saved) is asked about with a "Warning" box; its
-// values are then not taken.
+// values stay as they are. A manifest ReadManifest finds a fault in is
+// asked about with a "Warning" box; its values are then not taken, but for
+// the item values read before the fault.
 ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state);
 
 } // namespace vantrel::catalogue

@@ -453,7 +453,7 @@ public:
     }
     services::MessageAnswer show(const services::MessageBoxRequest& request) override
     {
-        busy_ = busy_ || request.text == services::programBusyText();
+        busy_ = busy_ || request.id == services::MessageId::ProgramBusy;
         return shown_.show(request);
     }
     bool busy() const { return busy_; }
@@ -474,13 +474,6 @@ int diffExitCode(CommandContext& ctx, const CommandLine& line)
     case DiffVerdict::NotCompared: break;
     }
     return kExitNotCompared;
-}
-
-// The window's question about a damaged settings file.
-bool rebuildQuestion(const services::MessageBoxRequest& request)
-{
-    return request.buttons == services::MessageButtons::YesNo
-        && request.text.starts_with("File Vantrel.ini is corruptet !");
 }
 
 // `vantrel rebuild`: the load has asked the window's question, if the file
@@ -535,7 +528,7 @@ int runOnMachine(const CommandLine& line, const std::filesystem::path& programFi
     services::ProgramServices& services = program.connect(watched, fileDialog);
     catalogue::Catalogue catalogue(services, hooks.today ? hooks.today : catalogue::systemDate);
     catalogue.setLookOnly(onlyLooks(line));
-    boxes.answerYes(rebuildQuestion, line.command == Command::Rebuild);
+    boxes.answerYes({services::MessageId::SettingsDamaged}, line.command == Command::Rebuild);
 
     try {
         services.makeProgramDirectoryCurrent();

@@ -11,13 +11,6 @@ namespace vantrel::cli {
 
 namespace {
 
-// The Tools tab's "Are you shure to delete" question.
-bool deleteQuestion(const services::MessageBoxRequest& request)
-{
-    return request.buttons == services::MessageButtons::YesNo && request.title == "Confirmation"
-        && request.text.starts_with("Are you shure to delete");
-}
-
 bool programFileThere(CommandContext& ctx, std::string_view suffix, int slot)
 {
     bool there = false;
@@ -40,7 +33,7 @@ int deleteConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, int slot, 
         return kExitFault;
     }
     const std::string description = state.slots[static_cast<std::size_t>(slot - 1)].description;
-    boxes.answerYes(deleteQuestion, yes);
+    boxes.answerYes({services::MessageId::ConfirmDelete}, yes);
     ctx.catalogue.deleteConfiguration();
 
     if (!state.slots[static_cast<std::size_t>(slot - 1)].isFree()) {

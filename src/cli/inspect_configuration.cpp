@@ -3,56 +3,22 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/manifest.h"
 #include "catalogue/staging_names.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 
 namespace vantrel::cli {
 
 namespace {
 
-// Keeps the boxes the manifest load would show and answers each question
-// No: a command asks nothing, and a manifest that cannot be loaded is a
-// fault here, never a restore of the whole archive.
-class QuietBoxes final : public services::MessageBoxService {
-public:
-    services::MessageAnswer show(const services::MessageBoxRequest& request) override
-    {
-        asked.push_back(request.text);
-        return request.buttons == services::MessageButtons::YesNo ? services::MessageAnswer::No
-                                                                   : services::MessageAnswer::Ok;
-    }
-    std::vector<std::string> asked;
-};
-
-std::vector<std::string> boxLines(const std::string& text)
+// The manifest's fault made one line: what is wrong, without what the
+// restore would go on to do.
+std::string manifestFault(const catalogue::ManifestFault& fault)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text) {
-        if (c == services::CR) {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
+    switch (fault.id) {
+    case services::MessageId::ManifestMissing: return fault.file + " is missing";
+    case services::MessageId::ManifestDamaged: return fault.file + " is damaged: " + fault.reason;
+    default: return fault.file + " cannot be read: " + fault.reason;
     }
-    lines.push_back(line);
-    return lines;
-}
-
-// The manifest load's question made one line: what is wrong, without what
-// the restore would go on to do.
-std::string manifestFault(const std::string& name, const std::string& question)
-{
-    const std::vector<std::string> lines = boxLines(question);
-    const std::string& heading = lines.front();
-    const std::string reason = lines.size() > 1 && !lines[1].starts_with("If you continue") ? lines[1] : "";
-    if (heading.starts_with("File not found"))
-        return name + " is missing";
-    if (heading.starts_with("File damaged"))
-        return name + " is damaged: " + reason;
-    if (heading.starts_with("Can't read file"))
-        return name + " cannot be read: " + reason;
-    return name + ": " + heading + (reason.empty() ? "" : " " + reason);
 }
 
 // The part after the last "\" or "/"; empty when there is none.
@@ -72,12 +38,7 @@ std::string favoritesArchiveName(int slot)
 
 std::string programFile(const CommandContext& ctx, const std::string& name)
 {
-    std::string path = ctx.services.programDirectory;
-    // A host folder (outside the machine) takes its name after a slash.
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + name;
+    return services::inFolder(ctx.services.programDirectory, name);
 }
 
 bool knownPath(const std::string& path) { return !path.empty() && path != catalogue::kNotSaved; }
@@ -91,27 +52,21 @@ ConfigurationLoad loadConfiguration(CommandContext& ctx, int slot)
         load.fault = "Configuration " + std::to_string(slot) + " is not saved";
         return load;
     }
-    // The load fills the restore dialog's selection; a copy takes it, so the
-    // program's own state stays as it is.
-    catalogue::CatalogueState state = ctx.catalogue.state();
-    state.selectedSlot = slot - 1;
-    QuietBoxes boxes;
-    services::ProgramServices quiet = ctx.services.withBoxes(boxes);
-    const std::string name = catalogue::configurationFile(slot, catalogue::kManifestSuffix);
-    if (catalogue::LoadManifest(quiet, state) != catalogue::ManifestLoad::Loaded || !state.restore.fromManifest) {
-        load.fault = boxes.asked.empty() ? name + " cannot be read" : manifestFault(name, boxes.asked.back());
+    const catalogue::ManifestRead read = catalogue::ReadManifest(ctx.services, ctx.catalogue.state(), slot);
+    if (!read.contents) {
+        load.fault = manifestFault(read.fault);
         return load;
     }
-    const auto& selection = state.restore;
+    const catalogue::ManifestContents& manifest = *read.contents;
     SavedConfiguration configuration;
     configuration.slot = slot;
-    configuration.description = selection.description;
+    configuration.description = manifest.description;
     configuration.dateText = entry.dateText;
-    configuration.windowsDirectory = selection.windowsDirectory;
-    configuration.favoritesFolder = selection.favoritesFolder;
-    configuration.bookmarkFile = selection.bookmarkFile;
-    configuration.values = selection.values;
-    configuration.userFiles = selection.userFiles;
+    configuration.windowsDirectory = manifest.windowsDirectory;
+    configuration.favoritesFolder = manifest.favoritesFolder;
+    configuration.bookmarkFile = manifest.bookmarkFile;
+    configuration.values = manifest.restorableValues();
+    configuration.userFiles = manifest.userFiles;
     load.configuration = std::move(configuration);
     return load;
 }

@@ -7,7 +7,6 @@ namespace vantrel::cli {
 using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
-using services::MessageIcon;
 
 namespace {
 
@@ -62,12 +61,9 @@ bool onlyTells(const MessageBoxRequest& request) { return request.buttons == Mes
 MessageAnswer LineMessageBoxes::show(const MessageBoxRequest& request)
 {
     err_ << boxLines(request) << '\n';
-    if (onlyTells(request)) {
-        if (request.icon == MessageIcon::Critical || request.icon == MessageIcon::Exclamation)
-            warned_ = true;
+    if (onlyTells(request))
         return MessageAnswer::Ok;
-    }
-    const bool mayAnswer = mayAnswer_ && mayAnswer_(request);
+    const bool mayAnswer = mayAnswer_.contains(request.id);
     if (mayAnswer && yes_) {
         err_ << "  answered Yes (--yes)\n";
         return MessageAnswer::Yes;

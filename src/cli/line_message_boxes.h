@@ -2,9 +2,10 @@
 
 #include "services/file_dialog.h"
 #include "services/message_box.h"
+#include "services/messages.h"
 
-#include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace vantrel::cli {
@@ -12,13 +13,11 @@ namespace vantrel::cli {
 // The message boxes of a command: each box becomes lines on `err` (its
 // title and text, a line for each carriage return) and is answered there and
 // then. An OK box is answered OK. A question is answered Yes only when the
-// command may answer it (with --yes, the questions it names); any other is
-// answered with the button that stops what asked it, and the command then
-// fails.
+// command may answer it (with --yes, the questions it names by identifier);
+// any other is answered with the button that stops what asked it, and the
+// command then fails.
 class LineMessageBoxes final : public services::MessageBoxService {
 public:
-    using Question = std::function<bool(const services::MessageBoxRequest&)>;
-
     explicit LineMessageBoxes(std::ostream& err)
         : err_(err)
     {
@@ -26,7 +25,7 @@ public:
 
     // The questions the command may answer Yes, and whether it does (--yes
     // was given); the line of one it may answer but does not says how.
-    void answerYes(Question mayAnswer, bool yes)
+    void answerYes(std::set<services::MessageId> mayAnswer, bool yes)
     {
         mayAnswer_ = std::move(mayAnswer);
         yes_ = yes;
@@ -36,17 +35,12 @@ public:
 
     // A question was answered with the button that stops.
     bool declined() const { return declined_; }
-    // An OK box with the warning or the error icon was shown: something did
-    // not go as asked.
-    bool warned() const { return warned_; }
-    void forgetWarnings() { warned_ = false; }
 
 private:
     std::ostream& err_;
-    Question mayAnswer_;
+    std::set<services::MessageId> mayAnswer_;
     bool yes_ = false;
     bool declined_ = false;
-    bool warned_ = false;
 };
 
 // The lines a box shows: "Title: first line", further lines indented, the

@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/registry.h"
 #include "restore/restore_process.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -17,35 +18,9 @@
 
 namespace vantrel::cli {
 
-using services::CR;
-using services::MessageBoxRequest;
-using services::MessageButtons;
+using services::MessageId;
 
 namespace {
-
-// The save's "File ... not found !" question, which Yes passes over.
-bool missingFileQuestion(const MessageBoxRequest& request)
-{
-    return request.buttons == MessageButtons::YesNo && request.text.starts_with("File ")
-        && request.text.ends_with(std::string(" not found !") + CR + CR + "Ignore ?");
-}
-
-// The two questions before a restore changes anything.
-bool restoreQuestion(const MessageBoxRequest& request)
-{
-    return request.buttons == MessageButtons::YesNo
-        && (request.text.starts_with(std::string("Are you sure to restore the ") + CR)
-            || request.text.starts_with(std::string("Your system will be restarted") + CR));
-}
-
-std::string inProgramDirectory(const std::string& programDirectory, std::string_view name)
-{
-    std::string path = programDirectory;
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(name);
-}
 
 // What the next start needs and the restore may have failed to write
 // without a word: the restore marker and kestrun's RunOnce value, read back
@@ -55,7 +30,7 @@ std::vector<std::string> handOffMissing(services::ProgramServices& services)
     std::vector<std::string> missing;
     bool marker = false;
     platform::passOverDosError([&] {
-        marker = services.files.exists(inProgramDirectory(services.programDirectory, catalogue::kRestoreMarker));
+        marker = services.files.exists(services::inFolder(services.programDirectory, catalogue::kRestoreMarker));
     });
     if (!marker)
         missing.push_back("the restore marker " + std::string(catalogue::kRestoreMarker));
@@ -75,21 +50,21 @@ std::vector<std::string> handOffMissing(services::ProgramServices& services)
 
 int saveConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line)
 {
-    boxes.answerYes(missingFileQuestion, line.yes);
-    boxes.forgetWarnings();
+    // A file that is not there, which Yes passes over.
+    boxes.answerYes({MessageId::IgnoreMissingFile}, line.yes);
     ctx.catalogue.state().selectedSlot = line.slot - 1;
     LineBusyDisplay display(ctx.services);
     backup::SaveProcess save(ctx.services, ctx.catalogue, display);
     // The closing animation is for the eye: no bar here to move.
     save.setPause([](std::chrono::microseconds) {});
-    save.run(line.description);
+    const backup::SaveResult result = save.run(line.description);
 
     const std::string configuration = "configuration " + std::to_string(line.slot);
-    if (!save.lastSaveCommitted()) {
+    if (!result.committed) {
         ctx.err << "vantrel: " << configuration << " was not saved; it holds what it held\n";
         return kExitFault;
     }
-    if (boxes.warned()) {
+    if (!result.complete()) {
         ctx.err << "vantrel: " << configuration << " is saved, but not all that was asked for (see above)\n";
         return kExitFault;
     }
@@ -141,8 +116,8 @@ std::vector<std::string> applyRestoreChoice(catalogue::RestoreSelection& selecti
 int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line,
                          const restore::ExitWindowsFunction& exitWindows)
 {
-    boxes.answerYes(restoreQuestion, line.yes);
-    boxes.forgetWarnings();
+    // The two questions before a restore changes anything.
+    boxes.answerYes({MessageId::ConfirmRestore, MessageId::ConfirmRestart}, line.yes);
     const std::string configuration = "configuration " + std::to_string(line.slot);
     LineBusyDisplay display(ctx.services);
 
@@ -167,7 +142,7 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
 
     // The Restore tab: line N chosen, then Restore.
     ctx.catalogue.clickRestoreList(line.slot - 1);
-    restore.RestoreRequest();
+    const restore::RestoreResult result = restore.RestoreRequest();
 
     if (!choiceFaults.empty()) {
         for (const auto& fault : choiceFaults)
@@ -175,11 +150,11 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
         ctx.err << "vantrel: " << configuration << " was not restored; nothing was changed\n";
         return kExitFault;
     }
-    if (!restore.restartRequested()) {
+    if (!result.restartRequested) {
         ctx.err << "vantrel: " << configuration << " was not restored\n";
         return kExitFault;
     }
-    if (!restore.handOffFaults().empty()) {
+    if (!result.handOffFaults.empty()) {
         // The restore's own lines above name each part and its cause.
         ctx.err << "vantrel: " << configuration << " is put back only in part\n";
         return kExitFault;
@@ -197,7 +172,7 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
                    "(vantrel-machine boot) finishes the restore\n";
         return kExitFault;
     }
-    if (boxes.warned()) {
+    if (!result.complete()) {
         ctx.err << "vantrel: " << configuration << " is put back, but not all that was chosen (see above)\n";
         return kExitFault;
     }

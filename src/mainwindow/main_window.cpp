@@ -9,8 +9,8 @@
 #include "platform/dos_error.h"
 #include "restore/reboot_window.h"
 #include "restore/restore_dialog.h"
+#include "services/messages.h"
 #include "services/help_service.h"
-#include "services/hidden_process_runner.h"
 #include "services/program_services.h"
 #include "startup/start_up.h"
 
@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,8 +34,6 @@
 #include <QValidator>
 #include <algorithm>
 #include <concepts>
-#include <optional>
-#include <poll.h>
 
 // The pictures live in this static library: they are linked in when named
 // (outside any namespace, as the resource functions are).
@@ -167,8 +164,14 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     , catalogue_(catalogue)
     , help_(help)
     , hooks_(std::move(hooks))
-    , save_(services, catalogue, *this)
-    , restore_(services, catalogue, *this, restoreHooks())
+    // Past its end a bar starts again at 0, so a long run still shows movement.
+    , archivers_(services,
+                 [this] {
+                     setProgress1(progress1_ + 1 > saveTab_->progressBar1->maximum() ? 0 : progress1_ + 1);
+                     setProgress2(progress2_ + 1 > restoreTab_->progressBar2->maximum() ? 0 : progress2_ + 1);
+                 })
+    , save_(services, catalogue, {*this, *this, *this})
+    , restore_(services, catalogue, {*this, *this, *this}, restoreHooks())
 {
     initWindowResources();
     buildWindow();
@@ -455,13 +458,10 @@ void MainWindow::tabChanged(int index)
     if (!state.settingsClean) {
         state.settingsClean = true;
         tabs_->setCurrentIndex(kOptionsTab); // itself a change of tab, now with the flag set
-        const MessageBoxRequest question {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
-                                          DefaultButton::First, "Confirmation"};
-        if (services_.boxes.show(question) != MessageAnswer::Yes)
+        if (services_.boxes.show(services::messageBox(services::MessageId::SaveSettings)) != MessageAnswer::Yes)
             return;
         if (writeSettingsShowingFailure())
-            services_.boxes.show({"Settings saved", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
-                                  std::string(services::kProgramTitle)});
+            services_.boxes.show(services::messageBox(services::MessageId::SettingsSaved));
         index = tabs_->currentIndex();
     }
     showTabHelpAndStatus(index);
@@ -595,8 +595,7 @@ bool MainWindow::writeSettingsShowingFailure()
 void MainWindow::saveSettingsClicked()
 {
     if (writeSettingsShowingFailure())
-        services_.boxes.show({"Settings saved", MessageButtons::Ok, MessageIcon::None, DefaultButton::First,
-                              std::string(services::kProgramTitle)});
+        services_.boxes.show(services::messageBox(services::MessageId::SettingsSaved));
 }
 
 void MainWindow::readmeClicked()
@@ -607,8 +606,7 @@ void MainWindow::readmeClicked()
 
 void MainWindow::supportClicked()
 {
-    services_.boxes.show({"Connecting to Internetpage\rof Maveron Software ?", MessageButtons::YesNo,
-                          MessageIcon::Question, DefaultButton::First, "Confirmation"});
+    services_.boxes.show(services::messageBox(services::MessageId::ConnectToWebPage));
 }
 
 void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
@@ -774,51 +772,7 @@ void MainWindow::setProgress2(double value)
     restoreTab_->progressBar2->repaint();
 }
 
-namespace {
-
-// The runner's wait between two polls, spent in an event loop so the window
-// keeps answering; it ends after `time` or as soon as the child does.
-void waitHandlingEvents(int childEnded, std::chrono::milliseconds time)
-{
-    QEventLoop loop;
-    bool over = false;
-    const auto end = [&] {
-        over = true;
-        loop.quit();
-    };
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, end);
-    std::optional<QSocketNotifier> ended;
-    if (childEnded >= 0) {
-        ended.emplace(static_cast<qintptr>(childEnded), QSocketNotifier::Read);
-        QObject::connect(&*ended, &QSocketNotifier::activated, &loop, end);
-    }
-    timer.start(time);
-    loop.exec();
-    if (!over) {
-        // No loop runs once the program is quitting: wait without one, so
-        // the polls keep their pace.
-        pollfd child {childEnded, POLLIN, 0};
-        ::poll(&child, childEnded >= 0 ? 1 : 0, std::max(0, timer.remainingTime()));
-    }
-}
-
-} // namespace
-
-platform::DWORD MainWindow::Shell32Bit(const std::string& jobToDo)
-{
-    services::RunnerHooks hooks;
-    hooks.handleEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    hooks.waitForChild = waitHandlingEvents;
-    // Past its end a bar starts again at 0, so a long run still shows movement.
-    hooks.advanceBars = [this] {
-        setProgress1(progress1_ + 1 > saveTab_->progressBar1->maximum() ? 0 : progress1_ + 1);
-        setProgress2(progress2_ + 1 > restoreTab_->progressBar2->maximum() ? 0 : progress2_ + 1);
-    };
-    return services::runHiddenAndWait(services_, jobToDo, hooks);
-}
+platform::DWORD MainWindow::Shell32Bit(const std::string& jobToDo) { return archivers_.Shell32Bit(jobToDo); }
 
 void MainWindow::ResetBusyDisplay()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/save_process.h"
+#include "mainwindow/window_archiver_runner.h"
 #include "restore/restore_process.h"
 #include "services/busy_display.h"
 #include "startup/system_info.h"
@@ -58,7 +59,10 @@ struct MainWindowHooks {
 
 // Form1, the main window: the five tabs, the status bar, the help topics
 // and status texts that follow the tab, and the ways the program ends.
-class MainWindow : public QWidget, public services::BusyDisplay {
+class MainWindow : public QWidget,
+                   public services::ProgressDisplay,
+                   public services::ArchiverRunner,
+                   public services::ProgramEnd {
     Q_OBJECT
 public:
     static constexpr int kOuterWidthTwips = 5130;
@@ -89,6 +93,7 @@ public:
     void setProgress1(double value) override;
     double progress2() const override { return progress2_; }
     void setProgress2(double value) override;
+    // The archivers, by the window's runner.
     platform::DWORD Shell32Bit(const std::string& jobToDo) override;
     void ResetBusyDisplay() override;
     void focusDescription() override;
@@ -182,6 +187,7 @@ private:
     restore::RestoreDialog* restoreDialog_ = nullptr;
     DescriptionLimit* descriptionLimit_ = nullptr;
 
+    WindowArchiverRunner archivers_;
     backup::SaveProcess save_;
     restore::RestoreProcess restore_;
     restore::RebootWindow* rebootWindow_ = nullptr; // made at the first restart, a child of this window

@@ -3,6 +3,7 @@
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "platform/machine.h"
+#include "services/messages.h"
 #include "services/message_box.h"
 
 #include <QApplication>
@@ -283,8 +284,7 @@ void MachineFileDialog::accept()
             return;
         }
     }
-    boxes_.show({"File " + dos + " not found !", services::MessageButtons::Ok, services::MessageIcon::Critical,
-                 services::DefaultButton::First, "Warning"});
+    boxes_.show(services::messageBox(services::MessageId::FileNotFound, {dos}));
 }
 
 std::string QtFileDialogService::showOpen(const services::FileOpenRequest& request)

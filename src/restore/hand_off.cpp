@@ -9,6 +9,8 @@
 #include "platform/file_attributes.h"
 #include "platform/file_system.h"
 #include "platform/registry_types.h"
+#include "services/messages.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -24,17 +26,7 @@ using services::MessageIcon;
 
 namespace {
 
-std::string inFolder(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    // A host folder (outside the machine) takes its name after a slash; a
-    // drive root already ends in its separator.
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    path += name;
-    return path;
-}
+using services::inFolder;
 
 // Any entry but a folder counts: Windows runs a hidden Wininit.exe as well.
 bool wininitPresent(platform::DirectorySearch& search, std::string_view windowsDirectory)
@@ -72,8 +64,7 @@ bool CheckWininit(services::ProgramServices& services, std::string_view windowsD
         platform::passOverDosError([&] { present = wininitPresent(services.search, windowsDirectory); });
     if (present)
         return true;
-    services.boxes.show({"File 'Wininit.exe' not found\r\rIgnore ?", MessageButtons::Ok, MessageIcon::Critical,
-                         DefaultButton::First, "Warning"});
+    services.boxes.show(services::messageBox(services::MessageId::WininitMissing));
     termProg();
     return false;
 }

@@ -10,6 +10,7 @@
 #include "platform/mutations.h"
 #include "platform/scratch_names.h"
 #include "restore/hand_off.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -26,16 +27,9 @@ using platform::passOverDosError;
 
 namespace {
 
-constexpr char CR = '\r';
+using services::CR;
 
-std::string inFolder(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(name);
-}
+using services::inFolder;
 
 std::string lowerCase(std::string text)
 {
@@ -329,11 +323,7 @@ void RestoreCommit::abandon()
 
 std::string RestoreCommit::recordShown() const
 {
-    std::string path = services_.programDirectory;
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(kRecordFolder);
+    return inFolder(services_.programDirectory, kRecordFolder);
 }
 
 void RestoreCommit::flushPlaced() { flushes_.flush(); }

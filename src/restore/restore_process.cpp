@@ -8,10 +8,12 @@
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
 #include "restore/archive_contents.h"
+#include "restore/restore_checks.h"
 #include "restore/restore_commit.h"
 #include "services/busy_display.h"
 #include "services/failure_cause.h"
 #include "services/program_lock.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 #include <algorithm>
@@ -30,12 +32,21 @@ using services::MessageAnswer;
 using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
+using services::MessageId;
+using services::messageBox;
+using Outcome = RestoreResult::Outcome;
 
 namespace {
 
-constexpr char CR = '\r';
-constexpr const char* kStagingFolder = "C:\\temp\\vantrel";
-constexpr std::string_view kNotSaved = "None";
+using catalogue::configurationFile;
+using services::CR;
+const std::string kStagingFolder(services::kStagingFolder);
+const std::string kStagingFiles = kStagingFolder + "\\*.*";
+// The restore has always looked for and made the folder the staging folder
+// lies in by this name, and looked for the staging folder itself in this
+// letter case; the drives take either alike.
+constexpr const char* kStagingParentAsMade = "C:\\Temp";
+constexpr const char* kStagingFolderAsLooked = "c:\\temp\\Vantrel";
 
 class Running {
 public:
@@ -60,44 +71,7 @@ constexpr platform::DWORD kUnpackFailed = 2;
 constexpr platform::DWORD kUnzipDiskFull = 50; // Info-ZIP's code for a disk that filled up
 bool unpacked(platform::DWORD status) { return status <= 1; }
 
-std::string slotFile(int slotNumber, const char* suffix) { return "Config" + std::to_string(slotNumber) + suffix; }
-
 std::size_t index(int number) { return static_cast<std::size_t>(number - 1); }
-
-bool knownPath(const std::string& path) { return !path.empty() && path != kNotSaved; }
-
-// The name a file has in the staging folder and in the archive, without
-// its leading "\"; empty when the path gives none.
-std::string ownName(std::string_view path)
-{
-    const auto name = catalogue::stagedName(path);
-    return name && name->size() > 1 ? name->substr(1) : std::string();
-}
-
-// The items whose staged copy the configuration archive carries.
-bool stagedItem(int number) { return !catalogue::item(number).stagedPath.empty(); }
-
-// Whether anything chosen comes out of the configuration archive. A
-// configuration of the favorites alone has none: nothing was staged for it.
-bool needsStagedFiles(const RestoreJob& job)
-{
-    if (job.wholeArchive || !job.userFiles.empty())
-        return true;
-    for (const auto& item : catalogue::itemTable()) {
-        if (job.values[index(item.number)] == 0)
-            continue;
-        if (stagedItem(item.number) || (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile)))
-            return true;
-    }
-    return false;
-}
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The attributes a message names: "read-only, hidden, system".
 std::string attributeNames(unsigned attributes)
@@ -118,60 +92,61 @@ std::string attributeNames(unsigned attributes)
 constexpr unsigned kKeptAttributes
     = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : std::string(1, CR)) + name;
-    return text;
-}
-
 } // namespace
 
 RestoreProcess::RestoreProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
-                               services::BusyDisplay& display, RestoreHooks hooks)
+                               const services::OperationHost& host, RestoreHooks hooks)
     : services_(services)
     , catalogue_(catalogue)
-    , display_(display)
+    , display_(host.progress)
+    , archivers_(host.archivers)
+    , end_(host.end)
     , hooks_(std::move(hooks))
 {
     if (!hooks_.pause)
         hooks_.pause = [](std::chrono::microseconds time) { std::this_thread::sleep_for(time); };
 }
 
-void RestoreProcess::RestoreRequest()
+RestoreResult RestoreProcess::RestoreRequest()
 {
     if (running_ || restartRequested_)
-        return;
+        return {};
+    ran_.reset();
     const auto& state = catalogue_.state();
-    const auto refuse = [&](const char* text) {
-        services_.boxes.show({text, MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+    const auto refused = [&](MessageId why) {
+        services_.boxes.show(messageBox(why));
+        RestoreResult result;
+        result.outcome = Outcome::Refused;
+        result.refusal = {why, {}};
+        return result;
     };
     if (state.selectedSlotText.empty())
-        return refuse("Please select Configuration   ");
+        return refused(MessageId::SelectConfiguration);
     if (state.selectedSlotText.find(catalogue::kFreeSlot) != std::string::npos)
-        return refuse("Configuration not available   ");
+        return refused(MessageId::ConfigurationNotAvailable);
     if (hooks_.hideDialog)
         hooks_.hideDialog();
-    const catalogue::ManifestLoad result = catalogue::LoadManifest(services_, catalogue_.state());
-    if (result == catalogue::ManifestLoad::MissingDeclined)
-        return;
-    if (result == catalogue::ManifestLoad::Continued) {
+    const catalogue::ManifestLoad load = catalogue::LoadManifest(services_, catalogue_.state());
+    if (load == catalogue::ManifestLoad::MissingDeclined) {
+        RestoreResult result;
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+    if (load == catalogue::ManifestLoad::Continued) {
         const Running running(running_);
         run(wholeArchiveJob());
     }
-    if (restartRequested_)
-        return;
-    if (hooks_.showDialogModally)
+    if (!restartRequested_ && hooks_.showDialogModally)
         hooks_.showDialogModally();
+    return ran_.value_or(RestoreResult {});
 }
 
-void RestoreProcess::StartRestore()
+RestoreResult RestoreProcess::StartRestore()
 {
     if (running_ || restartRequested_)
-        return;
+        return {};
     const Running running(running_);
-    run(chosenJob());
+    return run(chosenJob());
 }
 
 // What the dialog holds at OK, with the configuration's own paths when its
@@ -221,15 +196,23 @@ RestoreJob RestoreProcess::wholeArchiveJob() const
     return job;
 }
 
-void RestoreProcess::run(RestoreJob job)
+RestoreResult RestoreProcess::run(RestoreJob job)
 {
-    notPutBack_.clear();
-    withoutAttributes_.clear();
-    handOffFaults_.clear();
+    result_ = {};
     storedAttributes_.clear();
     favoriteEntries_.clear();
-    if (!confirmed(job))
+    runSteps(job);
+    result_.restartRequested = restartRequested_;
+    ran_ = result_;
+    return result_;
+}
+
+void RestoreProcess::runSteps(RestoreJob& job)
+{
+    if (services_.boxes.show(messageBox(MessageId::ConfirmRestore, {job.description})) != MessageAnswer::Yes) {
+        result_.outcome = Outcome::Declined;
         return;
+    }
 
     // The archive must be there; a free slot has none to restore, whatever
     // lies in the program directory.
@@ -238,9 +221,7 @@ void RestoreProcess::run(RestoreJob job)
     const bool archivePresent = archiveFound(job);
     if ((!archivePresent && (needsStagedFiles(job) || !favoritesArchiveFound(job)))
         || state.slots.at(index(job.slotNumber)).isFree()) {
-        services_.boxes.show({std::string("Configuration file ") + CR + "Config" + std::to_string(job.slotNumber)
-                                  + " not found",
-                              MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+        refuse(MessageId::ArchiveNotFound, {std::to_string(job.slotNumber)});
         display_.ResetBusyDisplay();
         return;
     }
@@ -248,28 +229,39 @@ void RestoreProcess::run(RestoreJob job)
     // From the checks on, no other copy works on this program folder: what
     // they found still holds when the files change.
     const services::ProgramLock lock(services_);
-    if (!lock.held())
+    if (!lock.held()) {
+        result_.outcome = Outcome::Refused;
+        result_.refusal = {lock.refusal(), {}};
         return;
+    }
 
     // Everything that can refuse the restore is asked before the restart is
     // agreed, so that a Yes there is followed by the restart.
-    if (!CheckWininit(services_, job.windowsDirectory, [&] { display_.TermProg(); }))
+    if (!CheckWininit(services_, job.windowsDirectory, [&] { end_.TermProg(); })) {
+        result_.outcome = Outcome::Refused;
+        result_.refusal = {MessageId::WininitMissing, {}};
         return; // the program has ended
+    }
     if (!platform::staysOnItsDrive(services_.machine, kStagingFolder)) {
-        stop(std::string("Configuration not restored !") + CR + "The folder " + kStagingFolder
-             + " leads outside drive C:.");
+        stop({MessageId::StagingOffDrive, {kStagingFolder}});
         return;
     }
-    if (archivePresent && !configurationArchiveHolds(job))
-        return;
-    const bool favorites = favoritesMayBeUnpacked(job);
+    if (archivePresent) {
+        if (auto why = configurationArchiveRefusal(services_, job, storedAttributes_)) {
+            stop(std::move(*why));
+            return;
+        }
+    }
+    FavoritesCheck favoritesCheck = checkFavoritesArchive(services_, job);
+    if (favoritesCheck.refusal)
+        leaveFavorites(std::move(*favoritesCheck.refusal));
+    const bool favorites = favoritesCheck.unpack;
+    favoriteEntries_ = std::move(favoritesCheck.entries);
 
-    const MessageBoxRequest restart {std::string("Your system will be restarted") + CR + "after the restore process. " + CR
-                                         + CR + "Please save and close all your open files before continue." + CR + CR
-                                         + "Restore system now ?",
-                                     MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::Second, "Warning"};
-    if (services_.boxes.show(restart) != MessageAnswer::Yes)
+    if (services_.boxes.show(messageBox(MessageId::ConfirmRestart)) != MessageAnswer::Yes) {
+        result_.outcome = Outcome::Declined;
         return;
+    }
 
     if (hooks_.hideDialog)
         hooks_.hideDialog();
@@ -291,9 +283,8 @@ void RestoreProcess::run(RestoreJob job)
         commit.prepare();
     } catch (const DosError& e) {
         passOverDosError([&] { commit.abandon(); });
-        passOverDosError([&] { services_.files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
-        stop(std::string("Configuration not restored !") + CR + "What it would replace could not be kept in "
-             + commit.recordShown() + "." + CR + services::causeLine(e));
+        passOverDosError([&] { services_.files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+        stop({MessageId::RecordNotKept, {commit.recordShown(), services::causeLine(e)}});
         return;
     }
     if (favorites) {
@@ -306,22 +297,16 @@ void RestoreProcess::run(RestoreJob job)
     display_.setProgress2(0);
     display_.setStatusText("Restore finish");
     display_.setRestoreExitEnabled(true);
+    result_.outcome = Outcome::Restored;
     handOver(job, commit);
-}
-
-bool RestoreProcess::confirmed(const RestoreJob& job)
-{
-    const MessageBoxRequest question {std::string("Are you sure to restore the ") + CR + "following configuration ? " + CR
-                                          + job.description,
-                                      MessageButtons::YesNo, MessageIcon::Question, DefaultButton::First, "Confirmation"};
-    return services_.boxes.show(question) == MessageAnswer::Yes;
 }
 
 bool RestoreProcess::archiveFound(const RestoreJob& job)
 {
     bool found = false;
     passOverDosError([&] {
-        found = services_.search.findFirst(slotFile(job.slotNumber, ".vtz"), platform::SearchFilter::PlainFilesOnly)
+        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kArchiveSuffix),
+                                           platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;
@@ -334,152 +319,37 @@ bool RestoreProcess::favoritesArchiveFound(const RestoreJob& job)
         return false;
     bool found = false;
     passOverDosError([&] {
-        found = services_.search.findFirst(slotFile(job.slotNumber, "f.vtz"), platform::SearchFilter::PlainFilesOnly)
+        found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix),
+                                           platform::SearchFilter::PlainFilesOnly)
             != nullptr;
     });
     return found;
 }
 
-// A restore that stops before anything was changed.
-void RestoreProcess::stop(const std::string& text)
+// A box that refuses the restore, nothing changed.
+void RestoreProcess::refuse(MessageId id, std::initializer_list<std::string_view> args)
 {
-    services_.boxes.show({text, MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+    result_.outcome = Outcome::Refused;
+    result_.refusal.id = id;
+    result_.refusal.args.assign(args.begin(), args.end());
+    services_.boxes.show(messageBox(id, args));
+}
+
+// A restore that stops before anything was changed.
+void RestoreProcess::stop(services::Message why)
+{
+    result_.outcome = Outcome::Refused;
+    result_.refusal = std::move(why);
+    services_.boxes.show(messageBox(MessageId::NotRestored, {services::messageText(result_.refusal)}));
     display_.ResetBusyDisplay();
     display_.setStatusText("Restore failed");
 }
 
-// The configuration archive must be a whole zip holding the staged copy of
-// every file chosen; without a manifest the choice becomes what it holds.
-bool RestoreProcess::configurationArchiveHolds(RestoreJob& job)
+// The favorites stay as they are; the rest still comes back.
+void RestoreProcess::leaveFavorites(services::Message why)
 {
-    const std::string archive = slotFile(job.slotNumber, ".vtz");
-    const std::string notRestored = std::string("Configuration not restored !") + CR + "The archive " + archive;
-    std::optional<std::vector<ArchiveEntry>> entries;
-    passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
-    if (!entries) {
-        stop(notRestored + " could not be unpacked.");
-        return false;
-    }
-    if (std::none_of(entries->begin(), entries->end(), [](const ArchiveEntry& e) { return !e.folder && !e.link; })) {
-        stop(notRestored + " holds no files.");
-        return false;
-    }
-    for (const auto& entry : *entries) {
-        if (!entry.folder && !entry.link)
-            storedAttributes_[lowerCase(entry.name.substr(entry.name.rfind('/') + 1))] = entry.dosAttributes;
-    }
-
-    std::vector<std::string> lacking;
-    const auto needs = [&](const std::string& name, const std::string& shown) {
-        const bool held = !name.empty() && holdsFileNamed(*entries, name);
-        if (!held && !job.wholeArchive)
-            lacking.push_back(shown);
-        return held;
-    };
-    for (const auto& item : catalogue::itemTable()) {
-        int& value = job.values[index(item.number)];
-        if (value == 0)
-            continue;
-        if (stagedItem(item.number)) {
-            if (!needs(ownName(item.stagedPath), std::string(item.caption)))
-                value = 0;
-        } else if (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile)) {
-            if (!needs(ownName(job.bookmarkFile), job.bookmarkFile))
-                value = 0;
-        }
-    }
-    std::vector<std::string> userFiles;
-    for (const auto& file : job.userFiles) {
-        if (needs(ownName(file), file))
-            userFiles.push_back(file);
-    }
-    job.userFiles = std::move(userFiles);
-    if (!lacking.empty()) {
-        stop(notRestored + " lacks" + CR + joined(lacking));
-        return false;
-    }
-
-    // A bookmark file named like an item shares the item's staged copy:
-    // one of the two would come back with the other's content.
-    if (job.values[index(catalogue::kBookmarkItem)] != 0 && knownPath(job.bookmarkFile)) {
-        const auto number = catalogue::itemStagedLike(job.bookmarkFile, job.windowsDirectory);
-        if (number && job.values[index(*number)] != 0) {
-            stop(notRestored + " holds one file for both" + CR + job.bookmarkFile + CR + "and "
-                 + std::string(catalogue::item(*number).caption) + ".");
-            return false;
-        }
-    }
-
-    // Every file that comes out of it must read whole, before anything is
-    // unpacked.
-    std::vector<ExpectedFile> chosen;
-    for (const auto& item : catalogue::itemTable()) {
-        if (job.values[index(item.number)] == 0)
-            continue;
-        if (stagedItem(item.number))
-            chosen.push_back({ownName(item.stagedPath), std::nullopt});
-        else if (item.number == catalogue::kBookmarkItem && knownPath(job.bookmarkFile))
-            chosen.push_back({ownName(job.bookmarkFile), std::nullopt});
-    }
-    for (const auto& file : job.userFiles)
-        chosen.push_back({ownName(file), std::nullopt});
-    std::optional<std::string> fault;
-    if (!passOverDosError([&] { fault = archiveFault(services_.files.openForReading(archive), chosen); }))
-        fault = "could not be read";
-    if (fault) {
-        stop(notRestored + " " + *fault + ".");
-        return false;
-    }
-    return true;
-}
-
-// The favorites archive goes back only below the favorites folder, on the
-// machine's own drive: an archive holding anything else is not unpacked,
-// and the rest of the configuration still comes back.
-bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
-{
-    if (job.values[index(catalogue::kFavoritesItem)] == 0 || !knownPath(job.favoritesFolder))
-        return false;
-    const std::string archive = slotFile(job.slotNumber, "f.vtz");
-    const std::string& folder = job.favoritesFolder;
-    const auto refuse = [&](const std::string& reason) {
-        services_.boxes.show({std::string("Favorites not restored !") + CR + reason, MessageButtons::Ok,
-                              MessageIcon::Critical, DefaultButton::First, "Message"});
-        return false;
-    };
-    if (!platform::staysOnItsDrive(services_.machine, folder))
-        return refuse("The folder " + folder + " is no folder on this machine.");
-    if (job.wholeArchive) {
-        // Without a manifest nobody said there were favorites to restore.
-        bool present = false;
-        passOverDosError([&] { present = services_.files.exists(archive); });
-        if (!present)
-            return false;
-    }
-    std::optional<std::vector<ArchiveEntry>> entries;
-    passOverDosError([&] { entries = readArchiveDirectory(services_.files.openForReading(archive)); });
-    if (!entries)
-        return refuse("The archive " + archive + " could not be unpacked.");
-    if (const auto outside = entryOutside(*entries, folder))
-        return refuse("The archive " + archive + " holds" + CR + *outside + CR + "outside " + folder + ".");
-    // Every folder an entry lands in must stay on the drive, links and all.
-    std::set<std::string> folders;
-    const std::string drive = folder.substr(0, 3);
-    for (const auto& entry : *entries) {
-        const auto slash = entry.name.rfind('/');
-        if (slash != std::string::npos)
-            folders.insert(entry.name.substr(0, slash));
-    }
-    for (std::string place : folders) {
-        for (char& c : place) {
-            if (c == '/')
-                c = '\\';
-        }
-        if (!platform::staysOnItsDrive(services_.machine, drive + place))
-            return refuse("The folder " + drive + place + " leads outside drive " + drive.substr(0, 2) + ".");
-    }
-    favoriteEntries_ = std::move(*entries);
-    return true;
+    services_.boxes.show(messageBox(MessageId::FavoritesNotRestored, {services::messageText(why)}));
+    result_.favoritesLeft = std::move(why);
 }
 
 // An emptied staging folder with the configuration archive unpacked into
@@ -488,18 +358,17 @@ bool RestoreProcess::favoritesMayBeUnpacked(const RestoreJob& job)
 bool RestoreProcess::unpack(const RestoreJob& job)
 {
     auto& files = services_.files;
-    const std::string notRestored = std::string("Configuration not restored !") + CR;
     // A staging folder that cannot be made or emptied would take no copy,
     // or mix old ones in: nothing has been put back yet, so the restore stops.
     const auto stopFor = [&](const DosError& e) {
-        stop(notRestored + "The folder " + kStagingFolder + " could not be prepared." + CR + services::causeLine(e));
+        stop({MessageId::StagingNotPrepared, {kStagingFolder, services::causeLine(e)}});
         return false;
     };
     bool there = false;
     try {
-        if (!files.exists("C:\\Temp"))
-            files.makeDirectory("C:\\Temp");
-        there = files.exists("c:\\temp\\Vantrel");
+        if (!files.exists(kStagingParentAsMade))
+            files.makeDirectory(kStagingParentAsMade);
+        there = files.exists(kStagingFolderAsLooked);
         if (!there)
             files.makeDirectory(kStagingFolder);
     } catch (const DosError& e) {
@@ -507,7 +376,7 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     }
     if (there) {
         try {
-            files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles);
+            files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles);
         } catch (const DosError& e) {
             if (e.number() != platform::dos_errors::FileNotFound) // an empty folder
                 return stopFor(e);
@@ -515,8 +384,10 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     }
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
     platform::DWORD status = kUnpackFailed;
-    const std::string archive = slotFile(job.slotNumber, ".vtz");
-    passOverDosError([&] { status = display_.Shell32Bit("unzip.exe -jqo " + archive + " -d c:\\temp\\vantrel\\"); });
+    const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
+    // unzip.exe is given the staging folder in lower case.
+    passOverDosError(
+        [&] { status = archivers_.Shell32Bit("unzip.exe -jqo " + archive + " -d " + lowerCase(kStagingFolder) + "\\"); });
     if (!unpacked(status)) {
         // unzip.exe says why on no stream the user sees: the folder it
         // wrote into tells, while a full disk is still full.
@@ -526,8 +397,8 @@ bool RestoreProcess::unpack(const RestoreJob& job)
         else
             passOverDosError(
                 [&] { cause = services::folderWriteCause(kStagingFolder, files.hostPath(kStagingFolder)); });
-        passOverDosError([&] { files.deleteFiles("C:\\temp\\vantrel\\*.*", platform::DeleteScope::AllFiles); });
-        stop(notRestored + "The archive " + archive + " could not be unpacked." + (cause.empty() ? "" : CR + cause));
+        passOverDosError([&] { files.deleteFiles(kStagingFiles, platform::DeleteScope::AllFiles); });
+        stop({MessageId::ArchiveNotUnpacked, {archive, cause.empty() ? "" : CR + cause}});
         return false;
     }
 
@@ -544,16 +415,14 @@ void RestoreProcess::unpackFavorites(const RestoreJob& job)
     display_.setProgress2(0);
     // The window answered meanwhile: the archive lies in the program directory.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    const std::string archive = slotFile(job.slotNumber, "f.vtz");
+    const std::string archive = configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix);
     platform::DWORD status = kUnpackFailed;
     passOverDosError(
-        [&] { status = display_.Shell32Bit("unzip.exe -o " + archive + " -d" + job.favoritesFolder.substr(0, 3)); });
+        [&] { status = archivers_.Shell32Bit("unzip.exe -o " + archive + " -d" + job.favoritesFolder.substr(0, 3)); });
     display_.setProgress2(100);
     // The favorites are the user's to lose; the rest still goes back.
     if (!unpacked(status))
-        services_.boxes.show({std::string("Favorites not restored !") + CR + "The archive " + archive
-                                  + " could not be unpacked.",
-                              MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First, "Message"});
+        leaveFavorites({MessageId::ArchiveNotUnpacked, {archive, ""}});
 }
 
 // What the restore will replace once the archive is unpacked, in the order
@@ -584,7 +453,7 @@ RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
         bool present = false;
         passOverDosError([&] { present = services_.files.exists(item.stagedPath); });
         if (!present) {
-            notPutBack_.push_back(std::string(item.restoreTarget) + " (no saved copy was unpacked)");
+            result_.notPutBack.push_back(std::string(item.restoreTarget) + " (no saved copy was unpacked)");
         } else {
             RecordedFile file {RecordedFile::Way::Direct, std::string(item.restoreTarget), ownName(item.stagedPath),
                                {}, platform::attributes::ReadOnly | platform::attributes::Hidden
@@ -619,7 +488,7 @@ RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
 std::optional<RecordedFile> RestoreProcess::planDirect(const std::string& staged, const std::string& target, int item)
 {
     if (ownName(target).empty() || !platform::staysOnItsDrive(services_.machine, target)) {
-        notPutBack_.push_back(target + " (no place on this machine)");
+        result_.notPutBack.push_back(target + " (no place on this machine)");
         return std::nullopt;
     }
     try {
@@ -630,7 +499,7 @@ std::optional<RecordedFile> RestoreProcess::planDirect(const std::string& staged
         if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
             throw DosError(platform::dos_errors::PathFileAccessError, place.shown);
     } catch (const DosError& e) {
-        notPutBack_.push_back(target + " (" + services::causeWords(e) + ")");
+        result_.notPutBack.push_back(target + " (" + services::causeWords(e) + ")");
         return std::nullopt;
     }
     return RecordedFile {RecordedFile::Way::Direct, target, ownName(staged), {}, std::nullopt, item};
@@ -694,7 +563,7 @@ void RestoreProcess::copyBack(const RestoreRecord& planned, RestoreCommit& commi
             // Moved in without them: named, never passed over in silence.
             attributeFault = e.error;
         } catch (const DosError& e) {
-            notPutBack_.push_back(file.target + " (" + services::causeWords(e) + ")");
+            result_.notPutBack.push_back(file.target + " (" + services::causeWords(e) + ")");
             continue;
         }
         if (wanted)
@@ -718,7 +587,7 @@ void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
         + (lacking != 0 ? "not " + attributeNames(lacking) : std::string("attributes not as saved"));
     if (fault)
         line += ": " + services::causeWords(*fault);
-    withoutAttributes_.push_back(line + ")");
+    result_.withoutAttributes.push_back(line + ")");
 }
 
 // What the next start carries out, written in one go once everything else
@@ -733,7 +602,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
         try {
             step();
         } catch (const DosError& e) {
-            handOffFaults_.push_back(services::causeLine(e));
+            result_.handOffFaults.push_back(services::causeLine(e));
         }
     };
     handOffStep([&] { WriteRunOnce(services_); });
@@ -751,7 +620,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
         bool staged = false;
         passOverDosError([&] { staged = services_.files.exists(item.stagedPath); });
         if (!staged) {
-            notPutBack_.push_back(name + " (no saved copy was unpacked)");
+            result_.notPutBack.push_back(name + " (no saved copy was unpacked)");
             continue;
         }
         scheduled.push_back(number);
@@ -767,7 +636,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
             WriteWininit(services_, job.windowsDirectory, scheduled);
         } catch (const DosError& e) {
             for (const auto& name : scheduledNames)
-                notPutBack_.push_back(name + " (" + services::causeWords(e) + ")");
+                result_.notPutBack.push_back(name + " (" + services::causeWords(e) + ")");
         }
     }
 
@@ -775,16 +644,15 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
     handOffStep([&] { commit.handedOver(); });
 
     std::string report;
-    const auto section = [&](const char* heading, const std::vector<std::string>& lines) {
+    const auto section = [&](MessageId heading, const std::vector<std::string>& lines) {
         if (!lines.empty())
-            report += CR + std::string(heading) + CR + joined(lines);
+            report += CR + services::messageText(heading) + CR + joinedLines(lines);
     };
-    section("These files were not put back:", notPutBack_);
-    section("These files came back without their attributes:", withoutAttributes_);
-    section("The next start cannot finish the restore:", handOffFaults_);
+    section(MessageId::NotPutBackHeading, result_.notPutBack);
+    section(MessageId::WithoutAttributesHeading, result_.withoutAttributes);
+    section(MessageId::HandOffFaultsHeading, result_.handOffFaults);
     if (!report.empty())
-        services_.boxes.show({std::string("Restore finish") + report, MessageButtons::Ok, MessageIcon::Exclamation,
-                              DefaultButton::First, "Message"});
+        services_.boxes.show(messageBox(MessageId::RestoreReport, {report}));
     if (hooks_.showRebootWindow)
         hooks_.showRebootWindow();
     restartRequested_ = true;

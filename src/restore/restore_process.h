@@ -5,6 +5,7 @@
 #include "restore/archive_contents.h"
 #include "restore/hand_off.h"
 #include "restore/restore_record.h"
+#include "services/messages.h"
 
 #include <array>
 #include <chrono>
@@ -18,7 +19,10 @@ namespace vantrel::catalogue {
 class Catalogue;
 }
 namespace vantrel::services {
-class BusyDisplay;
+class ArchiverRunner;
+class ProgramEnd;
+class ProgressDisplay;
+struct OperationHost;
 struct ProgramServices;
 } // namespace vantrel::services
 
@@ -43,7 +47,7 @@ struct RestoreJob {
     int slotNumber = 1;
     std::string description;
     std::string windowsDirectory;
-    std::string favoritesFolder; // "None" or empty: the favorites do not come back
+    std::string favoritesFolder; // catalogue::kNotSaved or empty: the favorites do not come back
     std::string bookmarkFile;    // likewise
     std::array<int, catalogue::kItemCount> values {};
     // The chosen user files, each the full path it goes back to.
@@ -51,6 +55,37 @@ struct RestoreJob {
     // Without a manifest: every item and listed user file the archive
     // holds, rather than a list the archive must hold whole.
     bool wholeArchive = false;
+};
+
+// What became of one restore.
+struct RestoreResult {
+    enum class Outcome {
+        NotRun,   // the dialog was left without OK, or a restore was already under way
+        Restored, // put back and handed to the next start; see what was left out
+        Refused,  // stopped before anything changed, for `refusal`
+        Declined, // the user said No to a question
+    };
+    Outcome outcome = Outcome::NotRun;
+    // Why it was refused: the reason the NotRestored box names, or the box
+    // that stopped it (SelectConfiguration, ArchiveNotFound, WininitMissing,
+    // ProgramBusy ...).
+    services::Message refusal;
+    // The favorites were not unpacked, and why; the rest came back.
+    std::optional<services::Message> favoritesLeft;
+    // Each "file (cause)".
+    std::vector<std::string> notPutBack;
+    std::vector<std::string> withoutAttributes;
+    // What the next start lacks, each with its cause.
+    std::vector<std::string> handOffFaults;
+    // Windows was asked to restart.
+    bool restartRequested = false;
+
+    // Restored with nothing chosen left out.
+    bool complete() const
+    {
+        return outcome == Outcome::Restored && !favoritesLeft && notPutBack.empty() && withoutAttributes.empty()
+            && handOffFaults.empty();
+    }
 };
 
 // The Restore tab's "&Restore" and the restore dialog's OK: puts a saved
@@ -62,13 +97,15 @@ public:
     static constexpr std::chrono::milliseconds kFirstPause {5};
     static constexpr std::chrono::milliseconds kProgressStepPause {20};
 
-    RestoreProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue, services::BusyDisplay& display,
-                   RestoreHooks hooks);
+    RestoreProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
+                   const services::OperationHost& host, RestoreHooks hooks);
 
     // The Click of Command4: checks the chosen slot line, loads the slot's
     // manifest into the restore dialog and shows it. A manifest that cannot
-    // be loaded, answered Yes, restores everything the archive holds.
-    void RestoreRequest();
+    // be loaded, answered Yes, restores everything the archive holds. Gives
+    // what became of the restore that ran meanwhile, by the dialog's OK or
+    // without a manifest.
+    RestoreResult RestoreRequest();
 
     // The dialog's OK: restores what the dialog holds. Asks twice. Between
     // the two questions it refuses, with nothing changed, another copy at
@@ -79,27 +116,23 @@ public:
     // unpacks, copies the files Windows does not hold open back, then
     // leaves the WININIT.INI entries, the restore marker and the RunOnce
     // value for the next start and asks Windows to restart.
-    void StartRestore();
+    RestoreResult StartRestore();
 
     // From the first question to the restart request or the stop.
     bool running() const { return running_; }
     // Windows was asked to restart: no further restore starts.
     bool restartRequested() const { return restartRequested_; }
-    // What the latest restore could not leave for the next start (the
-    // RunOnce value, the settings file with the restore marker), each with
-    // its cause; empty when the hand-off was whole.
-    const std::vector<std::string>& handOffFaults() const { return handOffFaults_; }
 
 private:
     RestoreJob chosenJob() const;
     RestoreJob wholeArchiveJob() const;
-    void run(RestoreJob job);
-    bool confirmed(const RestoreJob& job);
+    RestoreResult run(RestoreJob job);
+    void runSteps(RestoreJob& job);
     bool archiveFound(const RestoreJob& job);
     bool favoritesArchiveFound(const RestoreJob& job);
-    void stop(const std::string& text);
-    bool configurationArchiveHolds(RestoreJob& job);
-    bool favoritesMayBeUnpacked(const RestoreJob& job);
+    void refuse(services::MessageId id, std::initializer_list<std::string_view> args = {});
+    void stop(services::Message why);
+    void leaveFavorites(services::Message why);
     bool unpack(const RestoreJob& job);
     RestoreRecord plan(const RestoreJob& job, bool favorites);
     std::optional<RecordedFile> planDirect(const std::string& staged, const std::string& target, int item);
@@ -112,16 +145,16 @@ private:
 
     services::ProgramServices& services_;
     catalogue::Catalogue& catalogue_;
-    services::BusyDisplay& display_;
+    services::ProgressDisplay& display_;
+    services::ArchiverRunner& archivers_;
+    services::ProgramEnd& end_;
     RestoreHooks hooks_;
     bool running_ = false;
     bool restartRequested_ = false;
-    // Of the restore that runs: what was not put back, what came back
-    // without its DOS attributes and what the next start lacks, each with
-    // its cause.
-    std::vector<std::string> notPutBack_;
-    std::vector<std::string> withoutAttributes_;
-    std::vector<std::string> handOffFaults_;
+    // Of the restore that runs.
+    RestoreResult result_;
+    // The restore that ran during RestoreRequest, if one did.
+    std::optional<RestoreResult> ran_;
     // The DOS attributes the configuration archive keeps, by the own name of
     // each file in it, in lower case.
     std::map<std::string, unsigned> storedAttributes_;

@@ -14,6 +14,7 @@
 #include "restore/restore_commit.h"
 #include "restore/restore_record.h"
 #include "services/program_lock.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
 
@@ -27,14 +28,7 @@ using platform::passOverDosError;
 
 namespace {
 
-std::string inFolder(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(name);
-}
+using services::inFolder;
 
 // A pending file of a save is whole when it reads back: every entry of an
 // archive, a text file to its last line end.

@@ -14,6 +14,7 @@ enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, 
 enum class MessageIcon { None, Critical, Question, Exclamation, Information };
 enum class DefaultButton { First, Second, Third };
 enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+enum class MessageId; // services/messages.h
 
 // One message box as the program asks for it. Line breaks inside the text
 // are single carriage returns (CR), as the program writes them.
@@ -23,8 +24,16 @@ struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::None;
     DefaultButton defaultButton = DefaultButton::First;
     std::string title = std::string(kProgramTitle);
+    // Which message it is (services/messages.h): what a caller that answers
+    // boxes without showing them goes by.
+    MessageId id {};
 
-    bool operator==(const MessageBoxRequest&) const = default;
+    // Two requests are the same box when they show the same.
+    bool operator==(const MessageBoxRequest& other) const
+    {
+        return text == other.text && buttons == other.buttons && icon == other.icon
+            && defaultButton == other.defaultButton && title == other.title;
+    }
 };
 
 // Every message box of the programs goes through this service: the windows

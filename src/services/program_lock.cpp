@@ -1,6 +1,7 @@
 #include "services/program_lock.h"
 
 #include "platform/dos_error.h"
+#include "services/program_places.h"
 #include "services/program_services.h"
 
 #include <cerrno>
@@ -13,11 +14,29 @@ namespace {
 // machine, a host path outside it.
 std::string lockFileShown(const ProgramServices& services)
 {
-    std::string path = services.programDirectory;
-    const char separator = !path.empty() && path.front() == '/' ? '/' : '\\';
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += separator;
-    return path + std::string(kLockFile);
+    return inFolder(services.programDirectory, kLockFile);
+}
+
+std::string lockCause(const std::string& fileShown, int hostError)
+{
+    const std::string cause = platform::DosError::fromHost(hostError, fileShown).cause();
+    return cause.empty() ? "unknown cause" : cause;
+}
+
+// What would mend a lock file that cannot be locked.
+std::string lockRemedy(int hostError)
+{
+    switch (hostError) {
+    case EROFS:
+        return "The program folder lies on a read-only file system: Vantrel works only from a folder it can "
+               "write to.";
+    case EACCES:
+    case EPERM: return "Make the program folder and " + std::string(kLockFile) + " writable for you.";
+    case ENOLCK:
+        return "The file system of the program folder takes no locks: Vantrel works only from a folder on a "
+               "local disk.";
+    default: return "Mend the program folder, then try again.";
+    }
 }
 
 } // namespace
@@ -28,12 +47,11 @@ ProgramLock::ProgramLock(ProgramServices& services, bool quiet)
 {
     if (lock_.held() || quiet)
         return;
-    if (lock_.outcome() == platform::FolderLock::Outcome::Busy)
-        services.boxes.show({std::string(programBusyText()), MessageButtons::Ok, MessageIcon::Exclamation,
-                             DefaultButton::First, std::string(kProgramTitle)});
+    const MessageId why = refusal();
+    if (why == MessageId::ProgramBusy)
+        services.boxes.show(messageBox(why));
     else
-        services.boxes.show({lockRefusedText(shown_, lock_.hostError()), MessageButtons::Ok, MessageIcon::Critical,
-                             DefaultButton::First, std::string(kProgramTitle)});
+        services.boxes.show(messageBox(why, {shown_, lockCause(shown_, lock_.hostError()), lockRemedy(lock_.hostError())}));
 }
 
 ProgramLock::ProgramLock(ProgramServices& services)
@@ -41,35 +59,18 @@ ProgramLock::ProgramLock(ProgramServices& services)
 {
 }
 
-std::string_view programBusyText()
+MessageId ProgramLock::refusal() const
 {
-    return "Another Vantrel is working on this program folder.\rNothing was changed. Please try again when it has "
-           "finished.";
+    if (lock_.held())
+        return MessageId::None;
+    return lock_.outcome() == platform::FolderLock::Outcome::Busy ? MessageId::ProgramBusy : MessageId::LockRefused;
 }
+
+std::string programBusyText() { return messageText(MessageId::ProgramBusy); }
 
 std::string lockRefusedText(const std::string& fileShown, int hostError)
 {
-    const std::string cause = platform::DosError::fromHost(hostError, fileShown).cause();
-    std::string remedy;
-    switch (hostError) {
-    case EROFS:
-        remedy = "The program folder lies on a read-only file system: Vantrel works only from a folder it can "
-                 "write to.";
-        break;
-    case EACCES:
-    case EPERM:
-        remedy = "Make the program folder and " + std::string(kLockFile) + " writable for you.";
-        break;
-    case ENOLCK:
-        remedy = "The file system of the program folder takes no locks: Vantrel works only from a folder on a "
-                 "local disk.";
-        break;
-    default:
-        remedy = "Mend the program folder, then try again.";
-        break;
-    }
-    return "The program folder cannot be locked !\r" + fileShown + ": " + (cause.empty() ? "unknown cause" : cause)
-        + "\r\r" + remedy + "\rNothing was changed.";
+    return messageText(MessageId::LockRefused, {fileShown, lockCause(fileShown, hostError), lockRemedy(hostError)});
 }
 
 } // namespace vantrel::services

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/folder_lock.h"
+#include "services/messages.h"
 
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ public:
     int hostError() const { return lock_.hostError(); }
     // The lock file as the messages name it.
     const std::string& fileShown() const { return shown_; }
+    // Why the lock is not held: ProgramBusy or LockRefused (None when held).
+    MessageId refusal() const;
 
 private:
     std::string shown_;
@@ -37,7 +40,7 @@ private:
 };
 
 // The text of the box a second copy shows.
-std::string_view programBusyText();
+std::string programBusyText();
 
 // The text of the box shown when the lock file `fileShown` cannot be
 // opened or locked for the host's reason `hostError` (an errno value): the

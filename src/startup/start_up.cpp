@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/dos_error.h"
 #include "restore/start_recovery.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 namespace vantrel::startup {
@@ -17,8 +18,7 @@ bool archiverPresent(services::ProgramServices& services, std::string_view name)
 {
     if (services.search.findFirst(name, platform::SearchFilter::PlainFilesOnly))
         return true;
-    services.boxes.show({"Program components missing ! \rPlease reinstall Vantrel ", MessageButtons::Ok,
-                         MessageIcon::Critical, DefaultButton::First, "Warning ! "});
+    services.boxes.show(services::messageBox(services::MessageId::ComponentsMissing));
     return false;
 }
 

@@ -189,7 +189,7 @@ TEST_P(UnprovenArchive, IsNoSaveAndTheEarlierConfigurationStays)
     writeBytes(fixture.machine().driveC() / "My Documents" / "Todo.txt", incompressibleWithMark());
     wrapZip(GetParam().zipBody);
     const SlotSnapshot before(*this);
-    save.run("After");
+    const backup::SaveResult result = save.run("After");
 
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_THAT(boxes().front().text, ::testing::StartsWith(GetParam().boxStart));
@@ -198,7 +198,7 @@ TEST_P(UnprovenArchive, IsNoSaveAndTheEarlierConfigurationStays)
     EXPECT_EQ(display.statusTexts.back(), "Saving failed");
     EXPECT_TRUE(display.saveExitEnabled);
     EXPECT_FALSE(fs::exists(staging()));
-    EXPECT_FALSE(save.lastSaveCommitted());
+    EXPECT_FALSE(result.committed);
 
     unwrapZip();
     fixture.boxes().clear();
@@ -275,13 +275,13 @@ TEST_P(CommitRefused, PutsBackWhatWasAlreadyInPlace)
     fs::create_directory(blocked);
     writeBytes(blocked / "inside", "keeps the folder full");
     const SlotSnapshot before(*this);
-    save.run("After");
+    const backup::SaveResult result = save.run("After");
 
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_THAT(boxes().front().text, ::testing::StartsWith(GetParam().box)) << boxes().front().text;
     expectUnchanged(*this, before);
     EXPECT_TRUE(fs::is_directory(blocked));
-    EXPECT_FALSE(save.lastSaveCommitted());
+    EXPECT_FALSE(result.committed);
     for (const char* left : {"vantrel.jnl", ".Config1.vtz.vtold", ".Config1f.vtz.vtold", ".vantrel.ini.vtold"}) {
         if (left != std::string_view(GetParam().blocked))
             EXPECT_FALSE(fs::exists(program(left))) << left;

@@ -2,6 +2,7 @@
 // that decide whether the operation goes on.
 #include "cli/line_message_boxes.h"
 #include "kit/expected_texts.h"
+#include "services/messages.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -15,12 +16,20 @@ using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
 
-const MessageBoxRequest kNotFound {"File C:\\x.txt not found !\r\rIgnore ?", MessageButtons::YesNo, MessageIcon::Critical,
-                                   DefaultButton::First, "Message"};
-const MessageBoxRequest kOtherQuestion {"File Vantrel.ini is corruptet !\rRebuild ?", MessageButtons::YesNo,
-                                        MessageIcon::Critical, DefaultButton::First, "Message"};
+using services::MessageId;
 
-bool isNotFound(const MessageBoxRequest& request) { return request.text.starts_with("File C:"); }
+MessageBoxRequest withId(MessageBoxRequest request, MessageId id)
+{
+    request.id = id;
+    return request;
+}
+
+const MessageBoxRequest kNotFound = withId({"File C:\\x.txt not found !\r\rIgnore ?", MessageButtons::YesNo,
+                                            MessageIcon::Critical, DefaultButton::First, "Message"},
+                                           MessageId::IgnoreMissingFile);
+const MessageBoxRequest kOtherQuestion = withId({"File Vantrel.ini is corruptet !\rRebuild ?", MessageButtons::YesNo,
+                                                 MessageIcon::Critical, DefaultButton::First, "Message"},
+                                                MessageId::SettingsDamaged);
 
 struct BoxCase {
     const char* name;
@@ -28,7 +37,6 @@ struct BoxCase {
     bool yes; // --yes given
     MessageAnswer answer;
     bool declined;
-    bool warned;
     std::string lines;
 };
 
@@ -40,43 +48,46 @@ TEST_P(Boxes, BecomeLinesAndAnswers)
 {
     std::ostringstream err;
     LineMessageBoxes boxes(err);
-    boxes.answerYes(isNotFound, GetParam().yes);
+    boxes.answerYes({MessageId::IgnoreMissingFile}, GetParam().yes);
 
     EXPECT_EQ(boxes.show(GetParam().request), GetParam().answer);
     EXPECT_EQ(boxes.declined(), GetParam().declined);
-    EXPECT_EQ(boxes.warned(), GetParam().warned);
     EXPECT_EQ(err.str(), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Boxes,
     ::testing::Values(
-        BoxCase {"AQuestionTheCommandMayAnswerWithYes", kNotFound, true, MessageAnswer::Yes, false, false,
+        BoxCase {"AQuestionTheCommandMayAnswerWithYes", kNotFound, true, MessageAnswer::Yes, false,
                  "Message: File C:\\x.txt not found !\n  Ignore ?\n  answered Yes (--yes)\n"},
-        BoxCase {"TheSameWithoutYes", kNotFound, false, MessageAnswer::No, true, false,
+        BoxCase {"TheSameWithoutYes", kNotFound, false, MessageAnswer::No, true,
                  "Message: File C:\\x.txt not found !\n  Ignore ?\n  answered No (--yes answers Yes)\n"},
-        BoxCase {"AnotherQuestionEvenWithYes", kOtherQuestion, true, MessageAnswer::No, true, false,
+        // The identifier decides, not the words: the same text under no
+        // identifier is a question --yes does not answer.
+        BoxCase {"TheTextWithoutItsIdentifier", withId(kNotFound, MessageId::None), true, MessageAnswer::No, true,
+                 "Message: File C:\\x.txt not found !\n  Ignore ?\n  answered No\n"},
+        BoxCase {"AnotherQuestionEvenWithYes", kOtherQuestion, true, MessageAnswer::No, true,
                  "Message: File Vantrel.ini is corruptet !\n  Rebuild ?\n  answered No\n"},
-        BoxCase {"OkCancelStops", {"Go on ?", MessageButtons::OkCancel}, true, MessageAnswer::Cancel, true, false,
+        BoxCase {"OkCancelStops", {"Go on ?", MessageButtons::OkCancel}, true, MessageAnswer::Cancel, true,
                  "Vantrel: Go on ?\n  answered Cancel\n"},
         BoxCase {"AbortRetryIgnoreStops", {"Disk ?", MessageButtons::AbortRetryIgnore}, true, MessageAnswer::Abort, true,
-                 false, "Vantrel: Disk ?\n  answered Abort\n"},
-        BoxCase {"AnErrorIsAWarning",
+                 "Vantrel: Disk ?\n  answered Abort\n"},
+        BoxCase {"AnErrorIsAnsweredOk",
                  {"Configuration not saved !\rThe archive Config1.vtz could not be written.", MessageButtons::Ok,
                   MessageIcon::Critical, DefaultButton::First, "Message"},
-                 false, MessageAnswer::Ok, false, true,
+                 false, MessageAnswer::Ok, false,
                  "Message: Configuration not saved !\n  The archive Config1.vtz could not be written.\n"},
-        BoxCase {"AnExclamationIsAWarning",
+        BoxCase {"AnExclamationIsAnsweredOk",
                  {"Another Vantrel is working.", MessageButtons::Ok, MessageIcon::Exclamation}, false,
-                 MessageAnswer::Ok, false, true, "Vantrel: Another Vantrel is working.\n"},
-        BoxCase {"NewsIsNoWarning",
+                 MessageAnswer::Ok, false, "Vantrel: Another Vantrel is working.\n"},
+        BoxCase {"NewsIsAnsweredOk",
                  {vantrel::testing::texts::kSavedSuccessfully, MessageButtons::Ok, MessageIcon::Information,
                   DefaultButton::First, "Message"},
-                 false, MessageAnswer::Ok, false, false, "Message: Configuration saved successfull\n"},
+                 false, MessageAnswer::Ok, false, "Message: Configuration saved successfull\n"},
         BoxCase {"ATitleWithBlanksAndEmptyLines",
                  {vantrel::testing::texts::kComponentsMissing, MessageButtons::Ok,
                   MessageIcon::None, DefaultButton::First, "Warning ! "},
-                 false, MessageAnswer::Ok, false, false,
+                 false, MessageAnswer::Ok, false,
                  "Warning !: Program components missing !\n  Please reinstall Vantrel\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 

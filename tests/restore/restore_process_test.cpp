@@ -170,9 +170,12 @@ TEST_F(Restore, PutsTheConfigurationBackAndHandsOverToTheNextStart)
 {
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    process().RestoreRequest();
+    const auto result = process().RestoreRequest();
 
     EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {kFirstQuestion, kSecondQuestion}));
+    EXPECT_EQ(result.outcome, restore::RestoreResult::Outcome::Restored);
+    EXPECT_TRUE(result.complete());
+    EXPECT_TRUE(result.restartRequested);
     // Straight back: the boot files, the bookmarks, the favorites, the user file.
     EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with("@ECHO OFF\r\nSET BLASTER"));
     EXPECT_TRUE(readBytes(c() / "Program Files" / "Netscape" / "Navigator" / "bookmark.htm").starts_with("<!DOCTYPE"));
@@ -213,12 +216,16 @@ TEST_F(Restore, PutsTheConfigurationBackAndHandsOverToTheNextStart)
 TEST_F(Restore, AskingForNoSlotOrAFreeOneIsRefused)
 {
     state().selectedSlotText.clear();
-    process().RestoreRequest();
+    const auto none = process().RestoreRequest();
     state().selectedSlotText = "available";
-    process().RestoreRequest();
+    const auto free = process().RestoreRequest();
     EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {message("Please select Configuration   "),
                                                          message("Configuration not available   ")}));
     EXPECT_EQ(dialogShown, 0);
+    EXPECT_EQ(none.outcome, restore::RestoreResult::Outcome::Refused);
+    EXPECT_EQ(none.refusal.id, services::MessageId::SelectConfiguration);
+    EXPECT_EQ(free.outcome, restore::RestoreResult::Outcome::Refused);
+    EXPECT_EQ(free.refusal.id, services::MessageId::ConfigurationNotAvailable);
 }
 
 TEST_F(Restore, NoToEitherQuestionChangesNothing)
@@ -228,8 +235,10 @@ TEST_F(Restore, NoToEitherQuestionChangesNothing)
         if (declined == 1)
             fixture.boxes().setNextAnswer(MessageAnswer::Yes);
         fixture.boxes().setNextAnswer(MessageAnswer::No);
-        process().StartRestore();
+        const auto result = process().StartRestore();
         EXPECT_EQ(boxes().size(), static_cast<std::size_t>(declined + 1));
+        EXPECT_EQ(result.outcome, restore::RestoreResult::Outcome::Declined);
+        EXPECT_FALSE(result.restartRequested);
     }
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
     EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Wininit.ini"));
@@ -243,8 +252,9 @@ TEST_F(Restore, AMissingArchiveIsReportedAndTheDisplayReset)
     state().selectedSlot = 3;
     state().slots[3].description = "Office";
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    process().StartRestore();
+    const auto result = process().StartRestore();
     EXPECT_EQ(boxes().back(), message("Configuration file \rConfig4 not found"));
+    EXPECT_EQ(result.refusal, (services::Message {services::MessageId::ArchiveNotFound, {"4"}}));
     EXPECT_EQ(display.resets, 1);
     EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Wininit.ini"));
 }
@@ -427,8 +437,9 @@ TEST_F(Restore, WithoutWininitExeTheProgramEndsBeforeAnythingIsUnpacked)
     fs::remove(c() / "WINDOWS" / "Wininit.exe");
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    process().StartRestore();
+    const auto result = process().StartRestore();
     EXPECT_EQ(boxes().back().text, "File 'Wininit.exe' not found\r\rIgnore ?");
+    EXPECT_EQ(result.refusal.id, services::MessageId::WininitMissing);
     EXPECT_THAT(boxes(), ::testing::Not(Contains(kSecondQuestion))) << "found before the restart is agreed";
     EXPECT_EQ(display.terminated, 1);
     EXPECT_TRUE(display.commandLines.empty());
@@ -625,6 +636,7 @@ struct RefusalCase {
     // Prepares the refusal; may return something that must live through the restore.
     std::function<std::shared_ptr<void>(Restore&, const fs::path& outside)> prepare;
     ::testing::Matcher<const std::string&> box;
+    services::MessageId refusal; // what the result gives as the reason
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -667,10 +679,13 @@ TEST_P(Refused, ChangesNothingAndLeavesNothingForTheNextStart)
     const auto held = GetParam().prepare(*this, outside.path());
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    process().RestoreRequest();
+    const restore::RestoreResult result = process().RestoreRequest();
 
     ASSERT_FALSE(boxes().empty());
     EXPECT_THAT(boxes().back().text, GetParam().box);
+    EXPECT_EQ(result.outcome, restore::RestoreResult::Outcome::Refused);
+    EXPECT_EQ(result.refusal.id, GetParam().refusal) << services::messageName(result.refusal.id);
+    EXPECT_FALSE(result.restartRequested);
     EXPECT_THAT(boxes(), ::testing::Not(Contains(kSecondQuestion)));
     EXPECT_EQ(display.commandLines, std::vector<std::string> {}) << "nothing unpacked";
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), kChangedAutoexec);
@@ -706,13 +721,15 @@ const RefusalCase kRefusals[] = {
          writeBytes(self.fixture.programFolder() / "Config1.vtz", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
          return std::shared_ptr<void>();
      },
-     "Configuration not restored !\rThe archive Config1.vtz holds no files."},
+     "Configuration not restored !\rThe archive Config1.vtz holds no files.",
+     services::MessageId::ArchiveEmpty},
     {"AnArchiveWithoutChosenFiles",
      [](Restore& self, const fs::path&) {
          dropEntries(self.fixture.programFolder() / "Config1.vtz", {"Todo.txt", "msdos.sys"});
          return std::shared_ptr<void>();
      },
-     "Configuration not restored !\rThe archive Config1.vtz lacks\rMsdos.sys\rC:\\My Documents\\Todo.txt"},
+     "Configuration not restored !\rThe archive Config1.vtz lacks\rMsdos.sys\rC:\\My Documents\\Todo.txt",
+     services::MessageId::ArchiveLacks},
     {"ACutShortArchive",
      [](Restore& self, const fs::path&) {
          const fs::path archive = self.fixture.programFolder() / "Config1.vtz";
@@ -720,7 +737,8 @@ const RefusalCase kRefusals[] = {
          writeBytes(archive, whole.substr(0, whole.size() / 2));
          return std::shared_ptr<void>();
      },
-     ::testing::Eq("Configuration not restored !\rThe archive Config1.vtz could not be unpacked.")},
+     ::testing::Eq("Configuration not restored !\rThe archive Config1.vtz could not be unpacked."),
+     services::MessageId::ArchiveNotUnpacked},
     {"AChosenFileDamagedInTheArchive",
      [](Restore& self, const fs::path&) {
          const fs::path archive = self.fixture.programFolder() / "Config1.vtz";
@@ -734,7 +752,8 @@ const RefusalCase kRefusals[] = {
          writeBytes(archive, bytes);
          return std::shared_ptr<void>();
      },
-     ::testing::StartsWith("Configuration not restored !\rThe archive Config1.vtz holds win.ini damaged: ")},
+     ::testing::StartsWith("Configuration not restored !\rThe archive Config1.vtz holds win.ini damaged: "),
+     services::MessageId::ArchiveFault},
     {"ABookmarkFileThatSharesAStagedName",
      [](Restore& self, const fs::path&) {
          // As a save that staged it over System.ini's copy left it.
@@ -742,19 +761,22 @@ const RefusalCase kRefusals[] = {
          return std::shared_ptr<void>();
      },
      ::testing::Eq("Configuration not restored !\rThe archive Config1.vtz holds one file for both\r"
-                   "C:\\Program Files\\Netscape\\system.ini\rand System.ini.")},
+                   "C:\\Program Files\\Netscape\\system.ini\rand System.ini."),
+     services::MessageId::ArchiveHoldsOneForBoth},
     {"AStagingFolderThatLeadsOffDriveC",
      [](Restore& self, const fs::path& outside) {
          fs::remove_all(tempFolder(self.c()));
          fs::create_directory_symlink(outside, self.c() / "temp");
          return std::shared_ptr<void>();
      },
-     "Configuration not restored !\rThe folder C:\\temp\\vantrel leads outside drive C:."},
+     "Configuration not restored !\rThe folder C:\\temp\\vantrel leads outside drive C:.",
+     services::MessageId::StagingOffDrive},
     {"AnotherCopyAtWork",
      [](Restore& self, const fs::path&) {
          return std::static_pointer_cast<void>(std::make_shared<OtherCopy>(self.fixture.programFolder() / "vantrel.lck"));
      },
-     std::string(services::programBusyText())},
+     std::string(services::programBusyText()),
+     services::MessageId::ProgramBusy},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Refused, ::testing::ValuesIn(kRefusals),
@@ -791,10 +813,16 @@ TEST_P(NotPutBack, IsNamedAtTheEnd)
     GetParam().prepare(*this);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    process().RestoreRequest();
+    const auto result = process().RestoreRequest();
 
     ASSERT_EQ(boxes().size(), 3u);
     const MessageBoxRequest& box = boxes().back();
+    // The result names the same files as the box.
+    EXPECT_EQ(result.outcome, restore::RestoreResult::Outcome::Restored);
+    EXPECT_FALSE(result.complete());
+    ASSERT_EQ(result.notPutBack.size(), GetParam().named.size());
+    for (std::size_t i = 0; i < GetParam().named.size(); ++i)
+        EXPECT_THAT(result.notPutBack[i], ::testing::StartsWith(GetParam().named[i] + " (" + GetParam().cause));
     EXPECT_EQ(box, (MessageBoxRequest {box.text, MessageButtons::Ok, MessageIcon::Exclamation, DefaultButton::First,
                                        "Message"}));
     // A line for each file: its name, then the cause in brackets.
