@@ -140,21 +140,36 @@ void FolderFlushes::add(int folder)
     if (::fstat(folder, &st) != 0 || !seen_.emplace(st.st_dev, st.st_ino).second)
         return;
     folders_.emplace_back(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    shown_.emplace_back("a folder");
+}
+
+void FolderFlushes::addSource(int folder)
+{
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || !sourceSeen_.emplace(st.st_dev, st.st_ino).second)
+        return;
+    sources_.emplace_back(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 void FolderFlushes::flush()
 {
     std::optional<DosError> failure;
-    for (const auto& folder : folders_) {
-        if (!folder)
-            continue;
-        if (platform::mutations::flush(folder.get()) != 0 && errno != EINVAL && errno != EROFS && !failure)
-            failure = DosError::fromHost(errno, "a folder of the restore");
-    }
+    const auto flushEach = [&](const std::vector<platform::UniqueFd>& folders, const std::set<Identity>& skip) {
+        for (const auto& folder : folders) {
+            struct stat st {};
+            if (!folder || (::fstat(folder.get(), &st) == 0 && skip.contains({st.st_dev, st.st_ino})))
+                continue;
+            if (platform::mutations::flush(folder.get()) != 0 && errno != EINVAL && errno != EROFS && !failure)
+                failure = DosError::fromHost(errno, "a folder of the restore");
+        }
+    };
+    // Where the files went first, then where they came from (a folder that
+    // is both was flushed with the first).
+    flushEach(folders_, {});
+    flushEach(sources_, seen_);
     folders_.clear();
     seen_.clear();
-    shown_.clear();
+    sources_.clear();
+    sourceSeen_.clear();
     if (failure)
         throw *failure;
 }
@@ -188,14 +203,16 @@ void moveOver(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flu
         return;
     }
     if (platform::mutations::renameAt(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(), 0) == 0) {
-        flushes.add(from.folder.get());
         flushes.add(to.folder.get());
+        flushes.addSource(from.folder.get());
         return;
     }
     if (errno != EXDEV)
         throw DosError::fromHost(errno, to.shown);
     copyOver(from, to, flushes);
-    removeEntry(from, flushes);
+    if (platform::mutations::unlinkAt(from.folder.get(), from.name.c_str(), 0) != 0 && errno != ENOENT)
+        throw DosError::fromHost(errno, from.shown);
+    flushes.addSource(from.folder.get());
 }
 
 void removeEntry(const PlacedEntry& entry, FolderFlushes& flushes)

@@ -44,13 +44,19 @@ bool entryExists(const PlacedEntry& entry);
 class FolderFlushes {
 public:
     void add(int folder);
+    // A folder a moved file left: flushed after every folder files went
+    // to, so that a power cut between the flushes never finds a file in
+    // neither place.
+    void addSource(int folder);
     // Flushes each; the first failure raises DosError after the others.
     void flush();
 
 private:
-    std::set<std::pair<dev_t, ino_t>> seen_;
+    using Identity = std::pair<dev_t, ino_t>;
+    std::set<Identity> seen_;
     std::vector<platform::UniqueFd> folders_;
-    std::vector<std::string> shown_;
+    std::set<Identity> sourceSeen_;
+    std::vector<platform::UniqueFd> sources_;
 };
 
 // Keeps what stands at `from` under `to` without taking it away: a second

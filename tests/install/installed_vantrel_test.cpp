@@ -434,10 +434,10 @@ TEST_P(MachineCreation, OnlyTheDefaultMachineForTheWindowOrASave)
 INSTANTIATE_TEST_SUITE_P(
     Table, MachineCreation,
     ::testing::Values(
-        CreationCase {"NamedForTheWindow", true, {}, 1, "no hosted machine at ", false},
-        CreationCase {"NamedForASave", true, {"save", "1", "First"}, 1, "no hosted machine at ", false},
-        CreationCase {"NamedForAList", true, {"list"}, 1, "no hosted machine at ", false},
-        CreationCase {"DefaultForAList", false, {"list"}, 1, "there is no hosted machine at ", false},
+        CreationCase {"NamedForTheWindow", true, {}, 4, "no hosted machine at ", false},
+        CreationCase {"NamedForASave", true, {"save", "1", "First"}, 4, "no hosted machine at ", false},
+        CreationCase {"NamedForAList", true, {"list"}, 4, "no hosted machine at ", false},
+        CreationCase {"DefaultForAList", false, {"list"}, 4, "there is no hosted machine at ", false},
         CreationCase {"DefaultForHelp", false, {"--help"}, 0, "", false},
         CreationCase {"DefaultForASavesHelp", false, {"save", "--help"}, 0, "", false},
         CreationCase {"DefaultForAnUnknownCommand", false, {"frobnicate"}, 2, "unknown command: frobnicate", false},

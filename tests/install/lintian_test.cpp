@@ -36,6 +36,8 @@ const KeptNote kKeptNotes[] = {
      "\"Quit programm\" and \"Please close all programm.\" are the program's texts word for word"},
     {"spelling-error-in-binary", R"(successfull successful \[usr/lib/vantrel/vantrel\])",
      "\"Configuration saved successfull \" is the program's text word for word"},
+    {"spelling-error-in-binary", R"(successfull successful \[usr/lib/vantrel/vantrel-machine\])",
+     "the program's one table of messages holds that text word for word, and vantrel-machine links it"},
 };
 
 // lintian reads every run of letters in a program as text, machine code

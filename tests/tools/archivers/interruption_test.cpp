@@ -106,16 +106,19 @@ TEST_P(KilledRuns, LeaveNothingTheNextRunDoesNotRemove)
             fs::remove(archive);
         const auto limit = std::chrono::milliseconds(static_cast<long>(static_cast<double>(full.count()) * share) + 1);
         const BoundedResult killed = runVia(prefix, line, limit);
+        bool published = false;
         if (!c.unzip && fs::exists(archive)) {
             EXPECT_TRUE(whole(archive)) << "killed after " << limit.count() << " ms";
+            published = true;
         }
+        (void)killed;
 
         const BoundedResult next = runVia(prefix, line, std::chrono::seconds(60));
 
-        // A busy machine may let the run end before its kill; then the
-        // next run finds nothing newer to pack, which zip calls 12.
-        const bool killedRunEnded = killed.ended && killed.exitCode == 0;
-        EXPECT_EQ(next.exitCode, killedRunEnded && !c.unzip ? 12 : 0) << next.err;
+        // A busy machine may let the run name its archive before the kill
+        // (ended, or killed while it tidied up); then the next run finds
+        // nothing newer to pack, which zip calls 12.
+        EXPECT_EQ(next.exitCode, published ? 12 : 0) << next.err;
         EXPECT_EQ(scratchLeft(), Names {}) << "killed after " << limit.count() << " ms";
         if (c.unzip) {
             for (int i = 0; i < 60; ++i)
