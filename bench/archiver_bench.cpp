@@ -51,18 +51,6 @@ ChildRun mustRun(const ChildRequest& request, const char* what)
     return run;
 }
 
-// Dirty pages of earlier steps flushed, untimed, so that each measured
-// flush writes only what its own step wrote.
-void settle() { ::sync(); }
-
-std::string loadAverage()
-{
-    double load[3] {};
-    if (::getloadavg(load, 3) != 3)
-        return "?";
-    return fixed(load[0], 2) + " " + fixed(load[1], 2) + " " + fixed(load[2], 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -108,18 +108,6 @@ double timedRun(const ChildRequest& request, const char* what)
     return run.wallMs;
 }
 
-// Dirty pages of earlier steps written out, untimed, so that each measured
-// flush writes only what its own run wrote.
-void settle() { ::sync(); }
-
-std::string loadAverage()
-{
-    double load[3] {};
-    if (::getloadavg(load, 3) != 3)
-        return "?";
-    return fixed(load[0], 2) + " " + fixed(load[1], 2) + " " + fixed(load[2], 2);
-}
-
 bool isArchive(const std::string& path)
 {
     std::string lower;

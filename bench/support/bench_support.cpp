@@ -508,4 +508,14 @@ ChildRun runChild(const ChildRequest& request)
     return run;
 }
 
+void settle() { ::sync(); }
+
+std::string loadAverage()
+{
+    double load[3] {};
+    if (::getloadavg(load, 3) != 3)
+        return "?";
+    return fixed(load[0], 2) + " " + fixed(load[1], 2) + " " + fixed(load[2], 2);
+}
+
 } // namespace vantrel::bench

@@ -43,6 +43,12 @@ struct Samples {
 // A figure as the tables print it.
 std::string fixed(double value, int decimals = 1);
 
+// Dirty pages of earlier steps written out, untimed, so that each measured
+// flush writes only what its own step wrote.
+void settle();
+// The three load averages, for the table's heading ("?" when unknown).
+std::string loadAverage();
+
 // A table of figures: a title, a header row and rows of texts, the columns
 // as wide as their widest cell.
 class Table {
