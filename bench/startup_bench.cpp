@@ -1,4 +1,4 @@
-// The start-up: from the splash timer to a usable main window, and the peak
+// The start-up: from the splash's end to a usable main window, and the peak
 // memory of the whole vantrel program, on a machine from the template and on
 // one whose user file list holds 21 entries deep in folders of 10,000 files.
 //
@@ -13,7 +13,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/qt_file_dialog_service.h"
 #include "mainwindow/qt_message_box_service.h"
-#include "mainwindow/splash_window.h"
+#include "mainwindow/window_start.h"
 #include "platform/machine_root.h"
 #include "startup/start_up.h"
 #include "support/bench_support.h"
@@ -41,6 +41,8 @@ double processCpuMs()
 
 constexpr double kTargetMs = 15;
 constexpr double kTargetMb = 40;
+// Long enough for the main window to be put together behind the splash.
+constexpr int kSplashMs = 500;
 
 // Calls `done` once the watched window's first paint has been handled and
 // the event loop is back.
@@ -67,9 +69,11 @@ private:
 };
 
 // One start-up on the machine VANTREL_MACHINE names, put together as
-// vantrel's main() does; prints the milliseconds from the splash timer to
-// the main window built, loaded, and painted once, the processor time that
-// took, and how many user files its list shows.
+// vantrel's main() does; prints the milliseconds the main window took to be
+// put together behind the splash, then from the splash's end to the main
+// window built (when it was not yet), loaded and painted once, the
+// processor time from the splash's end on, and how many user files its list
+// shows.
 int oneStart(int argc, char** argv)
 {
     QApplication application(argc, argv);
@@ -94,40 +98,44 @@ int oneStart(int argc, char** argv)
     };
     hooks.closed = [] { QApplication::quit(); };
 
-    Clock::time_point fired, built, loaded, painted;
+    Clock::time_point building, built, fired, loaded, painted;
     double cpuAtFire = 0, cpuAtPaint = 0;
     FirstPaint firstPaint([&] {
         painted = Clock::now();
         cpuAtPaint = processCpuMs();
         QApplication::quit();
     });
-    std::unique_ptr<mainwindow::MainWindow> form1;
-    mainwindow::SplashWindow splash;
-    splash.timer()->setInterval(0);
-    QObject::connect(&splash, &mainwindow::SplashWindow::timeUp, [&] {
+    // The splash shows long enough for the main window to be put together
+    // behind it, as in a real start; what is timed is what follows it.
+    std::unique_ptr<mainwindow::WindowStart> start;
+    mainwindow::WindowStart::Watch watch;
+    watch.building = [&] { building = Clock::now(); };
+    watch.built = [&] { built = Clock::now(); };
+    watch.timeUp = [&] {
         fired = Clock::now();
         cpuAtFire = processCpuMs();
-        splash.close();
-        form1 = std::make_unique<mainwindow::MainWindow>(services, catalogue, help, hooks);
-        built = Clock::now();
-        if (form1->load()) {
-            loaded = Clock::now();
-            form1->installEventFilter(&firstPaint);
-            form1->show();
-        }
-    });
-    splash.show();
+    };
+    watch.loaded = [&] {
+        loaded = Clock::now();
+        start->mainWindow()->installEventFilter(&firstPaint);
+    };
+    start = std::make_unique<mainwindow::WindowStart>(services, catalogue, help, hooks, kSplashMs, watch);
+    start->begin();
     QApplication::exec();
     if (status != 0 || painted == Clock::time_point {})
         return 1;
-    std::cout << milliseconds(built - fired) << ' ' << milliseconds(loaded - built) << ' '
-              << milliseconds(painted - loaded) << ' ' << milliseconds(painted - fired) << ' '
+    // Put together after the time was up (a splash too short for it), the
+    // main window's making counts in the start-up as well.
+    const Clock::time_point loadFrom = std::max(built, fired);
+    std::cout << milliseconds(built - building) << ' ' << milliseconds(std::max(built - fired, Clock::duration {}))
+              << ' ' << milliseconds(loaded - loadFrom) << ' ' << milliseconds(painted - loaded) << ' '
+              << milliseconds(painted - fired) << ' '
               << cpuAtPaint - cpuAtFire << ' ' << catalogue.state().userFiles.size() << '\n';
     return 0;
 }
 
 struct StartTimes {
-    Samples build, load, paint, total, cpu;
+    Samples prebuild, build, load, paint, total, cpu;
 };
 
 // What every start-up child is given: the machine, no display, and a
@@ -147,13 +155,14 @@ void timeStart(const BenchMachine& machine, std::size_t userFiles, const fs::pat
     request.timeout = std::chrono::seconds(60);
     const ChildRun run = runChild(request);
     std::istringstream figures(run.output);
-    double build = 0, load = 0, paint = 0, total = 0, cpu = 0;
+    double prebuild = 0, build = 0, load = 0, paint = 0, total = 0, cpu = 0;
     std::size_t listed = 0;
-    if (run.exitCode != 0 || !(figures >> build >> load >> paint >> total >> cpu >> listed))
+    if (run.exitCode != 0 || !(figures >> prebuild >> build >> load >> paint >> total >> cpu >> listed))
         throw std::runtime_error("a start-up did not reach the main window");
     if (listed != userFiles)
         throw std::runtime_error("the main window lists " + std::to_string(listed) + " user files, not "
                                  + std::to_string(userFiles));
+    times.prebuild.add(prebuild);
     times.build.add(build);
     times.load.add(load);
     times.paint.add(paint);
@@ -237,9 +246,9 @@ int drive(int argc, char** argv)
     cases.push_back({"21 user files in folders of 10,000", std::make_unique<BenchMachine>(folder.path() / "deep"), 21});
     addDeepUserFiles(*cases.back().machine);
 
-    Table table("Start-up: splash timer to a usable main window (" + std::to_string(runs)
+    Table table("Start-up: the splash's end to a usable main window (" + std::to_string(runs)
                     + " starts each, ms, median) and vantrel's peak memory",
-                {"machine", "build Form1", "load", "show, first paint", "total", "fastest", "slowest", "CPU ms",
+                {"machine", "Form1 built behind the splash", "build Form1 after it", "load", "show, first paint", "total", "fastest", "slowest", "CPU ms",
                  "peak RSS MB (median)", "peak RSS MB (most)", "exec to quiet, ms"});
     const fs::path runtime = folder.path() / "runtime";
     fs::create_directory(runtime);
@@ -272,7 +281,7 @@ int drive(int argc, char** argv)
     double mostMb = 0;
     for (const auto& c : cases) {
         const StartTimes& times = c.times;
-        table.addRow({c.name, fixed(times.build.median()), fixed(times.load.median()), fixed(times.paint.median()),
+        table.addRow({c.name, fixed(times.prebuild.median()), fixed(times.build.median()), fixed(times.load.median()), fixed(times.paint.median()),
                       fixed(times.total.median()), fixed(times.total.min()), fixed(times.total.max()),
                       fixed(times.cpu.median()), fixed(c.program.peakMb.median()), fixed(c.program.peakMb.max()),
                       fixed(c.program.quietAfterMs.median(), 0)});

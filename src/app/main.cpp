@@ -1,6 +1,6 @@
 // vantrel: the configuration safe. The splash window shows for four seconds,
-// then the main window loads, checks its components and settings, and opens
-// on the Save tab. With arguments it runs one command without a window (no
+// then the main window (put together while the splash showed) loads, checks
+// its components and settings, and opens on the Save tab. With arguments it runs one command without a window (no
 // display needed) and exits with its code.
 //
 // VANTREL_SPLASH_MS, when it holds a number of 0 or more, is how long the
@@ -15,6 +15,7 @@
 #include "mainwindow/qt_file_dialog_service.h"
 #include "mainwindow/qt_message_box_service.h"
 #include "mainwindow/splash_window.h"
+#include "mainwindow/window_start.h"
 #include "platform/environment_number.h"
 #include "platform/machine_root.h"
 #include "services/hosted_program.h"
@@ -115,15 +116,7 @@ int main(int argc, char** argv)
     hooks.terminate = [] { std::_Exit(0); };
     hooks.closed = [] { QApplication::quit(); };
 
-    std::unique_ptr<mainwindow::MainWindow> form1;
-    mainwindow::SplashWindow splash;
-    splash.timer()->setInterval(splashMilliseconds());
-    QObject::connect(&splash, &mainwindow::SplashWindow::timeUp, [&] {
-        splash.close();
-        form1 = std::make_unique<mainwindow::MainWindow>(services, catalogue, help, hooks);
-        if (form1->load())
-            form1->show();
-    });
-    splash.show();
+    mainwindow::WindowStart start(services, catalogue, help, std::move(hooks), splashMilliseconds());
+    start.begin();
     return QApplication::exec();
 }
