@@ -760,14 +760,43 @@ const char* foreignName(Foreign kind)
     return "";
 }
 
+// Whether putting the slot back would change a file of the drive.
+bool changesTheDrive(const Model& m, const SlotModel& slot)
+{
+    const auto differs = [&m](const std::string& key, const FileState& saved) {
+        const auto now = m.drive.find(key);
+        return now == m.drive.end() || !(now->second == saved);
+    };
+    for (const auto& [number, files] : slot.items) {
+        for (const auto& [key, saved] : files) {
+            if (differs(key, saved))
+                return true;
+        }
+    }
+    for (const auto& [file, saved] : slot.userFiles) {
+        if (differs(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath), saved))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-Restore::Restore(const Model& m)
+Restore::Restore(const Model& m, bool changing)
 {
     std::vector<int> saved;
     for (int i = 0; i < 5; ++i) {
         if (m.slots[static_cast<std::size_t>(i)].kind == SlotModel::Kind::Saved)
             saved.push_back(i);
+    }
+    if (changing && *rc::gen::weightedElement<bool>({{1, false}, {4, true}})) {
+        std::vector<int> differing;
+        for (const int i : saved) {
+            if (changesTheDrive(m, m.slots[static_cast<std::size_t>(i)]))
+                differing.push_back(i);
+        }
+        if (!differing.empty())
+            saved = std::move(differing);
     }
     choice.slot = !saved.empty() && *rc::gen::weightedElement<bool>({{6, true}, {1, false}})
         ? *rc::gen::elementOf(saved)
@@ -1338,9 +1367,11 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 
 } // namespace
 
+// Half of the cuts of the program count from its new settings file, the
+// last file it writes before its record: the commit and what follows it.
 CrashedSave::CrashedSave(const Model& m)
     : Save(*rc::gen::inRange(0, 5), "Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
-    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".Config", 40)
+    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".vantrel.new", 34)
                                                                   : anyCut(1, "zip.exe", 12, 0, "zip.exe", 12))
 {
     checkPreconditions(m);
@@ -1443,11 +1474,23 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
     return fromBefore.empty() && !fromAfter.empty();
 }
 
+// A restore's last steps hand it over and say it is done; a fault in what
+// it flushed before shows only when the power goes after that, so a third
+// of the cut restores lose the power once the restore has ended.
+Cut anyCutOfRestore()
+{
+    if (*rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
+        return Cut {"vantrel", Cut::kAtEnd, true, {}};
+    return anyCut(6, "vantrel", 55, 1, "unzip.exe", 10);
+}
+
 } // namespace
 
+// A cut restore that changes nothing shows nothing of the cut: it takes a
+// slot that differs from the drive when there is one.
 CrashedRestore::CrashedRestore(const Model& m)
-    : Restore(m)
-    , cut(anyCut(6, "vantrel", 55, 1, "unzip.exe", 10))
+    : Restore(m, true)
+    , cut(anyCutOfRestore())
 {
     choice.answers = Answers::Yes;
     choice.goOnWithoutManifest = false;
@@ -1609,6 +1652,11 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
     const auto of = [&m]<class C>(std::size_t weight, C*) {
         return std::pair<std::size_t, rc::Gen<CommandPtr>> {weight, rc::gen::exec([m] { return make<C>(m); })};
     };
+    // The cut restores need a saved configuration and are drawn only once
+    // there is one; until then the saves come more often, so that a short
+    // sequence reaches them.
+    const bool saved = std::any_of(m.slots.begin(), m.slots.end(),
+                                   [](const SlotModel& slot) { return slot.kind == SlotModel::Kind::Saved; });
     return rc::gen::weightedOneOf<CommandPtr>({
         of(3, static_cast<ChangeFiles*>(nullptr)),
         of(2, static_cast<ChangeAllFiles*>(nullptr)),
@@ -1617,16 +1665,16 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(2, static_cast<RemoveUserFile*>(nullptr)),
         of(2, static_cast<ToggleItem*>(nullptr)),
         of(1, static_cast<SaveSettings*>(nullptr)),
-        of(4, static_cast<Save*>(nullptr)),
+        of(saved ? 4 : 8, static_cast<Save*>(nullptr)),
         of(6, static_cast<Restore*>(nullptr)),
         of(1, static_cast<RemoveManifest*>(nullptr)),
         of(1, static_cast<DamageArchive*>(nullptr)),
-        of(2, static_cast<SaveAtWindow*>(nullptr)),
+        of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
         of(2, static_cast<RestoreAtWindow*>(nullptr)),
         of(1, static_cast<DeleteAtWindow*>(nullptr)),
-        of(2, static_cast<CrashedSave*>(nullptr)),
-        of(2, static_cast<CrashedRestore*>(nullptr)),
-        of(1, static_cast<CrashedNextStart*>(nullptr)),
+        of(saved ? 2 : 4, static_cast<CrashedSave*>(nullptr)),
+        of(saved ? 4 : 0, static_cast<CrashedRestore*>(nullptr)),
+        of(saved ? 2 : 0, static_cast<CrashedNextStart*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
         // (the lock they share) joins here as a step of its own.
     });

@@ -202,7 +202,9 @@ struct Restore : Command {
         enum class Foreign { None, WithRename, WithoutRename };
         Foreign foreignWininit = Foreign::None;
     };
-    explicit Restore(const Model& m);
+    // `changing`: a slot whose files differ from the drive's is taken when
+    // there is one, most of the time.
+    explicit Restore(const Model& m, bool changing = false);
     explicit Restore(Choice choice);
     void checkPreconditions(const Model& m) const override;
     void apply(Model& m) const override;
