@@ -53,7 +53,7 @@ Commands:
   save N DESCRIPTION [--yes]    save the current selection as configuration N
   restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]
                                 put configuration N back and restart
-  undo [--yes]                  put back what the last restore replaced
+  undo [--yes] [--no-restart]   put back what the last restore replaced
                                 (the undo point) and restart
   delete N [--yes]              delete configuration N
   options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]
@@ -118,8 +118,8 @@ Exit 0 when every file is the same, 1 when one differs (changed, missing
 or not in the archive), 5 when a file or the configuration could not be
 compared.)";
 
-constexpr std::string_view kUndoUsage = "vantrel undo [--yes]";
-constexpr std::string_view kUndoHelp = R"(vantrel undo [--yes]
+constexpr std::string_view kUndoUsage = "vantrel undo [--yes] [--no-restart]";
+constexpr std::string_view kUndoHelp = R"(vantrel undo [--yes] [--no-restart]
 
 Puts back what the last restore replaced, as that restore was before its
 next start: the undo point, which every restore leaves beside the program
@@ -129,7 +129,9 @@ Windows does not hold open at once, the others at the next start; the
 machine is asked to restart, and kestrun cleans up as after a restore.
 The undo keeps what it replaces as the next undo point, so that it can be
 undone in turn. --yes answers the two questions before the undo; without
-it nothing is changed and the command fails. A machine without an undo
+it nothing is changed and the command fails. --no-restart does not
+restart: the next start of the machine (vantrel-machine boot) finishes
+the undo. A machine without an undo
 point, or with a restore that waits for the next start, is refused with
 nothing changed. Exit 0 only when everything is put back or handed over
 to the next start.)";
@@ -239,7 +241,7 @@ constexpr std::array<CommandForm, 10> kCommands = {{
     {"rebuild", Command::Rebuild, 0, 0, kRebuildUsage, kRebuildHelp},
     {"delete", Command::Delete, 1, Yes, kDeleteUsage, kDeleteHelp},
     {"options", Command::Options, 0, Json | Items | Add | Remove, kOptionsUsage, kOptionsHelp},
-    {"undo", Command::Undo, 0, Yes, kUndoUsage, kUndoHelp},
+    {"undo", Command::Undo, 0, Yes | NoRestart, kUndoUsage, kUndoHelp},
 }};
 
 enum class Takes { Nothing, List, Path };

@@ -191,7 +191,7 @@ int undoLastRestore(CommandContext& ctx, LineMessageBoxes& boxes, const CommandL
     boxes.answerYes({MessageId::ConfirmUndo, MessageId::ConfirmRestart}, line.yes);
     bool restartArranged = false;
     const auto restart = [&](unsigned flags, unsigned reserved) {
-        restartArranged = exitWindows && exitWindows(flags, reserved);
+        restartArranged = line.noRestart || (exitWindows && exitWindows(flags, reserved));
         return restartArranged;
     };
     const restore::UndoResult result = restore::UndoLastRestore(ctx.services, ctx.catalogue, restart);
@@ -211,7 +211,10 @@ int undoLastRestore(CommandContext& ctx, LineMessageBoxes& boxes, const CommandL
                    "(vantrel-machine boot) finishes the undo\n";
         return kExitFault;
     }
-    ctx.out << "the last restore is undone; the machine restarts once vantrel has ended\n";
+    ctx.out << "the last restore is undone; "
+            << (line.noRestart ? "the next start of the machine (vantrel-machine boot) finishes the undo"
+                               : "the machine restarts once vantrel has ended")
+            << '\n';
     return kExitDone;
 }
 
