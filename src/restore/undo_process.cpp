@@ -152,8 +152,8 @@ UndoResult UndoLastRestore(services::ProgramServices& services, catalogue::Catal
     const UndoPlan plan = planUndo(*point);
 
     const std::string undone = point->slotNumber == 0
-        ? "The undo of configuration " + point->description
-        : "Configuration " + std::to_string(point->slotNumber) + " " + point->description;
+        ? "The undo of the restore of " + point->description
+        : "Configuration " + std::to_string(point->slotNumber) + ": " + point->description;
     if (services.boxes.show(messageBox(MessageId::ConfirmUndo, {undone})) != MessageAnswer::Yes) {
         result.outcome = Outcome::Declined;
         return result;
