@@ -301,8 +301,15 @@ protected:
         EXPECT_EQ(restored.code, 0) << restored.err;
         EXPECT_EQ(machine.nextStart(), std::vector<std::string> {});
         EXPECT_EQ(machine.vantrel({"list"}).code, 0);
-        // Today's files differ again from those the configuration holds.
-        changeFiles(machine.driveC(), CliMachine::protectedFiles());
+        // Today's files differ again from those the configuration holds,
+        // and from those the undo point keeps.
+        for (const auto& name : CliMachine::protectedFiles()) {
+            const fs::path file = machine.driveC() / name;
+            const auto mode = fs::status(file).permissions();
+            fs::permissions(file, mode | fs::perms::owner_write);
+            std::ofstream(file, std::ios::binary | std::ios::app) << "; changed once more\r\n";
+            fs::permissions(file, mode);
+        }
     }
 
     CliMachine machine;
