@@ -321,8 +321,12 @@ void renameFolder(int programFolder, const std::string& programDirectory, std::s
 
 void keepAsUndoPoint(int programFolder, const std::string& programDirectory)
 {
-    if (!RecordFolder(programFolder, programDirectory).exists())
+    const RecordFolder record(programFolder, programDirectory);
+    if (!record.exists())
         return;
+    // An index write cut short left its work file beside the index.
+    if (!platform::removeScratch(record.descriptor()).empty())
+        platform::syncFolder(record.descriptor(), record.shown());
     if (RecordFolder(programFolder, programDirectory, kUndoFolder).exists()) {
         // An older point already aside is older still.
         RecordFolder(programFolder, programDirectory, kUndoFolderBefore).remove();
