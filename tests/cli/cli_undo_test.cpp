@@ -64,6 +64,8 @@ struct UndoCase {
     // What the machine looks like before the restore, after the save and
     // after every protected file was changed.
     std::function<void(CliMachine&)> beforeRestore;
+    // Folders below drive C: that the restore made and the undo removes.
+    std::vector<std::string> foldersGone = {};
 };
 
 void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
@@ -82,8 +84,12 @@ TEST_P(UndoAfterARestore, LeavesTheDriveAsBeforeTheRestore)
     restoreAndStart(m, GetParam().restoreOptions);
     ASSERT_NE(driveOf(m), before) << "the restore changed nothing";
 
+    for (const auto& folder : GetParam().foldersGone)
+        ASSERT_TRUE(fs::is_directory(m.driveC() / folder)) << "the restore made " << folder;
     undoAndStart(m);
     EXPECT_EQ(treeDifferences(driveOf(m), before), std::vector<std::string> {});
+    for (const auto& folder : GetParam().foldersGone)
+        EXPECT_FALSE(fs::exists(m.driveC() / folder)) << folder;
     const auto verified = m.vantrel({"verify", "undo"});
     EXPECT_EQ(verified.code, 0) << verified.err;
 }
@@ -106,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::remove(m.driveC() / CliMachine::kUserFilesOnDrive[0]);
                       fs::remove(m.driveC() / CliMachine::kFavorite);
                   }},
+        // The favorites archive makes a folder with its favorites: both go.
+        UndoCase {"AFolderTheFavoritesMade",
+                  {"--only", "favorites", "--user-files", "none"},
+                  [](CliMachine& m) { fs::remove_all(m.driveC() / "WINDOWS/Favorites/Links"); },
+                  {"WINDOWS/Favorites/Links"}},
+        // A file Windows holds open that the restore made goes at the next
+        // start after the undo.
+        UndoCase {"AHeldFileThatDidNotExist",
+                  {"--only", "control.ini,win.ini", "--user-files", "none"},
+                  [](CliMachine& m) { fs::remove(m.driveC() / "WINDOWS/CONTROL.INI"); }},
         // The restore puts the files back without the attributes they have
         // now; the undo brings the attributes back with the files.
         UndoCase {"AttributesOfTheReplacedFiles",
