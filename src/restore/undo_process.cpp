@@ -167,10 +167,7 @@ UndoResult UndoLastRestore(services::ProgramServices& services, catalogue::Catal
     // Every kept file must be there before anything changes.
     for (const auto& [kept, staged] : plan.staging) {
         if (!entryExists(entryIn(pointFolder.descriptor(), kept, pointFolder.shownEntry(kept))))
-            return refuse({MessageId::FileNotWritten,
-                           {pointFolder.shownEntry(kept), services::causeLine(DosError(
-                                                                platform::dos_errors::FileNotFound,
-                                                                pointFolder.shownEntry(kept), ENOENT))}});
+            return refuse({MessageId::CopyFailed, {"File " + pointFolder.shownEntry(kept) + " not found !"}});
     }
     if (services.boxes.show(messageBox(MessageId::ConfirmRestart)) != MessageAnswer::Yes) {
         result.outcome = Outcome::Declined;
