@@ -53,6 +53,8 @@ Commands:
   save N DESCRIPTION [--yes]    save the current selection as configuration N
   restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]
                                 put configuration N back and restart
+  undo [--yes] [--no-restart]   put back what the last restore replaced
+                                (the undo point) and restart
   delete N [--yes]              delete configuration N
   options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]
                                 show or set what a save takes: the items and
@@ -62,7 +64,8 @@ Commands:
   --version                     the version and build of this program and of
                                 the copy installed in the machine
 
-N is 1 to 5. list, show, verify, diff and options without a change change
+N is 1 to 5; show, verify and diff also take "undo" for the undo point.
+list, show, verify, diff and options without a change change
 nothing and create no machine; a save creates the default machine when
 there is none yet. Results go to standard output; the window's messages
 and every other message are written as lines to standard error. With
@@ -81,33 +84,57 @@ constexpr std::string_view kListHelp = R"(vantrel list [--json]
 
 Prints the five configurations as the window's lists show them: number,
 description, the date and time of the save, and whether the archives are
-there. --json prints one JSON document instead.)";
+there, then the undo point: the restore it undoes and when that restore
+was done, or that there is none. --json prints one JSON document instead.)";
 
-constexpr std::string_view kShowUsage = "vantrel show N [--json]";
-constexpr std::string_view kShowHelp = R"(vantrel show N [--json]
+constexpr std::string_view kShowUsage = "vantrel show N|undo [--json]";
+constexpr std::string_view kShowHelp = R"(vantrel show N|undo [--json]
 
 Prints what configuration N (1 to 5) holds by its manifest: the items, the
-favorites folder, the bookmark file and the user files. --json prints one
-JSON document instead.)";
+favorites folder, the bookmark file and the user files. "undo" prints the
+undo point instead: the restore it undoes, when that was done, and each
+file an undo puts back or removes. --json prints one JSON document
+instead.)";
 
-constexpr std::string_view kVerifyUsage = "vantrel verify N [--json]";
-constexpr std::string_view kVerifyHelp = R"(vantrel verify N [--json]
+constexpr std::string_view kVerifyUsage = "vantrel verify N|undo [--json]";
+constexpr std::string_view kVerifyHelp = R"(vantrel verify N|undo [--json]
 
 Tests configuration N (1 to 5): every entry of its archives reads back
 whole, the manifest loads, and every item and user file it lists is in the
-archive. Exit 0 when it is whole, 1 with one line for each fault otherwise.
---json prints one JSON document instead.)";
+archive. "undo" tests the undo point: its index reads whole and every file
+it keeps is there. Exit 0 when it is whole, 1 with one line for each fault
+otherwise. --json prints one JSON document instead.)";
 
-constexpr std::string_view kDiffUsage = "vantrel diff N [--content] [--json]";
-constexpr std::string_view kDiffHelp = R"(vantrel diff N [--content] [--json]
+constexpr std::string_view kDiffUsage = "vantrel diff N|undo [--content] [--json]";
+constexpr std::string_view kDiffHelp = R"(vantrel diff N|undo [--content] [--json]
 
 For every item and user file of configuration N (1 to 5), whether the file
 on the machine now is the same, changed (with sizes and times) or missing.
---content adds a unified diff for the text files (the ini files,
+"undo" compares the undo point instead: each file it keeps with the file
+in its place, and each file the restore made ("absent" while it is not
+there). --content adds a unified diff for the text files (the ini files,
 AUTOEXEC.BAT, CONFIG.SYS). --json prints one JSON document instead.
 Exit 0 when every file is the same, 1 when one differs (changed, missing
 or not in the archive), 5 when a file or the configuration could not be
 compared.)";
+
+constexpr std::string_view kUndoUsage = "vantrel undo [--yes] [--no-restart]";
+constexpr std::string_view kUndoHelp = R"(vantrel undo [--yes] [--no-restart]
+
+Puts back what the last restore replaced, as that restore was before its
+next start: the undo point, which every restore leaves beside the program
+once its next start is done. Each file the restore replaced comes back
+with its content and attributes, and each file it made goes: the files
+Windows does not hold open at once, the others at the next start; the
+machine is asked to restart, and kestrun cleans up as after a restore.
+The undo keeps what it replaces as the next undo point, so that it can be
+undone in turn. --yes answers the two questions before the undo; without
+it nothing is changed and the command fails. --no-restart does not
+restart: the next start of the machine (vantrel-machine boot) finishes
+the undo. A machine without an undo
+point, or with a restore that waits for the next start, is refused with
+nothing changed. Exit 0 only when everything is put back or handed over
+to the next start.)";
 
 constexpr std::string_view kSaveUsage = "vantrel save N DESCRIPTION [--yes]";
 constexpr std::string_view kSaveHelp = R"(vantrel save N DESCRIPTION [--yes]
@@ -204,7 +231,7 @@ struct CommandForm {
     std::string_view help;
 };
 
-constexpr std::array<CommandForm, 9> kCommands = {{
+constexpr std::array<CommandForm, 10> kCommands = {{
     {"list", Command::List, 0, Json, kListUsage, kListHelp},
     {"show", Command::Show, 1, Json, kShowUsage, kShowHelp},
     {"verify", Command::Verify, 1, Json, kVerifyUsage, kVerifyHelp},
@@ -214,6 +241,7 @@ constexpr std::array<CommandForm, 9> kCommands = {{
     {"rebuild", Command::Rebuild, 0, 0, kRebuildUsage, kRebuildHelp},
     {"delete", Command::Delete, 1, Yes, kDeleteUsage, kDeleteHelp},
     {"options", Command::Options, 0, Json | Items | Add | Remove, kOptionsUsage, kOptionsHelp},
+    {"undo", Command::Undo, 0, Yes | NoRestart, kUndoUsage, kUndoHelp},
 }};
 
 enum class Takes { Nothing, List, Path };
@@ -416,7 +444,11 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
         return problem(operands.empty() ? "a configuration number is missing" : "a description is missing");
     if (operands.size() > form->operands)
         return problem("too many arguments");
-    if (form->operands > 0) {
+    const bool takesUndo
+        = line.command == Command::Show || line.command == Command::Verify || line.command == Command::Diff;
+    if (takesUndo && operands.front() == "undo") {
+        line.undoPoint = true;
+    } else if (form->operands > 0) {
         const std::string& number = operands.front();
         if (number.size() != 1 || number.front() < '1' || number.front() > '5')
             return problem("N is a configuration number from 1 to 5, not " + number);
@@ -466,7 +498,9 @@ private:
 int diffExitCode(CommandContext& ctx, const CommandLine& line)
 {
     DiffVerdict verdict = DiffVerdict::Same;
-    if (diffConfiguration(ctx, line.slot, line.json, line.content, &verdict) != kExitDone)
+    const int compared = line.undoPoint ? diffUndoPoint(ctx, line.json, line.content, &verdict)
+                                        : diffConfiguration(ctx, line.slot, line.json, line.content, &verdict);
+    if (compared != kExitDone)
         return kExitNotCompared;
     switch (verdict) {
     case DiffVerdict::Same: return kExitDone;
@@ -562,8 +596,11 @@ int runCommand(const CommandLine& line, services::ProgramServices& services, ser
 
     switch (line.command) {
     case Command::List: return listSlots(ctx, line.json);
-    case Command::Show: return showConfiguration(ctx, line.slot, line.json);
-    case Command::Verify: return verifyConfiguration(ctx, line.slot, line.json);
+    case Command::Show:
+        return line.undoPoint ? showUndoPoint(ctx, line.json) : showConfiguration(ctx, line.slot, line.json);
+    case Command::Verify:
+        return line.undoPoint ? verifyUndoPoint(ctx, line.json) : verifyConfiguration(ctx, line.slot, line.json);
+    case Command::Undo: return undoLastRestore(ctx, boxes, line, hooks.exitWindows);
     case Command::Diff: return diffExitCode(ctx, line);
     case Command::Save: return saveConfiguration(ctx, boxes, line);
     case Command::Restore: return restoreConfiguration(ctx, boxes, line, hooks.exitWindows);

@@ -14,13 +14,14 @@
 
 namespace vantrel::cli {
 
-enum class Command { Help, Version, List, Show, Verify, Diff, Save, Restore, Rebuild, Delete, Options };
+enum class Command { Help, Version, List, Show, Verify, Diff, Save, Restore, Rebuild, Delete, Options, Undo };
 
 // A command line that was understood.
 struct CommandLine {
     Command command = Command::Help;
     std::string helpText; // for Help: what to print after "usage: "
-    int slot = 0;         // 1 to 5
+    int slot = 0;         // 1 to 5; 0 with undoPoint
+    bool undoPoint = false; // show, verify, diff: "undo" instead of N
     std::string description;
     bool json = false;
     bool content = false;

@@ -20,6 +20,10 @@
 
 namespace vantrel::cli {
 
+// inspect_undo.cpp: the undo point's line of `list`, or its part of the
+// JSON document.
+void listUndoPoint(CommandContext& ctx, bool json, nlohmann::ordered_json* document);
+
 namespace {
 
 // Keys in the order they are written: the slot or file first.
@@ -351,6 +355,7 @@ int listSlots(CommandContext& ctx, bool json)
                 << padded(archive ? "present" : "missing", 9)
                 << (favorites ? "present" : favoritesSaved ? "missing" : "not saved") << '\n';
     }
+    listUndoPoint(ctx, json, &document);
     if (json)
         printJson(ctx, document);
     return kExitDone;

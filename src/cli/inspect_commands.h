@@ -33,4 +33,14 @@ enum class DiffVerdict { Same, Differs, NotCompared };
 // found; kExitFault when the configuration cannot be read.
 int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content, DiffVerdict* verdict = nullptr);
 
+// The same for the undo point (restore/restore_record.h): `list` adds a
+// line for it after the slots; `show undo` prints the restore it undoes,
+// when that was done and what an undo does to each file; `verify undo`
+// reads its index and every file it keeps; `diff undo` compares each kept
+// file with the file in its place, and whether each file the undo removes
+// or makes stands now. Without an undo point show and diff fail.
+int showUndoPoint(CommandContext& ctx, bool json);
+int verifyUndoPoint(CommandContext& ctx, bool json);
+int diffUndoPoint(CommandContext& ctx, bool json, bool content, DiffVerdict* verdict = nullptr);
+
 } // namespace vantrel::cli

@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/registry.h"
 #include "restore/restore_process.h"
+#include "restore/undo_process.h"
 #include "services/program_places.h"
 #include "services/program_services.h"
 #include "services/registry_access.h"
@@ -178,6 +179,40 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
     }
     ctx.out << configuration << " is put back; "
             << (line.noRestart ? "the next start of the machine (vantrel-machine boot) finishes the restore"
+                               : "the machine restarts once vantrel has ended")
+            << '\n';
+    return kExitDone;
+}
+
+int undoLastRestore(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line,
+                    const restore::ExitWindowsFunction& exitWindows)
+{
+    // The two questions before an undo changes anything.
+    boxes.answerYes({MessageId::ConfirmUndo, MessageId::ConfirmRestart}, line.yes);
+    bool restartArranged = false;
+    const auto restart = [&](unsigned flags, unsigned reserved) {
+        restartArranged = line.noRestart || (exitWindows && exitWindows(flags, reserved));
+        return restartArranged;
+    };
+    const restore::UndoResult result = restore::UndoLastRestore(ctx.services, ctx.catalogue, restart);
+    if (result.outcome != restore::UndoResult::Outcome::Undone) {
+        ctx.err << "vantrel: the last restore was not undone; nothing was changed\n";
+        return kExitFault;
+    }
+    const auto missing = handOffMissing(ctx.services);
+    for (const auto& what : missing)
+        ctx.err << "vantrel: the next start lacks " << printable(what) << '\n';
+    if (!result.complete() || !missing.empty()) {
+        ctx.err << "vantrel: the last restore is undone only in part (see above)\n";
+        return kExitFault;
+    }
+    if (!restartArranged) {
+        ctx.err << "vantrel: the restart could not be asked for; the next start of the machine "
+                   "(vantrel-machine boot) finishes the undo\n";
+        return kExitFault;
+    }
+    ctx.out << "the last restore is undone; "
+            << (line.noRestart ? "the next start of the machine (vantrel-machine boot) finishes the undo"
                                : "the machine restarts once vantrel has ended")
             << '\n';
     return kExitDone;

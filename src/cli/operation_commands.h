@@ -29,6 +29,12 @@ int saveConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Comman
 int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line,
                          const restore::ExitWindowsFunction& exitWindows);
 
+// `vantrel undo [--yes]`: puts the undo point back by the restore's path
+// (restore/undo_process.h). kExitDone only when everything is put back or
+// handed to the next start, and the restart was asked for.
+int undoLastRestore(CommandContext& ctx, LineMessageBoxes& boxes, const CommandLine& line,
+                    const restore::ExitWindowsFunction& exitWindows);
+
 // Puts the command line's choice into the restore dialog's selection, as
 // clicks in the dialog would: --only checks exactly the items it names (each
 // must be one the configuration holds), --user-files selects exactly the

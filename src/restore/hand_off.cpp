@@ -44,12 +44,15 @@ bool namesRenameSection(std::string_view line)
     return lower.find(kRenameSection) != std::string::npos;
 }
 
-void writeEntries(platform::TextFileWriter& out, std::string_view windowsDirectory, const std::vector<int>& items)
+void writeEntries(platform::TextFileWriter& out, std::string_view windowsDirectory, const std::vector<int>& items,
+                  const std::vector<std::string>& removals)
 {
     for (const int number : catalogue::wininitOrder()) {
         if (std::find(items.begin(), items.end(), number) != items.end())
             out.writeLine(std::string(windowsDirectory) + std::string(catalogue::item(number).wininitEntry));
     }
+    for (const auto& target : removals)
+        out.writeLine("NUL=" + target);
 }
 
 } // namespace
@@ -70,7 +73,7 @@ bool CheckWininit(services::ProgramServices& services, std::string_view windowsD
 }
 
 void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory,
-                  const std::vector<int>& items)
+                  const std::vector<int>& items, const std::vector<std::string>& removals)
 {
     platform::FileSystem& files = services.files;
     const std::string wininit = inFolder(windowsDirectory, kWininitFile);
@@ -78,7 +81,7 @@ void WriteWininit(services::ProgramServices& services, std::string_view windowsD
     if (!files.exists(wininit)) {
         auto out = files.openTextFile(wininit, platform::OpenMode::Output);
         out->writeLine(kRenameSection);
-        writeEntries(*out, windowsDirectory, items);
+        writeEntries(*out, windowsDirectory, items, removals);
         out->close();
         return;
     }
@@ -99,14 +102,14 @@ void WriteWininit(services::ProgramServices& services, std::string_view windowsD
     for (const std::string& line : lines) {
         out->writeLine(line);
         if (namesRenameSection(line)) {
-            writeEntries(*out, windowsDirectory, items);
+            writeEntries(*out, windowsDirectory, items, removals);
             section = true;
         }
     }
     // Without the section Wininit.exe would replace nothing.
     if (!section) {
         out->writeLine(kRenameSection);
-        writeEntries(*out, windowsDirectory, items);
+        writeEntries(*out, windowsDirectory, items, removals);
     }
     out->close();
     if (leftOver)

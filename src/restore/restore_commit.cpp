@@ -98,7 +98,23 @@ std::string wininitPath(std::string_view windowsDirectory) { return inFolder(win
 
 std::string cutShort(int slotNumber)
 {
+    if (slotNumber == 0)
+        return "The last restore was being undone when Vantrel stopped." + CR;
     return "Configuration " + std::to_string(slotNumber) + " was being restored when Vantrel stopped." + CR;
+}
+
+// What an undo removes: a file, or a folder once it is empty.
+void removeTarget(const PlacedEntry& target, FolderFlushes& flushes)
+{
+    const struct stat st = entryStat(target);
+    if (st.st_mode == 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (platform::mutations::unlinkAt(target.folder.get(), target.name.c_str(), AT_REMOVEDIR) == 0)
+            flushes.add(target.folder.get());
+        return; // a folder that holds something stays
+    }
+    removeEntry(target, flushes);
 }
 
 bool stagingUsable(const services::ProgramServices& services)
@@ -155,7 +171,7 @@ bool canFinish(services::ProgramServices& services, const RestoreRecord& record)
     if (record.state == RecordState::Prepared && favorites)
         return false;
     for (const auto& file : record.files) {
-        if (file.way != RecordedFile::Way::Held)
+        if (file.way != RecordedFile::Way::Held || file.staged.empty())
             continue;
         bool staged = false;
         passOverDosError([&] { staged = entryExists(placeEntry(services.machine, stagedPath(file.staged))); });
@@ -193,6 +209,13 @@ void rollBack(services::ProgramServices& services, const RestoreRecord& record, 
             continue;
         }
         const PlacedEntry target = placeEntry(services.machine, file->target);
+        if (file->way == RecordedFile::Way::Remove && file->kept == kFolderStood) {
+            // The folder an undo removed comes back, empty as it was.
+            if (!entryExists(target)
+                && platform::mutations::makeFolderAt(target.folder.get(), target.name.c_str(), 0755) == 0)
+                flushes.add(target.folder.get());
+            continue;
+        }
         if (file->kept.empty()) {
             removeEntry(target, flushes);
             continue;
@@ -214,9 +237,23 @@ void rollForward(services::ProgramServices& services, RestoreRecord record, Reco
 {
     FolderFlushes flushes;
     std::vector<int> held;
+    std::vector<std::string> heldRemovals;
     for (const auto& file : record.files) {
-        if (file.way == RecordedFile::Way::Held)
+        if (file.way == RecordedFile::Way::Held && file.staged.empty())
+            heldRemovals.push_back(file.target);
+        else if (file.way == RecordedFile::Way::Held)
             held.push_back(file.item);
+        if (file.way == RecordedFile::Way::Remove) {
+            removeTarget(placeEntry(services.machine, file.target), flushes);
+            continue;
+        }
+        if (file.way == RecordedFile::Way::NewFolder && record.slotNumber == 0) {
+            // An undo makes its folders itself; unzip made a restore's.
+            const PlacedEntry made = placeEntry(services.machine, file.target);
+            if (!entryExists(made) && platform::mutations::makeFolderAt(made.folder.get(), made.name.c_str(), 0755) == 0)
+                flushes.add(made.folder.get());
+            continue;
+        }
         if (file.way != RecordedFile::Way::Direct)
             continue;
         const PlacedEntry staged = placeEntry(services.machine, stagedPath(file.staged));
@@ -232,8 +269,8 @@ void rollForward(services::ProgramServices& services, RestoreRecord record, Reco
     writeMarker(services);
     putBackWininit(services, record, folder, flushes);
     flushes.flush();
-    if (!held.empty())
-        WriteWininit(services, record.windowsDirectory, held);
+    if (!held.empty() || !heldRemovals.empty())
+        WriteWininit(services, record.windowsDirectory, held, heldRemovals);
     record.state = RecordState::HandedOver;
     folder.write(record);
 }
@@ -315,6 +352,11 @@ void RestoreCommit::place(const RecordedFile& file)
         throw AttributesNotSet {*fault};
 }
 
+void RestoreCommit::remove(const RecordedFile& file)
+{
+    removeTarget(placeEntry(services_.machine, file.target), flushes_);
+}
+
 void RestoreCommit::abandon()
 {
     if (folder_)
@@ -347,8 +389,10 @@ std::vector<std::string> recoverRestore(services::ProgramServices& services)
     std::vector<std::string> told;
     const platform::UniqueFd programFolder = catalogue::openProgramFolder(services);
     RecordFolder folder(programFolder.get(), services.programDirectory);
-    if (!folder.exists())
+    if (!folder.exists()) {
+        settleUndoPoint(programFolder.get(), services.programDirectory);
         return told;
+    }
     std::optional<RestoreRecord> record;
     try {
         record = folder.read();
@@ -363,21 +407,26 @@ std::vector<std::string> recoverRestore(services::ProgramServices& services)
     }
     removeScratchBeside(services, *record);
     if (record->state == RecordState::HandedOver) {
-        // Kept until the next start has carried out the hand-off.
+        // Kept until the next start has carried out the hand-off, then as
+        // the undo point.
         if (!markerPresent(services) && !wininitNamesStaging(services, record->windowsDirectory))
-            folder.remove();
+            keepAsUndoPoint(programFolder.get(), services.programDirectory);
         return told;
     }
     if (canFinish(services, *record)) {
         rollForward(services, *record, folder);
         told.push_back(cutShort(record->slotNumber)
-                       + "The restore has been finished: the files Windows holds open are put in place at the next "
+                       + (record->slotNumber == 0 ? "The undo has been finished" : "The restore has been finished")
+                       + ": the files Windows holds open are put in place at the next "
                          "start of the machine.");
         return told;
     }
     rollBack(services, *record, folder);
     folder.remove();
-    told.push_back(cutShort(record->slotNumber) + "The restore has been undone: every file is as it was before it.");
+    settleUndoPoint(programFolder.get(), services.programDirectory);
+    told.push_back(cutShort(record->slotNumber)
+                   + (record->slotNumber == 0 ? "The undo has been given up: every file is as it was before it."
+                                              : "The restore has been undone: every file is as it was before it."));
     return told;
 }
 

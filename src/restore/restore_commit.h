@@ -39,6 +39,9 @@ public:
     // attributes the plan gives it). Raises DosError, the target then as it
     // was, or AttributesNotSet once it is in place without them.
     void place(const RecordedFile& file);
+    // A Remove file's target goes (a folder only when empty). Raises
+    // DosError.
+    void remove(const RecordedFile& file);
     // Every folder the moves changed reaches the disk.
     void flushPlaced();
     // The hand-off to the next start is written: the restore is done.
@@ -66,8 +69,8 @@ std::string stagedPath(std::string_view ownName);
 // its hand-off was written: finishes it when every staged copy it still
 // needs is there and the favorites were unpacked, and otherwise puts back
 // every kept file (and WININIT.INI, the marker, the RunOnce value) and
-// removes what the restore made. A finished restore's record goes once its
-// next start is done. Needs the program folder's lock, which the caller
+// removes what the restore made. A finished restore's record becomes the
+// undo point once its next start is done. Needs the program folder's lock, which the caller
 // holds. What the user is to be told, if anything.
 std::vector<std::string> recoverRestore(services::ProgramServices& services);
 

@@ -86,6 +86,7 @@ constexpr std::string_view wayName(RecordedFile::Way way)
     case RecordedFile::Way::Favorite: return "favorite";
     case RecordedFile::Way::Held: return "held";
     case RecordedFile::Way::NewFolder: return "new folder";
+    case RecordedFile::Way::Remove: return "remove";
     }
     return "";
 }
@@ -162,7 +163,7 @@ std::optional<RestoreRecord> parseRecord(std::string_view text)
             RecordedFile file;
             bool known = false;
             for (const auto way : {RecordedFile::Way::Direct, RecordedFile::Way::Favorite, RecordedFile::Way::Held,
-                                   RecordedFile::Way::NewFolder}) {
+                                   RecordedFile::Way::NewFolder, RecordedFile::Way::Remove}) {
                 if (parts[0] == wayName(way)) {
                     file.way = way;
                     known = true;
@@ -230,10 +231,11 @@ std::optional<RestoreRecord> parseRecord(std::string_view text)
     return record;
 }
 
-RecordFolder::RecordFolder(int programFolder, std::string programDirectory)
+RecordFolder::RecordFolder(int programFolder, std::string programDirectory, std::string_view name)
     : programFolder_(programFolder)
     , programDirectory_(std::move(programDirectory))
-    , folder_(platform::openEntry(programFolder, kRecordFolder, O_RDONLY | O_DIRECTORY))
+    , name_(name)
+    , folder_(platform::openEntry(programFolder, name, O_RDONLY | O_DIRECTORY))
 {
 }
 
@@ -243,7 +245,7 @@ std::string RecordFolder::shown() const
     std::string path = programDirectory_;
     if (!path.empty() && path.back() != '\\' && path.back() != '/')
         path += separator;
-    return path + std::string(kRecordFolder);
+    return path + name_;
 }
 
 std::string RecordFolder::shownEntry(std::string_view name) const
@@ -256,9 +258,9 @@ void RecordFolder::create()
 {
     if (folder_)
         remove();
-    if (platform::mutations::makeFolderAt(programFolder_, std::string(kRecordFolder).c_str(), 0700) != 0)
+    if (platform::mutations::makeFolderAt(programFolder_, name_.c_str(), 0700) != 0)
         throw DosError::fromHost(errno, shown());
-    folder_.reset(platform::openEntry(programFolder_, kRecordFolder, O_RDONLY | O_DIRECTORY));
+    folder_.reset(platform::openEntry(programFolder_, name_, O_RDONLY | O_DIRECTORY));
     if (!folder_)
         throw DosError::fromHost(errno, shown());
 }
@@ -299,10 +301,52 @@ void RecordFolder::remove()
     platform::syncFolder(folder_.get(), shown());
     removeAllIn(folder_.get());
     folder_.reset();
-    if (platform::mutations::unlinkAt(programFolder_, std::string(kRecordFolder).c_str(), AT_REMOVEDIR) != 0
-        && errno != ENOENT)
+    if (platform::mutations::unlinkAt(programFolder_, name_.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         throw DosError::fromHost(errno, shown());
     platform::syncFolder(programFolder_, programDirectory_);
+}
+
+namespace {
+
+void renameFolder(int programFolder, const std::string& programDirectory, std::string_view from, std::string_view to)
+{
+    if (platform::mutations::renameAt(programFolder, std::string(from).c_str(), programFolder, std::string(to).c_str(),
+                                      0)
+        != 0)
+        throw DosError::fromHost(errno, programDirectory + "\\" + std::string(to));
+    platform::syncFolder(programFolder, programDirectory);
+}
+
+} // namespace
+
+void keepAsUndoPoint(int programFolder, const std::string& programDirectory)
+{
+    const RecordFolder record(programFolder, programDirectory);
+    if (!record.exists())
+        return;
+    // An index write cut short left its work file beside the index.
+    if (!platform::removeScratch(record.descriptor()).empty())
+        platform::syncFolder(record.descriptor(), record.shown());
+    if (RecordFolder(programFolder, programDirectory, kUndoFolder).exists()) {
+        // An older point already aside is older still.
+        RecordFolder(programFolder, programDirectory, kUndoFolderBefore).remove();
+        renameFolder(programFolder, programDirectory, kUndoFolder, kUndoFolderBefore);
+    }
+    renameFolder(programFolder, programDirectory, kRecordFolder, kUndoFolder);
+    RecordFolder(programFolder, programDirectory, kUndoFolderBefore).remove();
+}
+
+void settleUndoPoint(int programFolder, const std::string& programDirectory)
+{
+    RecordFolder before(programFolder, programDirectory, kUndoFolderBefore);
+    if (!before.exists())
+        return;
+    if (RecordFolder(programFolder, programDirectory, kUndoFolder).exists()) {
+        before.remove();
+        return;
+    }
+    if (!RecordFolder(programFolder, programDirectory).exists())
+        renameFolder(programFolder, programDirectory, kUndoFolderBefore, kUndoFolder);
 }
 
 } // namespace vantrel::restore

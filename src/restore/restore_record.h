@@ -17,6 +17,11 @@ namespace vantrel::restore {
 // on the program folder's file system, else a copy with its attributes).
 inline constexpr std::string_view kRecordFolder = "Restore.rec";
 inline constexpr std::string_view kRecordIndex = "Record.ini";
+// A restore's record, once its next start is done, stays as the undo point:
+// what that restore replaced, in the same form. While a newer record takes
+// its place the older one waits under the second name.
+inline constexpr std::string_view kUndoFolder = "Undo.rec";
+inline constexpr std::string_view kUndoFolderBefore = "Undo.was";
 
 enum class RecordState {
     Prepared,   // everything is kept; the machine may have begun to change
@@ -30,10 +35,13 @@ struct RecordedFile {
         Favorite,  // the favorites archive places it
         Held,      // Windows holds it open: WININIT.INI replaces it at the next start
         NewFolder, // a folder the favorites archive makes
+        Remove,    // the target goes (an undo of a file the restore made);
+                   // a folder only when empty
     };
     Way way = Way::Direct;
     std::string target; // the DOS path it goes back to
-    std::string staged; // Direct and Held: its own name in the staging folder
+    std::string staged; // Direct and Held: its own name in the staging folder; a Held
+                        // file without one is deleted at the next start
     std::string kept;   // the kept old file in the record; empty: nothing stood there;
                         // ":folder": a folder stood there, which nothing replaces
     // Direct: the attributes the staged copy gets before it takes its
@@ -45,7 +53,7 @@ struct RecordedFile {
 };
 
 struct RestoreRecord {
-    int slotNumber = 0;
+    int slotNumber = 0; // 0: an undo
     std::string description;
     RecordState state = RecordState::Prepared;
     std::string windowsDirectory;
@@ -64,8 +72,9 @@ std::optional<RestoreRecord> parseRecord(std::string_view text);
 // The record's folder in the program folder `programFolder` (open).
 class RecordFolder {
 public:
-    // Opens the record folder when there is one.
-    RecordFolder(int programFolder, std::string programDirectory);
+    // Opens the record folder when there is one; `name` the undo point's
+    // folder for it.
+    RecordFolder(int programFolder, std::string programDirectory, std::string_view name = kRecordFolder);
 
     bool exists() const { return static_cast<bool>(folder_); }
     int descriptor() const { return folder_.get(); }
@@ -88,7 +97,18 @@ public:
 private:
     int programFolder_;
     std::string programDirectory_;
+    std::string name_;
     platform::UniqueFd folder_;
 };
+
+// The finished restore's record becomes the undo point in place of the one
+// before: the older point is renamed aside, the record renamed in, then
+// the older point goes, each step flushed. A crash in between leaves the
+// old point aside and the record, which settleUndoPoint and the next call
+// take on from.
+void keepAsUndoPoint(int programFolder, const std::string& programDirectory);
+// An older undo point left aside by a crash: removed once a newer one is
+// there, renamed back when none is and no record waits to take its place.
+void settleUndoPoint(int programFolder, const std::string& programDirectory);
 
 } // namespace vantrel::restore

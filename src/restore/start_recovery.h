@@ -18,7 +18,8 @@ namespace vantrel::restore {
 // - a restore marker whose RunOnce value is gone (kestrun cut short) is
 //   finished: the staging folder and the marker go once WININIT.INI has
 //   nothing left for the next start, else the RunOnce value comes back;
-// - a restore's record goes once its next start has finished;
+// - a restore's (or an undo's) record becomes the undo point once its next
+//   start has finished, in place of the earlier one;
 // - what runs cut short left (work files, a staging folder no restore
 //   waits for) goes.
 // While another copy of Vantrel holds the lock it does nothing. Returns the

@@ -111,6 +111,13 @@ constexpr Entry kEntries[] = {
     {MessageId::StagingNotPrepared, "The folder %1 could not be prepared.\r%2"},
     {MessageId::RecordNotKept, "What it would replace could not be kept in %1.\r%2"},
 
+    {MessageId::ConfirmUndo, "Are you sure to undo the \rlast restore ? \r%1", B::YesNo, I::Question, D::First,
+     kConfirmation},
+    {MessageId::NoUndoPoint, "No restore to undo !"},
+    {MessageId::UndoWaits,
+     "A restored configuration waits for the next start of Windows.\rRestart Windows first, then undo."},
+    {MessageId::NotUndone, "Restore not undone !\r%1"},
+
     {MessageId::FavoritesFolderNotOnMachine, "The folder %1 is no folder on this machine."},
     {MessageId::FavoriteOutsideFolder, "The archive %1 holds\r%2\routside %3."},
     {MessageId::FolderOffDrive, "The folder %1 leads outside drive %2."},

@@ -83,6 +83,11 @@ namespace vantrel::services {
     X(ArchiveFault)                                                                                                  \
     X(StagingNotPrepared)                                                                                            \
     X(RecordNotKept)                                                                                                 \
+    /* the undo of the last restore */                                                                               \
+    X(ConfirmUndo)                                                                                                   \
+    X(NoUndoPoint)                                                                                                   \
+    X(UndoWaits)                                                                                                     \
+    X(NotUndone)                                                                                                     \
     /* why the favorites do not come back, after FavoritesNotRestored */                                             \
     X(FavoritesFolderNotOnMachine)                                                                                   \
     X(FavoriteOutsideFolder)                                                                                         \

@@ -42,7 +42,9 @@ const JsonSchema& schema()
 
 // A machine with configuration 1 saved by the window, and what a case
 // does to it before the command runs.
-enum class Before { Nothing, FilesChanged, ArchiveDamaged, LockHeld };
+// Restored: the files changed, configuration 1 restored and the next
+// start done, which leaves the undo point.
+enum class Before { Nothing, FilesChanged, ArchiveDamaged, LockHeld, Restored };
 
 struct Prepared {
     CliMachine machine;
@@ -56,6 +58,16 @@ void prepare(Prepared& p, Before before)
     case Before::Nothing: break;
     case Before::FilesChanged: changeFiles(p.machine.driveC(), CliMachine::protectedFiles()); break;
     case Before::ArchiveDamaged: writeBytes(p.machine.programFolder() / "Config1.vtz", "PK\x03\x04 cut short"); break;
+    case Before::Restored: {
+        changeFiles(p.machine.driveC(), CliMachine::protectedFiles());
+        const auto restored = p.machine.vantrel({"restore", "1", "--yes", "--no-restart"});
+        ASSERT_EQ(restored.code, 0) << restored.err;
+        ASSERT_EQ(p.machine.nextStart(), std::vector<std::string> {});
+        // Vantrel's next start keeps the finished restore's record as the
+        // undo point.
+        ASSERT_EQ(p.machine.vantrel({"list"}).code, 0);
+        break;
+    }
     case Before::LockHeld:
         p.otherCopy.emplace(p.machine.programFolder() / "vantrel.lck");
         ASSERT_TRUE(p.otherCopy->held());
@@ -132,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase {"DiffOfADamagedArchive", Before::ArchiveDamaged, {"diff", "1"}, 5, "",
                     "Config1.vtz cannot be read"},
         StreamCase {"DiffOfAFreeSlot", Before::Nothing, {"diff", "3"}, 5, "", "Configuration 3 is not saved"},
+        StreamCase {"ListWithAnUndoPoint", Before::Restored, {"list"}, 0, "undo  the restore of configuration 1 (Kept)",
+                    ""},
+        StreamCase {"ListWithoutAnUndoPoint", Before::Nothing, {"list"}, 0, "undo  none", ""},
+        StreamCase {"ShowUndo", Before::Restored, {"show", "undo"}, 0, "put back", ""},
+        StreamCase {"ShowUndoWithoutAPoint", Before::Nothing, {"show", "undo"}, 1, "", "there is no undo point", true},
+        StreamCase {"VerifyUndo", Before::Restored, {"verify", "undo"}, 0, "The undo point is whole", ""},
+        StreamCase {"VerifyUndoWithoutAPoint", Before::Nothing, {"verify", "undo"}, 1, "", "there is no undo point"},
+        StreamCase {"DiffUndoAfterTheRestore", Before::Restored, {"diff", "undo"}, 1, "changed ", ""},
+        StreamCase {"UndoWithoutAPoint", Before::Nothing, {"undo", "--yes"}, 1, "", "No restore to undo !", true},
+        StreamCase {"UndoWithoutYes", Before::Restored, {"undo"}, 1, "", "answered No (--yes answers Yes)", true},
         StreamCase {"Save", Before::Nothing, {"save", "2", "Nightly"}, 0, "configuration 2 is saved as Nightly\n",
                     "Message: Configuration saved successfull"},
         StreamCase {"SaveRefused", Before::Nothing, {"save", "2", "two words"}, 1, "",
@@ -166,7 +188,8 @@ TEST(NoSuchMachine, HasItsOwnExitCodeForEveryCommand)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string> {"list"}, {"show", "1"}, {"verify", "1"}, {"diff", "1"}, {"save", "1", "A"},
-          {"restore", "1", "--yes"}, {"delete", "1", "--yes"}, {"options"}, {"rebuild"}}) {
+          {"restore", "1", "--yes"}, {"delete", "1", "--yes"}, {"options"}, {"rebuild"}, {"undo", "--yes"},
+          {"show", "undo"}}) {
         const auto run = onNoMachine(arguments);
         EXPECT_EQ(run.code, cli::kExitNoMachine) << arguments.front() << ": " << run.err;
         EXPECT_TRUE(holds(run.err, "vantrel: no hosted machine at ")) << run.err;
@@ -228,6 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase {"VerifyWithFaults", Before::ArchiveDamaged, {"verify", "1", "--json"}, 1, nullptr, "faults"},
         JsonCase {"Diff", Before::Nothing, {"diff", "1", "--json"}, 0, nullptr, "files"},
         JsonCase {"DiffWithContent", Before::FilesChanged, {"diff", "1", "--content", "--json"}, 1, nullptr, "files"},
+        JsonCase {"ListWithAnUndoPoint", Before::Restored, {"list", "--json"}, 0, nullptr, "undoPoint"},
+        JsonCase {"ShowUndo", Before::Restored, {"show", "undo", "--json"}, 0, nullptr, "undoes"},
+        JsonCase {"VerifyUndo", Before::Restored, {"verify", "undo", "--json"}, 0, nullptr, "whole"},
+        JsonCase {"VerifyUndoWithoutAPoint", Before::Nothing, {"verify", "undo", "--json"}, 1, nullptr, "faults"},
+        JsonCase {"DiffUndo", Before::Restored, {"diff", "undo", "--content", "--json"}, 1, nullptr, "files"},
+        JsonCase {"ShowUndoWithoutAPoint", Before::Nothing, {"show", "undo", "--json"}, 1, "fault", nullptr},
         JsonCase {"Options", Before::Nothing, {"options", "--json"}, 0, nullptr, "userFiles"},
         JsonCase {"OptionsSet", Before::Nothing, {"options", "--items", "win.ini", "--json"}, 0, nullptr, "items"},
         JsonCase {"ShowOfAFreeSlot", Before::Nothing, {"show", "4", "--json"}, 1, "fault", nullptr},

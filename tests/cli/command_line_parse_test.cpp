@@ -117,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                       l.userFiles = std::vector<std::string> {"C:\\My Documents\\a b.txt", "C:\\x.ini"};
                   })},
         GoodCase {{"delete", "--yes", "2"}, with(command(Command::Delete, 2), [](auto& l) { l.yes = true; })},
+        GoodCase {{"undo"}, command(Command::Undo)},
+        GoodCase {{"undo", "--no-restart", "--yes"}, with(command(Command::Undo), [](auto& l) {
+                      l.yes = true;
+                      l.noRestart = true;
+                  })},
+        GoodCase {{"show", "undo"}, with(command(Command::Show), [](auto& l) { l.undoPoint = true; })},
+        GoodCase {{"verify", "undo", "--json"}, with(command(Command::Verify), [](auto& l) {
+                      l.undoPoint = true;
+                      l.json = true;
+                  })},
+        GoodCase {{"diff", "--content", "undo"}, with(command(Command::Diff), [](auto& l) {
+                      l.undoPoint = true;
+                      l.content = true;
+                  })},
         GoodCase {{"options"}, command(Command::Options)},
         GoodCase {{"options", "--items", "none"}, with(command(Command::Options), [](auto& l) { l.items = std::vector<int> {}; })},
         // A path is one value: a comma is part of it.
@@ -154,12 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase {{"backup"}, "unknown command: backup", "vantrel COMMAND"},
         BadCase {{"--json"}, "unknown command: --json", "vantrel COMMAND"},
         BadCase {{"list", "1"}, "too many arguments", "vantrel list"},
-        BadCase {{"show"}, "a configuration number is missing", "vantrel show N"},
-        BadCase {{"show", "0"}, "N is a configuration number from 1 to 5, not 0", "vantrel show N"},
-        BadCase {{"verify", "6"}, "N is a configuration number from 1 to 5, not 6", "vantrel verify N"},
-        BadCase {{"diff", "01"}, "N is a configuration number from 1 to 5, not 01", "vantrel diff N"},
-        BadCase {{"show", "1", "2"}, "too many arguments", "vantrel show N"},
-        BadCase {{"show", "1", "--content"}, "--content does not go with show", "vantrel show N"},
+        BadCase {{"show"}, "a configuration number is missing", "vantrel show N|undo"},
+        BadCase {{"show", "0"}, "N is a configuration number from 1 to 5, not 0", "vantrel show N|undo"},
+        BadCase {{"verify", "6"}, "N is a configuration number from 1 to 5, not 6", "vantrel verify N|undo"},
+        BadCase {{"diff", "01"}, "N is a configuration number from 1 to 5, not 01", "vantrel diff N|undo"},
+        BadCase {{"show", "1", "2"}, "too many arguments", "vantrel show N|undo"},
+        BadCase {{"show", "1", "--content"}, "--content does not go with show", "vantrel show N|undo"},
+        BadCase {{"undo", "1"}, "too many arguments", "vantrel undo"},
+        BadCase {{"undo", "--only", "win.ini"}, "--only does not go with undo", "vantrel undo"},
+        BadCase {{"restore", "undo", "--yes"}, "N is a configuration number from 1 to 5, not undo", "vantrel restore"},
+        BadCase {{"delete", "undo"}, "N is a configuration number from 1 to 5, not undo", "vantrel delete"},
         BadCase {{"list", "--yes"}, "--yes does not go with list", "vantrel list"},
         BadCase {{"save", "1", "X", "--json"}, "--json does not go with save", "vantrel save N"},
         BadCase {{"save", "1", "X", "--only", "win.ini"}, "--only does not go with save", "vantrel save N"},
@@ -217,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Help,
                          ::testing::Values(HelpCase {{"--help"}, std::string(programUsage())},
                                            HelpCase {{"-h", "list"}, std::string(programUsage())},
                                            HelpCase {{"list", "--help"}, "vantrel list [--json]\n\n"},
-                                           HelpCase {{"show", "-h"}, "vantrel show N [--json]\n\n"},
-                                           HelpCase {{"verify", "--help"}, "vantrel verify N [--json]\n\n"},
-                                           HelpCase {{"diff", "9", "--help"}, "vantrel diff N [--content] [--json]\n\n"},
+                                           HelpCase {{"show", "-h"}, "vantrel show N|undo [--json]\n\n"},
+                                           HelpCase {{"verify", "--help"}, "vantrel verify N|undo [--json]\n\n"},
+                                           HelpCase {{"diff", "9", "--help"}, "vantrel diff N|undo [--content] [--json]\n\n"},
                                            // Asked for help, a bad line still gets it.
                                            HelpCase {{"save", "--bogus", "--help"}, "vantrel save N DESCRIPTION [--yes]\n\n"},
                                            HelpCase {{"restore", "--help"}, "vantrel restore N --yes [--only ITEM,...]"}));

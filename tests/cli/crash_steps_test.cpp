@@ -5,7 +5,8 @@
 // earlier configuration or entirely the new one; every file of drive C: is
 // entirely as before the restore or entirely as after it, as the user is
 // told; another program's WININIT.INI entries are carried out; and nothing
-// of the run that was cut short is left.
+// of the run that was cut short is left. A restore over an undo point and
+// an undo keep the undo point whole through every step.
 #include "cli_machine.h"
 
 #include "support/crash_runs.h"
@@ -263,6 +264,137 @@ std::vector<CrashCase> crashCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CrashSteps, ::testing::ValuesIn(crashCases()),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The same for a restore over an earlier restore's undo point and for an
+// undo: the undo point is the earlier one while the drive is as before the
+// cut-short run, the new one once it is as after it, never gone; an undo
+// is finished or given up like a restore.
+enum class OverPoint { Restore, Undo };
+
+struct UndoCrashCase {
+    const char* name;
+    OverPoint operation;
+    bool powerCut;
+    int shard;
+};
+
+void PrintTo(const UndoCrashCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<std::string> kUndoArguments {"undo", "--yes", "--no-restart"};
+
+// Every file of the undo point with its bytes and attributes; empty when
+// there is none.
+std::map<std::string, std::string> undoPointOf(const CrashRuns& runs)
+{
+    const fs::path point = runs.copyProgramFolder() / "Undo.rec";
+    return fs::exists(point) ? driveWithAttributes(point, {}) : std::map<std::string, std::string> {};
+}
+
+class UndoCrashSteps : public ::testing::TestWithParam<UndoCrashCase> {
+protected:
+    UndoCrashSteps()
+    {
+        EXPECT_EQ(machine.vantrel({"save", "1", "Before", "--yes"}).code, 0);
+        changeFiles(machine.driveC(), CliMachine::protectedFiles());
+        const auto restored = machine.vantrel({"restore", "1", "--yes", "--no-restart"});
+        EXPECT_EQ(restored.code, 0) << restored.err;
+        EXPECT_EQ(machine.nextStart(), std::vector<std::string> {});
+        EXPECT_EQ(machine.vantrel({"list"}).code, 0);
+        // Today's files differ again from those the configuration holds,
+        // and from those the undo point keeps.
+        for (const auto& name : CliMachine::protectedFiles()) {
+            const fs::path file = machine.driveC() / name;
+            const auto mode = fs::status(file).permissions();
+            fs::permissions(file, mode | fs::perms::owner_write);
+            std::ofstream(file, std::ios::binary | std::ios::app) << "; changed once more\r\n";
+            fs::permissions(file, mode);
+        }
+    }
+
+    CliMachine machine;
+    CrashRuns runs {machine.root()};
+};
+
+TEST_P(UndoCrashSteps, LeaveTheDriveAndTheUndoPointBeforeOrAfter)
+{
+    const UndoCrashCase& c = GetParam();
+    const auto& arguments = c.operation == OverPoint::Restore ? kRestoreArguments : kUndoArguments;
+    const std::string operation = c.operation == OverPoint::Restore ? "restore" : "undo";
+
+    runs.freshCopy();
+    ASSERT_EQ(runs.vantrel({"list"}).exitCode, 0);
+    ASSERT_EQ(runs.boot().exitCode, 0);
+    const auto before = restoredDrive(runs);
+    const auto pointBefore = undoPointOf(runs);
+    ASSERT_FALSE(pointBefore.empty());
+    runs.freshCopy();
+    const auto whole = runs.vantrel(arguments);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_EQ(runs.boot().exitCode, 0);
+    const auto after = restoredDrive(runs);
+    const auto pointAfter = undoPointOf(runs);
+    ASSERT_THAT(handOffLeft(runs), IsEmpty());
+    ASSERT_NE(before, after);
+    ASSERT_NE(pointBefore, pointAfter);
+
+    const auto steps = runs.steps(arguments);
+    ASSERT_GT(steps.size(), 10u);
+    for (std::size_t index = static_cast<std::size_t>(c.shard); index < steps.size(); index += kShards) {
+        const auto& step = steps[index];
+        SCOPED_TRACE(stepText(step, c.powerCut));
+        const std::string said = runs.crashAt(arguments, step, c.powerCut).err;
+        const auto started = runs.vantrel({"list"});
+        EXPECT_EQ(started.exitCode, 0) << started.err;
+        const auto booted = runs.boot();
+        const auto now = restoredDrive(runs);
+        const auto point = undoPointOf(runs);
+        EXPECT_TRUE(now == before || now == after) << "the drive is neither as before the " << operation
+                                                   << " nor as after it";
+        if (now == before) {
+            EXPECT_EQ(point, pointBefore) << "the drive is as before, and the undo point is not the earlier one";
+        }
+        if (now == after) {
+            EXPECT_EQ(point, pointAfter) << "the drive is as after, and the undo point is not the new one";
+        }
+        if (started.err.find("has been undone") != std::string::npos
+            || started.err.find("has been given up") != std::string::npos) {
+            EXPECT_EQ(now, before) << started.err;
+        }
+        if (started.err.find("has been finished") != std::string::npos) {
+            EXPECT_EQ(now, after) << started.err;
+        }
+        EXPECT_THAT(handOffLeft(runs), IsEmpty());
+        EXPECT_THAT(catalogueFaults(runs.copy()), IsEmpty());
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "the cut-short run said:\n"
+                          << said << "\nthe next start of Vantrel said:\n"
+                          << started.err << "\nthe next start of the machine said:\n"
+                          << booted.out << booted.err;
+            break;
+        }
+    }
+}
+
+std::vector<UndoCrashCase> undoCrashCases()
+{
+    static std::vector<std::string> names;
+    std::vector<UndoCrashCase> cases;
+    for (const auto& [operation, kind] :
+         {std::pair {"RestoreOverAnUndoPoint", OverPoint::Restore}, std::pair {"Undo", OverPoint::Undo}}) {
+        for (const bool powerCut : {false, true}) {
+            for (int shard = 0; shard < static_cast<int>(kShards); ++shard) {
+                names.push_back(std::string(operation) + (powerCut ? "PowerCut" : "Killed") + "_" + std::to_string(shard));
+                cases.push_back({nullptr, kind, powerCut, shard});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[i].c_str();
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UndoCrashSteps, ::testing::ValuesIn(undoCrashCases()),
                          [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

@@ -51,12 +51,15 @@ TEST_F(Inspect, ListShowsEverySlotWithItsArchives)
     EXPECT_EQ(plain.exitCode, cli::kExitDone);
     EXPECT_EQ(plain.err, "");
     const auto lines = plain.outLines();
-    ASSERT_EQ(lines.size(), 6u) << plain.out;
+    ASSERT_EQ(lines.size(), 7u) << plain.out;
     EXPECT_EQ(lines[0], "Slot  Description           Saved             Archive  Favorites");
+    // No restore has had its next start: there is nothing to undo.
+    EXPECT_EQ(lines[6], "undo  none");
     const Outcome json = list(true);
     EXPECT_EQ(json.exitCode, cli::kExitDone);
     const auto document = json.json();
     ASSERT_EQ(document["slots"].size(), 5u);
+    EXPECT_TRUE(document["undoPoint"].is_null()) << json.out;
 
     for (const auto& facts : expected) {
         SCOPED_TRACE("slot " + std::to_string(facts.slot));

@@ -109,6 +109,7 @@ struct Case {
 };
 
 const std::vector<std::string> kSlots {"1", "2", "3", "4", "5"};
+const std::vector<std::string> kSlotsOrUndo {"1", "2", "3", "4", "5", "undo"};
 const std::vector<std::string> kItems {"autoexec.bat", "autoexec.dos", "bookmarks",  "config.dos",   "config.sys",
                                        "control.ini",  "favorites",    "msdos.sys",  "none",         "protocol.ini",
                                        "system.dat",   "system.ini",   "user.dat",   "win.ini"};
@@ -126,12 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
     Vantrel, Completes,
     ::testing::Values(
         Case {"Commands", {"vantrel", ""},
-              {"list", "show", "verify", "diff", "save", "restore", "rebuild", "delete", "options", "--help", "--version"}},
+              {"list", "show", "verify", "diff", "save", "restore", "rebuild", "delete", "options", "undo", "--help",
+               "--version"}},
         Case {"CommandByItsStart", {"vantrel", "res"}, {"restore"}},
         Case {"CalledByItsPath", {"/usr/bin/vantrel", "sh"}, {"show"}},
-        Case {"SlotOfShow", {"vantrel", "show", ""}, kSlots},
+        Case {"SlotOfShow", {"vantrel", "show", ""}, kSlotsOrUndo},
         Case {"SlotOfVerify", {"vantrel", "verify", "3"}, {"3"}},
-        Case {"SlotOfDiff", {"vantrel", "diff", ""}, kSlots},
+        Case {"SlotOfDiff", {"vantrel", "diff", ""}, kSlotsOrUndo},
+        Case {"TheUndoPoint", {"vantrel", "verify", "u"}, {"undo"}},
+        Case {"NoUndoPointForRestore", {"vantrel", "restore", "u"}, {}},
+        Case {"OptionsOfUndo", {"vantrel", "undo", "--"}, {"--help", "--yes", "--no-restart"}},
         Case {"SlotOfSave", {"vantrel", "save", ""}, kSlots},
         Case {"SlotOfRestoreAfterAnOption", {"vantrel", "restore", "--yes", ""}, kSlots},
         Case {"SlotOfRestoreAfterAListOption", {"vantrel", "restore", "--only", "win.ini", ""}, kSlots},

@@ -197,6 +197,39 @@ const Case kCases[] = {
              make<DeleteAtWindow>(0, FocusMove::CtrlTab),
          };
      }},
+    {"AnUndoWithoutAnUndoPointChangesNothing",
+     [] {
+         return std::vector<CommandPtr> {
+             make<Save>(0, "Kept"),
+             make<ChangeAllFiles>(1000),
+             make<Undo>(std::nullopt),
+         };
+     }},
+    {"AnUndoPutsBackWhatTheRestoreReplacedAndIsUndoneInTurn",
+     [] {
+         return std::vector<CommandPtr> {
+             make<Save>(0, "Kept"),
+             make<ChangeAllFiles>(1000),
+             make<DeleteFile>("My Documents/Todo.txt"),
+             RestoreOf(0, kEveryItem, {kTodo, kLetter, kPlan}),
+             make<Undo>(std::nullopt),
+             make<Undo>(std::nullopt),
+             make<ChangeAllFiles>(2000),
+             make<Undo>(std::nullopt),
+         };
+     }},
+    {"AnUndoCutShortIsGivenUpOrFinished",
+     [] {
+         std::vector<CommandPtr> commands {
+             make<Save>(0, "Kept"),
+             make<ChangeAllFiles>(1000),
+             RestoreOf(0, {1, 6, 9, 11}, {kLetter}),
+         };
+         for (const int step : {3, 12, 25, 40})
+             commands.push_back(make<Undo>(Cut {"vantrel", step, step % 2 == 0, {}}));
+         commands.push_back(make<Undo>(Cut {"vantrel", Cut::kAtEnd, true, {}}));
+         return commands;
+     }},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

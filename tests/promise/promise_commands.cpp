@@ -851,6 +851,16 @@ void Restore::apply(Model& m) const
     if (!restarts(m))
         return;
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    // What the restore replaces becomes the undo point.
+    const DriveFiles replaced = m.drive;
+    UndoPoint point;
+    const auto put = [&](const std::string& key, const FileState& state) {
+        if (!point.contains(key)) {
+            const auto was = replaced.find(key);
+            point[key] = was == replaced.end() ? std::nullopt : std::optional<FileState>(was->second);
+        }
+        m.drive[key] = state;
+    };
     // A restore without its manifest puts back all the archive holds.
     for (const auto& [number, files] : slot.items) {
         if (!slot.manifestGone && !choice.items.contains(number))
@@ -858,12 +868,13 @@ void Restore::apply(Model& m) const
         if (number == kFavorites && slot.favoritesDamaged)
             continue;
         for (const auto& [key, state] : files)
-            m.drive[key] = state;
+            put(key, state);
     }
     for (const auto& [file, state] : slot.userFiles) {
         if (slot.manifestGone || choice.userFiles.contains(file))
-            m.drive[keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath)] = state;
+            put(keyOf(kUserFiles[static_cast<std::size_t>(file)].hostPath), state);
     }
+    m.undoPoint = std::move(point);
 }
 
 void Restore::run(const Model& m, SafeUnderTest& sut) const
@@ -1645,6 +1656,94 @@ void CrashedNextStart::show(std::ostream& os) const
     os << "}";
 }
 
+// ----------------------------------------------------------------------- Undo
+
+Undo::Undo(const Model&)
+{
+    if (*rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
+        cut = anyCut(1, "vantrel", 60, 0, "vantrel", 60);
+}
+
+Undo::Undo(std::optional<Cut> k)
+    : cut(std::move(k))
+{
+}
+
+void Undo::apply(Model& m) const
+{
+    if (!m.undoPoint)
+        return;
+    UndoPoint replaced;
+    for (const auto& [key, was] : *m.undoPoint) {
+        const auto now = m.drive.find(key);
+        replaced[key] = now == m.drive.end() ? std::nullopt : std::optional<FileState>(now->second);
+        if (was)
+            m.drive[key] = *was;
+        else
+            m.drive.erase(key);
+    }
+    m.undoPoint = std::move(replaced);
+}
+
+void Undo::run(const Model& m, SafeUnderTest& sut) const
+{
+    const Model next = nextState(m);
+    const std::vector<std::string> arguments {"undo", "--yes", "--no-restart"};
+    const auto ran = sut.vantrel(arguments, cut ? std::optional<std::string>(cut->crashAt()) : std::nullopt);
+    std::vector<std::string> problems;
+    if (!m.undoPoint) {
+        if (ran.exitCode != 1 || ran.output.find("No restore to undo !") == std::string::npos)
+            problems.push_back("an undo without an undo point was not refused: " + ran.output);
+        for (const auto& diff : driveDifferences(sut.drive(), m.drive))
+            problems.push_back("the refused undo changed the drive: " + diff);
+        for (const auto& left : sut.handOffLeft())
+            problems.push_back("the refused undo left: " + left);
+        failOn(problems);
+        return;
+    }
+    if (!cut && ran.exitCode != 0)
+        problems.push_back("the undo failed: " + ran.output);
+
+    // The next start of Vantrel, then of the machine.
+    sut.startProgram();
+    takeUpUserChoices(m, sut);
+    for (const auto& problem : sut.nextStart())
+        problems.push_back("at the next start: " + problem);
+    if (cut) {
+        const bool asBefore = checkBeforeOrAfter(m, next, sut, problems);
+        if (told(sut.recovered(), "The undo has been given up") && !asBefore)
+            problems.push_back("the user is told the undo was given up, and the files are as after it");
+        if (told(sut.recovered(), "The undo has been finished") && asBefore)
+            problems.push_back("the user is told the undo was finished, and the files are as before it");
+        if (ran.exitCode == 0 && asBefore)
+            problems.push_back("the undo said it was done, and the files are as before it");
+        if (!problems.empty())
+            problems.push_back("the cut-short run said: " + ran.output);
+        failOn(problems);
+        if (asBefore) {
+            // The user undoes again, and the machine restarts.
+            const auto again = sut.vantrel(arguments);
+            if (again.exitCode != 0)
+                problems.push_back("the undo again failed: " + again.output);
+            sut.startProgram();
+            takeUpUserChoices(m, sut);
+            for (const auto& problem : sut.nextStart())
+                problems.push_back("at the next start: " + problem);
+        }
+    }
+    for (const auto& left : leftOver(sut))
+        problems.push_back(left);
+    failOn(problems);
+    expectSteady(next, sut);
+}
+
+void Undo::show(std::ostream& os) const
+{
+    os << "Undo";
+    if (cut)
+        os << " {" << *cut << "}";
+}
+
 // ---------------------------------------------------------------------------
 
 rc::Gen<CommandPtr> anyCommand(const Model& m)
@@ -1675,6 +1774,7 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(saved ? 2 : 4, static_cast<CrashedSave*>(nullptr)),
         of(saved ? 4 : 0, static_cast<CrashedRestore*>(nullptr)),
         of(saved ? 2 : 0, static_cast<CrashedNextStart*>(nullptr)),
+        of(m.undoPoint ? 4 : 1, static_cast<Undo*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
         // (the lock they share) joins here as a step of its own.
     });

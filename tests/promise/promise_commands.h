@@ -49,11 +49,16 @@ struct SlotModel {
     bool empty() const { return items.empty() && userFiles.empty(); }
 };
 
+// What an undo puts back: each file the last restore (or undo) changed, as
+// it was before it; nothing for a file that was not there.
+using UndoPoint = std::map<std::string, std::optional<FileState>>;
+
 struct Model {
     DriveFiles drive;
     std::array<int, 13> saveItems {};
     std::set<int> listed; // indices into kUserFiles
     std::array<SlotModel, 5> slots;
+    std::optional<UndoPoint> undoPoint; // none until a restore has had its next start
 };
 
 using Command = rc::state::Command<Model, SafeUnderTest>;
@@ -327,6 +332,22 @@ struct CrashedNextStart : Restore {
     void run(const Model& m, SafeUnderTest& sut) const override;
     void show(std::ostream& os) const override;
     Cut cut;
+};
+
+// `vantrel undo --yes --no-restart`, maybe cut short, then the next start
+// of Vantrel and of the machine: every file the last restore (or undo)
+// changed is as it was before it, bytes and attributes, and every other file
+// as it was; the undo is the next undo point. Cut short, every file is as
+// before the undo or as after it, as the user is told; when it is as
+// before, the user undoes again. Without an undo point it is refused and
+// changes nothing.
+struct Undo : Command {
+    explicit Undo(const Model& m);
+    explicit Undo(std::optional<Cut> cut);
+    void apply(Model& m) const override;
+    void run(const Model& m, SafeUnderTest& sut) const override;
+    void show(std::ostream& os) const override;
+    std::optional<Cut> cut;
 };
 
 // A random next command for the model.

@@ -1,8 +1,9 @@
 // What a start of Vantrel makes of what an operation cut short left, and of a
 // restore whose next start was cut short: the restore record reads back as
 // written, whatever its names hold; a marker without its RunOnce value is
-// finished or handed to the next start again; left-overs go; nothing is
-// touched while another Vantrel works in the program folder.
+// finished or handed to the next start again; left-overs go; a swap of undo
+// points cut short leaves the newest point; nothing is touched while
+// another Vantrel works in the program folder.
 #include "platform/machine_root.h"
 #include "platform/registry.h"
 #include "restore/hand_off.h"
@@ -43,6 +44,10 @@ TEST(RestoreRecordText, ReadsBackWhateverItsNamesHold)
         {RecordedFile::Way::Favorite, "C:\\WINDOWS\\Favorites\\a|b%20\r\nc.url", "", "", std::nullopt, 0},
         {RecordedFile::Way::NewFolder, "C:\\WINDOWS\\Favorites\\New", "", "", std::nullopt, 0},
         {RecordedFile::Way::Held, "C:\\WINDOWS\\system.dat", "system.dat", ":folder", std::nullopt, 6},
+        // An undo's: a file and a folder to remove, a held file removed at the next start.
+        {RecordedFile::Way::Remove, "C:\\My Documents\\new.txt", "", "F0002", std::nullopt, 0},
+        {RecordedFile::Way::Remove, "C:\\WINDOWS\\Favorites\\New", "", ":folder", std::nullopt, 0},
+        {RecordedFile::Way::Held, "C:\\WINDOWS\\control.ini", "", "F0003", std::nullopt, 3},
     };
     const std::string text = restore::recordText(record);
     EXPECT_EQ(restore::parseRecord(text), record);
@@ -74,6 +79,55 @@ protected:
     vantrel::testing::ProgramFixture fixture {vantrel::testing::TestMachine::Content::Template};
     vantrel::testing::ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
 };
+
+// What a start finds of the undo point when a swap of points was cut short
+// between its steps: the older point set aside (Undo.was), the newer in
+// place, a finished restore's record still waiting. The start leaves the
+// newest point there is, and never none.
+struct SwapCase {
+    const char* name;
+    std::vector<const char*> folders; // each holds a point whose one kept file is its own name
+    const char* left;                 // the folder whose point Undo.rec then holds
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
+class UndoPointSwapCutShort : public StartRecovery, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    void putPoint(const char* folder)
+    {
+        RestoreRecord record;
+        record.slotNumber = 2;
+        record.description = folder;
+        record.state = restore::RecordState::HandedOver;
+        record.windowsDirectory = "C:\\WINDOWS";
+        record.files = {{RecordedFile::Way::Direct, "C:\\AUTOEXEC.BAT", "autoexec.bat", "F0001", std::nullopt, 1}};
+        writeBytes(program(folder) / "F0001", folder);
+        writeBytes(program(folder) / "Record.ini", restore::recordText(record));
+    }
+};
+
+TEST_P(UndoPointSwapCutShort, LeavesTheNewestPoint)
+{
+    for (const char* folder : GetParam().folders)
+        putPoint(folder);
+    EXPECT_THAT(recover(), IsEmpty());
+    EXPECT_EQ(readBytes(program("Undo.rec") / "F0001"), GetParam().left);
+    EXPECT_FALSE(fs::exists(program("Undo.was")));
+    EXPECT_FALSE(fs::exists(program("Restore.rec")));
+    // The next start finds it settled.
+    EXPECT_THAT(recover(), IsEmpty());
+    EXPECT_EQ(readBytes(program("Undo.rec") / "F0001"), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UndoPointSwapCutShort,
+    ::testing::Values(SwapCase {"TheOlderAsideTheNewerInPlace", {"Undo.was", "Undo.rec"}, "Undo.rec"},
+                      SwapCase {"TheOlderAsideAlone", {"Undo.was"}, "Undo.was"},
+                      SwapCase {"TheOlderAsideTheRecordWaiting", {"Undo.was", "Restore.rec"}, "Restore.rec"},
+                      SwapCase {"TheOlderInPlaceTheRecordWaiting", {"Undo.rec", "Restore.rec"}, "Restore.rec"},
+                      SwapCase {"AllThree", {"Undo.was", "Undo.rec", "Restore.rec"}, "Restore.rec"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // kestrun was cut short after the start had taken its RunOnce value: the
 // next start of Vantrel does what kestrun did not.

@@ -174,7 +174,7 @@ std::vector<std::string> scratchLeftBelow(const fs::path& folder)
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
         if (name.find(".vtmp-") != std::string::npos || name.ends_with(".vtold") || name.starts_with(".vtcut-")
-            || name == "vantrel.jnl" || name == "Restore.rec" || name.ends_with(".new"))
+            || name == "vantrel.jnl" || name == "Restore.rec" || name == "Undo.was" || name.ends_with(".new"))
             left.push_back(fs::relative(it->path(), folder).generic_string());
     }
     return left;

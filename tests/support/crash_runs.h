@@ -79,7 +79,8 @@ std::map<std::string, std::string> driveWithAttributes(const std::filesystem::pa
 
 // The paths below `folder` whose names only a run cut short leaves: work
 // files of new files (".vtmp-"), kept old files (".vtold"), the fault
-// layer's folders (".vtcut-"), an intent record, a restore record.
+// layer's folders (".vtcut-"), an intent record, a restore record, an
+// older undo point set aside.
 std::vector<std::string> scratchLeftBelow(const std::filesystem::path& folder);
 
 } // namespace vantrel::testing
