@@ -122,7 +122,7 @@ int oneStart(int argc, char** argv)
         return 1;
     std::cout << milliseconds(built - fired) << ' ' << milliseconds(loaded - built) << ' '
               << milliseconds(painted - loaded) << ' ' << milliseconds(painted - fired) << ' '
-              << cpuAtPaint - cpuAtFire << ' ' << catalogue.state().userFiles.size() << '\n';
+              << cpuAtPaint - cpuAtFire << ' ' << catalogue.dataForSetUp().userFiles.size() << '\n';
     return 0;
 }
 
@@ -215,7 +215,7 @@ void addDeepUserFiles(const BenchMachine& machine)
     if (!startup::CheckComponents(context.services(), catalogue, info))
         throw std::runtime_error("the program's components are missing");
     for (const auto& name : names)
-        catalogue.state().userFiles.add(folder + "\\" + name);
+        catalogue.dataForSetUp().userFiles.add(folder + "\\" + name);
     catalogue.WriteSettings();
 }
 

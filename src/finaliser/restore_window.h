@@ -43,8 +43,8 @@ public:
                    std::string_view programDirectory, std::ostream& log);
 
 private:
-    QLabel* picture_;
-    QLabel* label_;
+    QLabel* productIcon_;
+    QLabel* noticeLabel_;
     QTimer* timer_;
     std::function<void()> quit_;
 };
