@@ -23,14 +23,14 @@ namespace vantrel::services {
     X(ComponentsMissing)                                                                                             \
     X(ProgramBusy)                                                                                                   \
     X(LockRefused)                                                                                                   \
-    /* what a start finds of a save or a restore cut short */                                                         \
-    X(SaveFinishedAtStart)                                                                                            \
-    X(SaveUndoneAtStart)                                                                                              \
-    X(SaveLeftAtStart)                                                                                                \
-    X(RestoreFinishedAtStart)                                                                                         \
-    X(RestoreUndoneAtStart)                                                                                           \
-    X(RestoreFinishesAtNextStart)                                                                                     \
-    X(TidyUpFailed)                                                                                                   \
+    /* what a start finds of a save or a restore cut short */                                                        \
+    X(SaveFinishedAtStart)                                                                                           \
+    X(SaveUndoneAtStart)                                                                                             \
+    X(SaveLeftAtStart)                                                                                               \
+    X(RestoreFinishedAtStart)                                                                                        \
+    X(RestoreUndoneAtStart)                                                                                          \
+    X(RestoreFinishesAtNextStart)                                                                                    \
+    X(TidyUpFailed)                                                                                                  \
     /* the settings file and the lists */                                                                            \
     X(SettingsDamaged)                                                                                               \
     X(SettingsRebuilt)                                                                                               \
@@ -99,8 +99,8 @@ namespace vantrel::services {
     X(SaveSettings)                                                                                                  \
     X(SettingsSaved)                                                                                                 \
     X(ConnectToWebPage)                                                                                              \
-    /* a procedure's own failure box, titled after the procedure */                                                   \
-    X(ProcedureError)                                                                                                 \
+    /* a procedure's own failure box, titled after the procedure */                                                  \
+    X(ProcedureError)                                                                                                \
     X(FileNotFound)
 
 enum class MessageId {
