@@ -36,7 +36,7 @@ Restore::Restore(std::function<void()> quit, int noticeMilliseconds, QWidget* pa
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , productIcon_(new QLabel(this))
     , noticeLabel_(new QLabel(this))
-    , timer_(new QTimer(this))
+    , closeTimer_(new QTimer(this))
     , quit_(std::move(quit))
 {
     registerFinaliserImages();
@@ -64,10 +64,10 @@ Restore::Restore(std::function<void()> quit, int noticeMilliseconds, QWidget* pa
     noticeLabel_->setWordWrap(true);
     noticeLabel_->setText(QStringLiteral("Vantrel is finalizing the restore process. Please wait a moment."));
 
-    timer_->setObjectName(QStringLiteral("Timer1"));
-    timer_->setInterval(noticeMilliseconds);
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, [this] {
+    closeTimer_->setObjectName(QStringLiteral("Timer1"));
+    closeTimer_->setInterval(noticeMilliseconds);
+    closeTimer_->setSingleShot(true);
+    connect(closeTimer_, &QTimer::timeout, this, [this] {
         close();
         if (quit_)
             quit_();
@@ -80,7 +80,7 @@ Finalized Restore::load(platform::FileSystem& files, platform::DirectorySearch& 
     centreOnScreen(this, QSize(px(kOuterWidth), px(kOuterHeight)));
     const Finalized result = FinalizeRestore(files, search, machine, programDirectory, [this] { show(); }, log);
     if (result == Finalized::NoticeShown)
-        timer_->start();
+        closeTimer_->start();
     return result;
 }
 

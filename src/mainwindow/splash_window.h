@@ -26,8 +26,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* splashPicture_;
-    QTimer showTimer_;
+    QLabel* splashPicture_; // Image1
+    QTimer showTimer_; // Timer1
 };
 
 } // namespace vantrel::mainwindow

@@ -61,7 +61,7 @@ private:
     bool filling_ = false; // while showSelection shows the selection
 
     std::array<QCheckBox*, catalogue::kItemCount> itemChecks_ {};
-    QListWidget* userFileList_ = nullptr;
+    QListWidget* userFileList_ = nullptr; // List1
     QPushButton* allButton_ = nullptr;
     QPushButton* noneButton_ = nullptr;
     QLabel* allSelectedLabel_ = nullptr;
