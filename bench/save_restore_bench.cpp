@@ -183,7 +183,8 @@ struct Bench {
     }
     std::string favoritesFolder()
     {
-        return fs::relative(context.machine().resolve(catalogue.dataForSetUp().favoritesFolder), machine.driveC()).string();
+        return fs::relative(context.machine().resolve(catalogue.dataForSetUp().favoritesFolder), machine.driveC())
+            .string();
     }
 
     BenchMachine machine;

@@ -227,10 +227,12 @@ void MainWindow::connectControls()
 {
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::tabChanged);
 
-    for (QPushButton* exit : {saveTab_->saveExitButton, restoreTab_->restoreExitButton, infoTab_->infoExitButton, toolsTab_->toolsExitButton})
+    for (QPushButton* exit : {saveTab_->saveExitButton, restoreTab_->restoreExitButton, infoTab_->infoExitButton,
+                              toolsTab_->toolsExitButton})
         connect(exit, &QPushButton::clicked, this, &MainWindow::exitClicked);
-    for (QPushButton* helpButton : {saveTab_->saveHelpButton, restoreTab_->restoreHelpButton, optionsTab_->optionsHelpButton,
-                                    toolsTab_->toolsHelpButton, infoTab_->infoHelpButton})
+    for (QPushButton* helpButton :
+         {saveTab_->saveHelpButton, restoreTab_->restoreHelpButton, optionsTab_->optionsHelpButton,
+          toolsTab_->toolsHelpButton, infoTab_->infoHelpButton})
         connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -717,7 +719,8 @@ bool MainWindow::exitsHeld() const { return restoreBusy_ || restore_.running(); 
 void MainWindow::applyControlLocks()
 {
     const bool locked = operationRunning() || restartRequested();
-    for (QWidget* control : std::initializer_list<QWidget*> {restoreTab_->restoreSlotList, restoreTab_->restoreButton, toolsTab_->deleteSlotList})
+    for (QWidget* control : std::initializer_list<QWidget*> {restoreTab_->restoreSlotList, restoreTab_->restoreButton,
+                                                             toolsTab_->deleteSlotList})
         control->setEnabled(!locked);
     for (QRadioButton* option : saveTab_->configurationOptions)
         option->setEnabled(!locked);

@@ -73,14 +73,16 @@ SaveTab::SaveTab(QWidget* parent)
     // name; the tool tip is its description.
     descriptionsLabel->setToolTip(QStringLiteral("Descriptions"));
     useFixedPitch(descriptionsLabel);
-    bootdiskCheck = makeCheckBox(saveFrame, "Check1", QStringLiteral("Update Bootdisk"), QStringLiteral("Create a Bootdisk"),
-                          {240, 2460, 2415, 255});
+    bootdiskCheck = makeCheckBox(saveFrame, "Check1", QStringLiteral("Update Bootdisk"),
+                                 QStringLiteral("Create a Bootdisk"), {240, 2460, 2415, 255});
     bootdiskCheck->setEnabled(false);
 
     saveProgress = makeProgressBar(this, "ProgressBar1", 200, {360, 3600, 4215, 375});
     saveHelpButton = makeButton(this, "Command3", QStringLiteral("&Help"), kShowHelpfile, buttonAt(360));
-    saveExitButton = makeButton(this, "Command2", QStringLiteral("&Exit"), QStringLiteral("Quit programm"), buttonAt(2400));
-    saveButton = makeButton(this, "Command1", QStringLiteral("&Save"), QStringLiteral("Start save process"), buttonAt(3600));
+    saveExitButton
+        = makeButton(this, "Command2", QStringLiteral("&Exit"), QStringLiteral("Quit programm"), buttonAt(2400));
+    saveButton
+        = makeButton(this, "Command1", QStringLiteral("&Save"), QStringLiteral("Start save process"), buttonAt(3600));
     saveButton->setEnabled(false);
 }
 
@@ -99,7 +101,8 @@ RestoreTab::RestoreTab(QWidget* parent)
 
     restoreProgress = makeProgressBar(this, "ProgressBar2", 100, {360, 3600, 4215, 375});
     restoreHelpButton = makeButton(this, "Command6", QStringLiteral("Help"), kShowHelpfile, buttonAt(360));
-    restoreExitButton = makeButton(this, "Command5", QStringLiteral("Exit"), QStringLiteral("Quit programm"), buttonAt(2400));
+    restoreExitButton
+        = makeButton(this, "Command5", QStringLiteral("Exit"), QStringLiteral("Quit programm"), buttonAt(2400));
     restoreButton = makeButton(this, "Command4", QStringLiteral("&Restore"), QStringLiteral("Start restore process"),
                           buttonAt(3600));
 }
@@ -121,15 +124,17 @@ OptionsTab::OptionsTab(QWidget* parent)
                                {7, 3120, 240}, {8, 3120, 480},  {9, 3120, 720}};
     for (const Cell& cell : kCells) {
         const auto& item = catalogue::item(cell.item);
-        itemChecks[static_cast<std::size_t>(cell.item - 1)] =
-            makeCheckBox(systemFilesFrame, std::string(item.saveCheckBox).c_str(), QString::fromUtf8(item.caption.data(), static_cast<int>(item.caption.size())), {},
-                         {cell.x, cell.y, 1455, 255});
+        itemChecks[static_cast<std::size_t>(cell.item - 1)]
+            = makeCheckBox(systemFilesFrame, std::string(item.saveCheckBox).c_str(),
+                           QString::fromUtf8(item.caption.data(), static_cast<int>(item.caption.size())), {},
+                           {cell.x, cell.y, 1455, 255});
     }
     spareCheck = makeCheckBox(systemFilesFrame, "Check15", {}, {}, {3120, 960, 1215, 255});
     spareCheck->hide();
 
     userFilesFrame = makeFrame(filesFrame, "Frame8", QStringLiteral("User Files:"), {120, 1620, 4440, 2160});
-    userFileList = makeList(userFilesFrame, "List1", QString::fromUtf8("Click on a file name to se the hole text"), {120, 240, 3135, 1095});
+    userFileList = makeList(userFilesFrame, "List1", QString::fromUtf8("Click on a file name to se the hole text"),
+                            {120, 240, 3135, 1095});
     userFileList->setAccessibleName(QStringLiteral("User Files:"));
     userFileList->setAcceptDrops(true);
     userFileList->setDragDropMode(QAbstractItemView::DropOnly);
@@ -138,12 +143,14 @@ OptionsTab::OptionsTab(QWidget* parent)
     removeButton->setEnabled(false);
     for (const int number : {catalogue::kBookmarkItem, catalogue::kFavoritesItem}) {
         const auto& item = catalogue::item(number);
-        itemChecks[static_cast<std::size_t>(number - 1)] =
-            makeCheckBox(userFilesFrame, std::string(item.saveCheckBox).c_str(), QString::fromUtf8(item.caption.data(), static_cast<int>(item.caption.size())), {},
-                         {120, number == catalogue::kBookmarkItem ? 1440 : 1740, 4200, 255});
+        itemChecks[static_cast<std::size_t>(number - 1)]
+            = makeCheckBox(userFilesFrame, std::string(item.saveCheckBox).c_str(),
+                           QString::fromUtf8(item.caption.data(), static_cast<int>(item.caption.size())), {},
+                           {120, number == catalogue::kBookmarkItem ? 1440 : 1740, 4200, 255});
     }
 
-    optionsHelpButton = makeButton(this, "Command15", QStringLiteral("Help"), QStringLiteral("Show Helpfile"), buttonAt(360));
+    optionsHelpButton
+        = makeButton(this, "Command15", QStringLiteral("Help"), QStringLiteral("Show Helpfile"), buttonAt(360));
     saveSettingsButton = makeButton(this, "Command14", QStringLiteral("Save settings"), QStringLiteral("Save settings"),
                            buttonAt(3360, 1215));
 }
@@ -163,7 +170,8 @@ ToolsTab::ToolsTab(QWidget* parent)
     deleteButton = makeButton(deleteFrame, "Command13", QStringLiteral("Delete"), {}, {3840, 600, 735, 375});
     deleteButton->setEnabled(false);
 
-    automaticSaveFrame = makeFrame(this, "Frame9", QStringLiteral("Automatic save configuration:"), {120, 2820, 4680, 1380});
+    automaticSaveFrame
+        = makeFrame(this, "Frame9", QStringLiteral("Automatic save configuration:"), {120, 2820, 4680, 1380});
     automaticSaveBar = new QToolBar(automaticSaveFrame);
     automaticSaveBar->setObjectName(QStringLiteral("Toolbar1"));
     automaticSaveBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -172,7 +180,8 @@ ToolsTab::ToolsTab(QWidget* parent)
     setTwipsGeometry(automaticSaveBar, 240, 420, 4200, 450);
     automaticSaveFrame->setEnabled(false); // the automatic save is not there yet
 
-    toolsHelpButton = makeButton(this, "Command16", QStringLiteral("Help"), QStringLiteral("Show Helpfile"), buttonAt(360));
+    toolsHelpButton
+        = makeButton(this, "Command16", QStringLiteral("Help"), QStringLiteral("Show Helpfile"), buttonAt(360));
     toolsExitButton = makeButton(this, "Command17", QStringLiteral("Exit"), {}, buttonAt(3600));
 }
 
@@ -211,12 +220,13 @@ InfoTab::InfoTab(QWidget* parent)
                        {240, 1440, 4320, 255});
 
     infoHelpButton = makeButton(this, "Command10", QStringLiteral("Help"), kShowHelpfile, buttonAt(360));
-    readmeButton = makeButton(this, "Command9", QStringLiteral("Read&me"), QStringLiteral("Read latest news about Vantrel"),
-                          buttonAt(1440));
+    readmeButton = makeButton(this, "Command9", QStringLiteral("Read&me"),
+                              QStringLiteral("Read latest news about Vantrel"), buttonAt(1440));
     supportButton = makeButton(this, "Command8", QStringLiteral("Su&pport"), QStringLiteral("Connect to our homepage"),
                           buttonAt(2520));
     supportButton->hide();
-    infoExitButton = makeButton(this, "Command7", QStringLiteral("Exit"), QStringLiteral("Quit program"), buttonAt(3600));
+    infoExitButton
+        = makeButton(this, "Command7", QStringLiteral("Exit"), QStringLiteral("Quit program"), buttonAt(3600));
 }
 
 } // namespace vantrel::mainwindow

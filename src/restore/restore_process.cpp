@@ -383,8 +383,10 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     platform::DWORD status = kUnpackFailed;
     const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
     // unzip.exe is given the staging folder in lower case.
-    passOverDosError(
-        [&] { status = archivers_.Shell32Bit("unzip.exe -jqo " + archive + " -d " + std::string(services::kStagingFolderLowerCase) + "\\"); });
+    passOverDosError([&] {
+        status = archivers_.Shell32Bit("unzip.exe -jqo " + archive + " -d "
+                                       + std::string(services::kStagingFolderLowerCase) + "\\");
+    });
     if (!unpacked(status)) {
         // unzip.exe says why on no stream the user sees: the folder it
         // wrote into tells, while a full disk is still full.

@@ -129,7 +129,8 @@ std::vector<services::Message> recoverAtStart(services::ProgramServices& service
     const services::ProgramLock lock(services, true);
     if (!lock.held())
         return told;
-    const auto add = [&](const std::vector<services::Message>& found) { told.insert(told.end(), found.begin(), found.end()); };
+    const auto add
+        = [&](const std::vector<services::Message>& found) { told.insert(told.end(), found.begin(), found.end()); };
     const auto step = [&](const auto& action) {
         try {
             action();

@@ -55,7 +55,8 @@ inline constexpr std::string_view kStagingFolderAsMade = "C:\\Temp\\Vantrel";
 inline constexpr std::string_view kStagingFolderAsLooked = "c:\\temp\\Vantrel";
 static_assert(places_detail::sameNameAnyCase(kStagingFolderAsMade, kStagingFolder));
 static_assert(places_detail::sameNameAnyCase(kStagingFolderAsLooked, kStagingFolder));
-static_assert(places_detail::sameNameAnyCase(kStagingParentAsMade, kStagingFolder.substr(0, kStagingParentAsMade.size())));
+static_assert(places_detail::sameNameAnyCase(kStagingParentAsMade,
+                                             kStagingFolder.substr(0, kStagingParentAsMade.size())));
 
 // The marker a restore leaves in the program folder for kestrun, at the
 // next start.

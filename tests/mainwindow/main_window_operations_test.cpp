@@ -45,8 +45,8 @@ protected:
 
     std::vector<QPushButton*> exitButtons()
     {
-        return {window->saveTab()->saveExitButton, window->restoreTab()->restoreExitButton, window->toolsTab()->toolsExitButton,
-                window->infoTab()->infoExitButton};
+        return {window->saveTab()->saveExitButton, window->restoreTab()->restoreExitButton,
+                window->toolsTab()->toolsExitButton, window->infoTab()->infoExitButton};
     }
 
     // Everything a person can do to end the program: each tab's Exit, Esc,

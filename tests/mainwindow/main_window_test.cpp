@@ -262,8 +262,8 @@ TEST_F(MainWindowTest, EveryExitButtonEndsTheProgramWithoutWriting)
     ASSERT_TRUE(open());
     const auto stamp = fs::last_write_time(settings());
     int expected = 0;
-    for (QPushButton* exit : {window->saveTab()->saveExitButton, window->restoreTab()->restoreExitButton, window->infoTab()->infoExitButton,
-                              window->toolsTab()->toolsExitButton}) {
+    for (QPushButton* exit : {window->saveTab()->saveExitButton, window->restoreTab()->restoreExitButton,
+                              window->infoTab()->infoExitButton, window->toolsTab()->toolsExitButton}) {
         exit->click();
         EXPECT_EQ(terminated, ++expected) << exit->objectName().toStdString();
     }
@@ -370,7 +370,10 @@ protected:
     }
     QLineEdit* text1() { return window->saveTab()->descriptionEdit; }
     QPushButton* save() { return window->saveTab()->saveButton; }
-    void choose(int k) { QTest::mouseClick(window->saveTab()->configurationOptions[static_cast<std::size_t>(k - 1)], Qt::LeftButton); }
+    void choose(int k)
+    {
+        QTest::mouseClick(window->saveTab()->configurationOptions[static_cast<std::size_t>(k - 1)], Qt::LeftButton);
+    }
 };
 
 TEST_F(SaveTabInputs, AUsedSlotShowsItsDescription)
@@ -650,10 +653,11 @@ TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
     std::vector<Seen> seen;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        seen.push_back({window->saveTab()->saveButton->isEnabled(), window->restoreTab()->restoreButton->isEnabled(),
-                        window->toolsTab()->deleteButton->isEnabled(), window->saveTab()->configurationOptions[2]->isEnabled(),
-                        window->saveTab()->saveExitButton->isEnabled(), window->restoreTab()->restoreExitButton->isEnabled(),
-                        window->saveTab()->saveHelpButton->isEnabled(), window->statusText()});
+        seen.push_back(
+            {window->saveTab()->saveButton->isEnabled(), window->restoreTab()->restoreButton->isEnabled(),
+             window->toolsTab()->deleteButton->isEnabled(), window->saveTab()->configurationOptions[2]->isEnabled(),
+             window->saveTab()->saveExitButton->isEnabled(), window->restoreTab()->restoreExitButton->isEnabled(),
+             window->saveTab()->saveHelpButton->isEnabled(), window->statusText()});
     });
     during.start(0); // the archivers may end within a few milliseconds
     QTest::keyClick(window->saveTab()->descriptionEdit, Qt::Key_Return); // the default button

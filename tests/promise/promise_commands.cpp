@@ -1050,7 +1050,8 @@ RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot,
         // Another configuration chosen on the Save tab, the focus through
         // the Tools tab's list: neither is the Restore tab's choice.
         failOnProblem(testing::goToTab(window, testing::kSaveTab, move));
-        QTest::mouseClick(window.saveTab()->configurationOptions[static_cast<std::size_t>((choice.slot + 1) % 5)], Qt::LeftButton);
+        QTest::mouseClick(window.saveTab()->configurationOptions[static_cast<std::size_t>((choice.slot + 1) % 5)],
+                          Qt::LeftButton);
         failOnProblem(testing::focusSlotList(window, testing::kToolsTab, move));
         failOnProblem(testing::goToTab(window, testing::kRestoreTab, move));
 
