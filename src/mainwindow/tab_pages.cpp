@@ -62,8 +62,9 @@ SaveTab::SaveTab(QWidget* parent)
     descriptionCaption->setBuddy(descriptionEdit);
     for (int k = 0; k < 5; ++k) {
         const QString caption = QStringLiteral("Configuration %1:").arg(k + 1);
-        configurationOptions[static_cast<std::size_t>(k)] = makeOptionButton(
-            saveFrame, ("Option" + std::to_string(k + 1)).c_str(), caption, caption, {240, 960 + 240 * k, 1455, 255});
+        configurationOptions[static_cast<std::size_t>(k)]
+            = makeOptionButton(saveFrame, ("Option" + std::to_string(k + 1)).c_str(), caption, caption,
+                               {240, 960 + 240 * k, 1455, 255});
     }
     configurationOptions[0]->setChecked(true);
     descriptionsLabel = makeLabel(saveFrame, "Label2", {}, {1800, 960, 1815, 1215});
@@ -104,7 +105,7 @@ RestoreTab::RestoreTab(QWidget* parent)
     restoreExitButton
         = makeButton(this, "Command5", QStringLiteral("Exit"), QStringLiteral("Quit programm"), buttonAt(2400));
     restoreButton = makeButton(this, "Command4", QStringLiteral("&Restore"), QStringLiteral("Start restore process"),
-                          buttonAt(3600));
+                               buttonAt(3600));
 }
 
 OptionsTab::OptionsTab(QWidget* parent)
@@ -152,7 +153,7 @@ OptionsTab::OptionsTab(QWidget* parent)
     optionsHelpButton
         = makeButton(this, "Command15", QStringLiteral("Help"), QStringLiteral("Show Helpfile"), buttonAt(360));
     saveSettingsButton = makeButton(this, "Command14", QStringLiteral("Save settings"), QStringLiteral("Save settings"),
-                           buttonAt(3360, 1215));
+                                    buttonAt(3360, 1215));
 }
 
 ToolsTab::ToolsTab(QWidget* parent)
@@ -223,7 +224,7 @@ InfoTab::InfoTab(QWidget* parent)
     readmeButton = makeButton(this, "Command9", QStringLiteral("Read&me"),
                               QStringLiteral("Read latest news about Vantrel"), buttonAt(1440));
     supportButton = makeButton(this, "Command8", QStringLiteral("Su&pport"), QStringLiteral("Connect to our homepage"),
-                          buttonAt(2520));
+                               buttonAt(2520));
     supportButton->hide();
     infoExitButton
         = makeButton(this, "Command7", QStringLiteral("Exit"), QStringLiteral("Quit program"), buttonAt(3600));
