@@ -5,6 +5,7 @@
 // the program and of its peer take turns, so both see the same noise.
 #include "platform/machine_root.h"
 #include "platform/process.h"
+#include "services/program_places.h"
 #include "support/bench_support.h"
 
 #include <iostream>
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
             fs::remove(programs / "Config1.vtz");
             settle();
             const ChildRun run = mustRun(
-                ChildRequest({(programs / "zip.exe").string(), "-gqouS", "Config1.vtz", "c:\\temp\\vantrel\\*.*"},
+                ChildRequest({(programs / "zip.exe").string(), "-gqouS", "Config1.vtz",
+                              std::string(services::kStagingFolderLowerCase) + "\\*.*"},
                              programs),
                 "zip.exe");
             pack.add(run.wallMs);

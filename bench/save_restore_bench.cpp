@@ -10,6 +10,7 @@
 #include "platform/machine_root.h"
 #include "platform/process.h"
 #include "restore/restore_process.h"
+#include "services/program_places.h"
 #include "startup/start_up.h"
 #include "support/bench_support.h"
 
@@ -152,7 +153,7 @@ struct Bench {
         startup::SystemInfo info;
         if (!startup::CheckComponents(context.services(), catalogue, info))
             throw std::runtime_error("the program's components are missing");
-        auto& state = catalogue.state();
+        auto& state = catalogue.dataForSetUp();
         state.saveItems.fill(1); // every item, the browsers' too
         for (const auto& path : userFiles)
             state.userFiles.add(path);
@@ -164,7 +165,7 @@ struct Bench {
     // favorites folder likewise.
     std::vector<std::string> packedFiles()
     {
-        const auto& state = catalogue.state();
+        const auto& state = catalogue.dataForSetUp();
         std::vector<std::string> sources;
         for (const int number : catalogue::saveOrder()) {
             const auto& item = catalogue::item(number);
@@ -182,7 +183,8 @@ struct Bench {
     }
     std::string favoritesFolder()
     {
-        return fs::relative(context.machine().resolve(catalogue.state().favoritesFolder), machine.driveC()).string();
+        return fs::relative(context.machine().resolve(catalogue.dataForSetUp().favoritesFolder), machine.driveC())
+            .string();
     }
 
     BenchMachine machine;
@@ -433,7 +435,7 @@ void benchRestore(Bench& bench, int runs)
     hooks.hideDialog = [] {};
     hooks.showDialogModally = [&] {
         // OK in the dialog with every user file chosen, as it opens.
-        auto& state = bench.catalogue.state();
+        auto& state = bench.catalogue.dataForSetUp();
         state.restore.userFileSelected.assign(state.restore.userFiles.size(), true);
         process->StartRestore();
     };
@@ -479,12 +481,13 @@ void benchRestore(Bench& bench, int runs)
     // and waited for without the runner. The staging folder is emptied
     // first, as the restore empties it and as the peer's folders are.
     const auto runWrappers = [&] {
-        const fs::path stagingFolder = bench.context.machine().resolve("C:\\temp\\vantrel");
+        const fs::path stagingFolder = bench.context.machine().resolve(std::string(services::kStagingFolder));
         fs::remove_all(stagingFolder);
         fs::create_directories(stagingFolder);
         settle();
         std::vector<std::string> environment {std::string(platform::kMachineVariable) + "=" + bench.machine.root().string()};
-        ChildRequest staging({(programFolder / "unzip.exe").string(), "-jqo", "Config1.vtz", "-d", "c:\\temp\\vantrel\\"},
+        ChildRequest staging({(programFolder / "unzip.exe").string(), "-jqo", "Config1.vtz", "-d",
+                               std::string(services::kStagingFolderLowerCase) + "\\"},
                              programFolder);
         ChildRequest favorites({(programFolder / "unzip.exe").string(), "-o", "Config1f.vtz", "-dC:\\"}, programFolder);
         staging.environment = favorites.environment = environment;

@@ -130,7 +130,7 @@ int oneStart(int argc, char** argv)
     std::cout << milliseconds(built - building) << ' ' << milliseconds(std::max(built - fired, Clock::duration {}))
               << ' ' << milliseconds(loaded - loadFrom) << ' ' << milliseconds(painted - loaded) << ' '
               << milliseconds(painted - fired) << ' '
-              << cpuAtPaint - cpuAtFire << ' ' << catalogue.state().userFiles.size() << '\n';
+              << cpuAtPaint - cpuAtFire << ' ' << catalogue.data().userFiles.size() << '\n';
     return 0;
 }
 
@@ -224,7 +224,7 @@ void addDeepUserFiles(const BenchMachine& machine)
     if (!startup::CheckComponents(context.services(), catalogue, info))
         throw std::runtime_error("the program's components are missing");
     for (const auto& name : names)
-        catalogue.state().userFiles.add(folder + "\\" + name);
+        catalogue.dataForSetUp().userFiles.add(folder + "\\" + name);
     catalogue.WriteSettings();
 }
 

@@ -11,7 +11,7 @@
 namespace vantrel::fuzz {
 
 using catalogue::Catalogue;
-using catalogue::CatalogueState;
+using catalogue::CatalogueData;
 using catalogue::FieldReader;
 using platform::DosError;
 namespace dos_errors = platform::dos_errors;
@@ -56,7 +56,7 @@ void checkConversions(const std::string& field)
     }
 }
 
-bool writable(const CatalogueState& state)
+bool writable(const CatalogueData& state)
 {
     for (const auto& slot : state.slots) {
         if (!writable(slot.description) || !writable(slot.dateText))
@@ -65,7 +65,7 @@ bool writable(const CatalogueState& state)
     return writable(state.windowsDirectory);
 }
 
-void requireSameSettings(const CatalogueState& written, const CatalogueState& read)
+void requireSameSettings(const CatalogueData& written, const CatalogueData& read)
 {
     for (std::size_t i = 0; i < written.slots.size(); ++i) {
         const auto& a = written.slots[i];
@@ -80,7 +80,7 @@ void requireSameSettings(const CatalogueState& written, const CatalogueState& re
 // What a settings file may put into the program, whatever it holds: at most
 // 21 user files, each a name the file can keep on a drive of the machine,
 // and a Windows directory on a drive (or none).
-void requireConfinedSettings(const platform::Machine& machine, const CatalogueState& state)
+void requireConfinedSettings(const platform::Machine& machine, const CatalogueData& state)
 {
     const auto& files = state.userFiles.entries();
     require(files.size() <= catalogue::UserFileList::kLimit, "a settings file never yields more than 21 user files");
@@ -132,19 +132,19 @@ void settingsFile(std::string_view input)
     program.put("Config2.ini", "Rescued\r\nC:\\WINDOWS\r\n");
 
     Catalogue first(program.services(), today);
-    first.state().windowsDirectory = "C:\\WINDOWS";
+    first.dataForSetUp().windowsDirectory = "C:\\WINDOWS";
     first.LoadSettings();
-    requireConfinedSettings(program.services().machine, first.state());
+    requireConfinedSettings(program.services().machine, first.dataForSetUp());
     // Whatever the file held, what came of it can be written: the main
     // window writes it when it closes. A DosError here escapes.
     first.WriteSettings();
-    if (!writable(first.state()))
+    if (!writable(first.dataForSetUp()))
         return;
 
     Catalogue second(program.services(), today);
     second.LoadSettings();
-    requireConfinedSettings(program.services().machine, second.state());
-    requireSameSettings(first.state(), second.state());
+    requireConfinedSettings(program.services().machine, second.dataForSetUp());
+    requireSameSettings(first.dataForSetUp(), second.dataForSetUp());
 }
 
 void manifest(std::string_view input)
@@ -153,7 +153,7 @@ void manifest(std::string_view input)
     program.put("Config1.ini", input);
 
     Catalogue catalogue(program.services(), today);
-    CatalogueState& state = catalogue.state();
+    CatalogueData& state = catalogue.dataForSetUp();
     state.windowsDirectory = "C:\\WINDOWS";
     state.selectedSlot = 0;
     const auto result = catalogue::LoadManifest(program.services(), state);
@@ -171,18 +171,18 @@ void manifest(std::string_view input)
         return;
     // A manifest fills the dialog alone; the program's own values stay.
     require(state.windowsDirectory == "C:\\WINDOWS", "the program's Windows directory stays");
-    require(state.slots[0].description == catalogue::initialState().slots[0].description,
+    require(state.slots[0].description == catalogue::initialData().slots[0].description,
             "the slot's description stays");
     if (!writable(state.restore.description) || !writable(state.restore.windowsDirectory))
         return;
     // Saved again with the items it holds, it loads the same.
-    CatalogueState saved = state;
+    CatalogueData saved = state;
     saved.slots[0].description = state.restore.description;
     saved.windowsDirectory = state.restore.windowsDirectory;
     saved.saveItems = state.restore.values;
     saved.userFiles.clear();
     catalogue::WriteManifest(program.services(), saved);
-    CatalogueState reloaded = catalogue::initialState();
+    CatalogueData reloaded = catalogue::initialData();
     reloaded.selectedSlot = 0;
     require(catalogue::LoadManifest(program.services(), reloaded) == catalogue::ManifestLoad::Loaded,
             "a written manifest loads");

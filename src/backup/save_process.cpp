@@ -50,22 +50,14 @@ namespace {
 using services::CR;
 using services::inFolder;
 using services::kStagingFolder;
+using services::kStagingFolderAsMade;
+using services::kStagingParentAsMade;
 constexpr const char* kWorking = "Saving your configuration. Please wait !";
-// The save has always named the staging folder and the folder it lies in in
-// this letter case when it makes them; the drives take either alike.
-constexpr const char* kStagingParentAsMade = "C:\\Temp";
-constexpr const char* kStagingFolderAsMade = "C:\\Temp\\Vantrel";
 
 std::string stagingFiles() { return std::string(kStagingFolder) + "\\*.*"; }
 
 // zip.exe is given the staging folder's files in lower case.
-std::string stagingPattern()
-{
-    std::string pattern = stagingFiles();
-    for (char& c : pattern)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return pattern;
-}
+std::string stagingPattern() { return std::string(services::kStagingFolderLowerCase) + "\\*.*"; }
 
 // Clears the running flag whichever way the save ends.
 class Running {
@@ -97,7 +89,7 @@ std::string stagingTarget(const std::string& source)
     const auto name = catalogue::stagedName(source);
     if (!name)
         throw DosError(dos_errors::BadFileNameOrNumber, source);
-    return kStagingFolderAsMade + *name;
+    return std::string(kStagingFolderAsMade) + *name;
 }
 
 // What went wrong, after the heading: the program's words for a full disk
@@ -131,7 +123,7 @@ struct SaveProcess::Job {
     int slot = 0;
     int slotNumber = 1;
     std::string description;
-    catalogue::CatalogueState taken;
+    catalogue::CatalogueData taken;
     int copiesAsked = 0; // failed ones too
     // What went into the staging folder, by its own name there and the size
     // it had: what the new archive must hold whole.
@@ -197,7 +189,7 @@ SaveResult SaveProcess::run(const std::string& description)
     }
 
     Job job;
-    job.taken = catalogue_.state();
+    job.taken = catalogue_.data();
     job.slot = job.taken.selectedSlot;
     job.slotNumber = job.slot + 1;
     job.description = description;
@@ -228,7 +220,7 @@ bool SaveProcess::descriptionAccepted(const std::string& description, SaveResult
         return refuse(MessageId::DescriptionCharacters);
     // Two user files of one name would overwrite each other in the staging
     // folder; the list may hold such a pair from before (a settings file).
-    const auto clashing = catalogue::clashingUserFiles(catalogue_.state());
+    const auto clashing = catalogue::clashingUserFiles(catalogue_.data());
     if (!clashing.empty()) {
         std::string lines;
         for (const auto& path : clashing)
@@ -240,7 +232,7 @@ bool SaveProcess::descriptionAccepted(const std::string& description, SaveResult
     // The bookmark file comes from the registry: one named like a file the
     // save takes itself would be staged over that file's copy, and a restore
     // would put the bookmarks in its place.
-    const auto& state = catalogue_.state();
+    const auto& state = catalogue_.data();
     if (state.saveItems[catalogue::kBookmarkItem - 1] != 0 && !state.bookmarkFile.empty()) {
         if (const auto number = catalogue::itemStagedLike(state.bookmarkFile, state.windowsDirectory)) {
             result.refusal = {MessageId::BookmarkSharesName,
@@ -594,7 +586,7 @@ std::optional<Message> SaveProcess::putInPlace(Job& job)
     // The manifest lists what the archives hold: the favorites as not saved
     // when they were not, and no item, bookmark file or user file whose copy
     // failed and was passed over.
-    catalogue::CatalogueState manifest = job.taken;
+    catalogue::CatalogueData manifest = job.taken;
     manifest.selectedSlot = job.slot;
     manifest.slots[static_cast<std::size_t>(job.slot)].description = job.description;
     if (job.favorites != Job::Favorites::NotSaved && job.favorites != Job::Favorites::Packed)
@@ -621,10 +613,7 @@ std::optional<Message> SaveProcess::putInPlace(Job& job)
     changes.push_back({manifestName, catalogue::pendingManifest(job.slotNumber), false});
     changes.push_back({std::string(catalogue::kSettingsFile), std::string(catalogue::kPendingSettings), false});
 
-    auto& state = catalogue_.state();
-    auto& slot = state.slots[static_cast<std::size_t>(job.slot)];
-    const catalogue::ConfigurationSlot earlierSlot = slot;
-    const bool earlierClean = state.settingsClean;
+    std::optional<catalogue::Catalogue::SlotBefore> before;
     Message failed;
     try {
         failed = {MessageId::FileNotWritten, {manifestName}};
@@ -632,14 +621,13 @@ std::optional<Message> SaveProcess::putInPlace(Job& job)
         failed = {MessageId::FileNotWritten, {std::string(catalogue::kSettingsFile)}};
         // The slot shows the day of its save, so two configurations can be
         // told apart in the lists.
-        slot.description = job.description;
-        slot.dateText = catalogue_.today();
+        before = catalogue_.commitDescription(job.slot, job.description);
         catalogue_.writePendingSettings(catalogue::kPendingSettings);
         failed = {MessageId::NotPutInPlace, {}};
         catalogue::commitSlot(services_, job.slotNumber, job.description, changes);
     } catch (const DosError& e) {
-        slot = earlierSlot;
-        state.settingsClean = earlierClean;
+        if (before)
+            catalogue_.putBack(job.slot, *before);
         removeTemporaryArchives(job);
         failed.args.push_back(failureLines(e));
         return failed;

@@ -83,9 +83,9 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-CatalogueState initialState()
+CatalogueData initialData()
 {
-    CatalogueState state;
+    CatalogueData state;
     for (const auto& item : itemTable()) {
         const auto index = static_cast<std::size_t>(item.number - 1);
         state.saveItems[index] = item.checkedByDefault ? 1 : 0;
@@ -100,7 +100,7 @@ CatalogueState initialState()
 Catalogue::Catalogue(services::ProgramServices& services, std::function<std::string()> today)
     : services_(services)
     , today_(std::move(today))
-    , state_(initialState())
+    , data_(initialData())
 {
 }
 
@@ -130,39 +130,39 @@ void Catalogue::LoadSettings()
             return;
         }
         FieldReader reader(readSettingsText());
-        readSlots(reader, state_.slots);
-        fileSlots_ = state_.slots;
+        readSlots(reader, data_.slots);
+        fileSlots_ = data_.slots;
 
         // The file is outside input: a Windows directory off the machine's
         // drives is damage, never taken. Empty is a registry without one.
         std::string windowsDirectory = trimmedLine(reader);
         if (!windowsDirectory.empty() && !platform::isDrivePath(services_.machine, windowsDirectory))
             throw DosError(platform::dos_errors::BadFileName, windowsDirectory);
-        state_.windowsDirectory = std::move(windowsDirectory);
+        data_.windowsDirectory = std::move(windowsDirectory);
 
         for (std::size_t i = 0; i < kItemCount; ++i) {
             const int value = toCheckBoxValue(reader.readLine());
-            if (state_.saveItems[i] != value)
-                state_.settingsClean = false; // as a click on the check box would
-            state_.saveItems[i] = value;
-            state_.restore.enabled[i] = value != 0;
+            if (data_.saveItems[i] != value)
+                data_.settingsClean = false; // as a click on the check box would
+            data_.saveItems[i] = value;
+            data_.restore.enabled[i] = value != 0;
         }
 
         // Whole lines: a name is never split at a comma. One the file could
         // not have kept, or off the drives, makes the file damaged. What
         // lies past the 21st entry is not read.
-        state_.userFiles.clear();
-        while (!reader.atEnd() && !state_.userFiles.isFull()) {
+        data_.userFiles.clear();
+        while (!reader.atEnd() && !data_.userFiles.isFull()) {
             std::string entry = reader.readLine();
             if (entry.empty())
                 continue; // a file that was gone at the last write
             if (refusalReason(services_, entry))
                 throw DosError(platform::dos_errors::BadFileName, entry);
-            state_.restore.userFiles.push_back(entry);
-            state_.restore.userFileSelected.push_back(false);
-            state_.userFiles.add(std::move(entry));
+            data_.restore.userFiles.push_back(entry);
+            data_.restore.userFileSelected.push_back(false);
+            data_.userFiles.add(std::move(entry));
         }
-        state_.restorePending = false;
+        data_.restorePending = false;
         RefreshSlotDisplay();
     } catch (const ProgramFolderBusy&) {
         // The first start met another copy writing: the file is its to make.
@@ -189,7 +189,7 @@ std::string Catalogue::readSettingsText()
 
 void Catalogue::firstStart()
 {
-    for (auto& slot : state_.slots) {
+    for (auto& slot : data_.slots) {
         slot.dateText = today_();
         slot.description = std::string(kFreeSlot);
     }
@@ -238,7 +238,7 @@ void Catalogue::askToRebuild()
 // description saved with it and the day the manifest was written.
 void Catalogue::recoverSlots(bool reportMissing)
 {
-    for (auto& slot : state_.slots) {
+    for (auto& slot : data_.slots) {
         slot.dateText = std::string(kRebuiltDate);
         slot.description = std::string(kFreeSlot);
     }
@@ -252,7 +252,7 @@ void Catalogue::recoverSlots(bool reportMissing)
         }
         try {
             FieldReader reader(services_.files.readTextFile(manifest));
-            ConfigurationSlot recovered = state_.slots[static_cast<std::size_t>(n - 1)];
+            ConfigurationSlot recovered = data_.slots[static_cast<std::size_t>(n - 1)];
             recovered.description = reader.read();
             slotLine(recovered); // a description the slot lists cannot show is not taken
             platform::passOverDosError([&] {
@@ -261,7 +261,7 @@ void Catalogue::recoverSlots(bool reportMissing)
                 if (::fstat(file.get(), &written) == 0)
                     recovered.dateText = localDate(written.st_mtime);
             });
-            state_.slots[static_cast<std::size_t>(n - 1)] = recovered;
+            data_.slots[static_cast<std::size_t>(n - 1)] = recovered;
         } catch (const DosError& e) {
             // This slot stays free; the others are still recovered.
             services::showProcedureError(services_.boxes, "RebuildSettings", e.number(), e.description());
@@ -295,7 +295,7 @@ void Catalogue::RebuildSettings()
 
 void Catalogue::WriteSettings()
 {
-    state_.settingsClean = true;
+    data_.settingsClean = true;
     const services::ProgramLock lock(services_);
     if (lock.outcome() == platform::FolderLock::Outcome::Busy)
         throw ProgramFolderBusy();
@@ -304,13 +304,13 @@ void Catalogue::WriteSettings()
     services_.makeProgramDirectoryCurrent();
     takeSlotsSavedElsewhere();
     writeSettingsFile(kSettingsFile);
-    fileSlots_ = state_.slots;
+    fileSlots_ = data_.slots;
     writeMarkerAndRefresh();
 }
 
 void Catalogue::writePendingSettings(std::string_view fileName)
 {
-    state_.settingsClean = true;
+    data_.settingsClean = true;
     services_.makeProgramDirectoryCurrent();
     takeSlotsSavedElsewhere();
     writeSettingsFile(fileName);
@@ -318,8 +318,8 @@ void Catalogue::writePendingSettings(std::string_view fileName)
 
 void Catalogue::pendingSettingsInPlace()
 {
-    fileSlots_ = state_.slots;
-    if (state_.restorePending)
+    fileSlots_ = data_.slots;
+    if (data_.restorePending)
         services_.makeProgramDirectoryCurrent();
     writeMarkerAndRefresh();
 }
@@ -327,22 +327,22 @@ void Catalogue::pendingSettingsInPlace()
 void Catalogue::writeSettingsFile(std::string_view fileName)
 {
     auto out = services_.files.openTextFile(fileName, platform::OpenMode::Output);
-    for (const auto& slot : state_.slots) {
+    for (const auto& slot : data_.slots) {
         out->writeLine(slot.description);
         out->writeLine(slot.dateText);
         out->writeLine(numberField(slot.reserved));
     }
-    out->writeLine(state_.windowsDirectory);
-    for (const int value : state_.saveItems)
+    out->writeLine(data_.windowsDirectory);
+    for (const int value : data_.saveItems)
         out->writeLine(numberField(value));
-    for (const auto& entry : state_.userFiles.entries())
+    for (const auto& entry : data_.userFiles.entries())
         out->writeLine(services_.shortNames.GetShortNameFromLongName(entry));
     out->close();
 }
 
 void Catalogue::writeMarkerAndRefresh()
 {
-    if (state_.restorePending) {
+    if (data_.restorePending) {
         auto marker = services_.files.openTextFile(kRestoreMarker, platform::OpenMode::Output);
         marker->writeLine("Restore=1");
         marker->close();
@@ -369,60 +369,86 @@ void Catalogue::takeSlotsSavedElsewhere()
         return;
     }
     for (std::size_t i = 0; i < kSlotCount; ++i) {
-        if (state_.slots[i] != (*fileSlots_)[i])
+        if (data_.slots[i] != (*fileSlots_)[i])
             continue;
         try {
             slotLine(onDisk[i]); // one the slot lists cannot show is not taken
         } catch (const DosError&) {
             continue;
         }
-        state_.slots[i] = onDisk[i];
+        data_.slots[i] = onDisk[i];
     }
 }
 
 void Catalogue::RefreshSlotDisplay()
 {
-    // A line that is there is replaced in place, a missing one added, so a
-    // fault leaves the lines before it shown.
-    for (std::size_t i = 0; i < kSlotCount; ++i) {
-        std::string line = slotLine(state_.slots[i]);
-        if (i < state_.slotLines.size())
-            state_.slotLines[i] = std::move(line);
-        else
-            state_.slotLines.push_back(std::move(line));
-    }
-    state_.descriptionsLabel.clear();
-    for (std::size_t i = 0; i < kSlotCount; ++i)
-        state_.descriptionsLabel += (i > 0 ? "\n" : "") + state_.slots[i].description;
-    state_.restore.values = state_.saveItems;
-    state_.restore.userFiles = state_.userFiles.entries();
-    state_.restore.userFileSelected.assign(state_.restore.userFiles.size(), false);
+    view_.showSlots(data_.slots);
+    data_.restore.values = data_.saveItems;
+    data_.restore.userFiles = data_.userFiles.entries();
+    data_.restore.userFileSelected.assign(data_.restore.userFiles.size(), false);
 }
 
 void Catalogue::clickRestoreList(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= state_.slotLines.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= view_.slotLines.size())
         return;
-    state_.selectedSlotText = state_.slotLines[static_cast<std::size_t>(index)];
-    state_.selectedSlot = index;
+    view_.selectedSlotText = view_.slotLines[static_cast<std::size_t>(index)];
+    data_.selectedSlot = index;
+    data_.restoreSlotChosen = true;
     notify();
 }
 
 void Catalogue::clickDeleteList(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= state_.slotLines.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= view_.slotLines.size())
         return;
-    state_.deleteEnabled = true;
-    state_.deleteSelection = index;
-    if (state_.slotLines[static_cast<std::size_t>(index)] == kFreeSlot)
-        state_.deleteEnabled = false;
+    data_.deleteSelection = index;
+    view_.deleteEnabled = !data_.slots[static_cast<std::size_t>(index)].isFree();
     notify();
 }
 
+void Catalogue::useSystemPaths(std::string windowsDirectory, std::string favoritesFolder, std::string bookmarkFile)
+{
+    data_.saveItemEnabled[kFavoritesItem - 1] = !favoritesFolder.empty();
+    data_.saveItemEnabled[kBookmarkItem - 1] = !bookmarkFile.empty();
+    data_.windowsDirectory = std::move(windowsDirectory);
+    data_.favoritesFolder = std::move(favoritesFolder);
+    data_.bookmarkFile = std::move(bookmarkFile);
+}
+
+void Catalogue::clearRestoreChoice()
+{
+    view_.selectedSlotText.clear();
+    data_.restoreSlotChosen = false;
+}
+
+void Catalogue::clearDeleteChoice()
+{
+    view_.deleteEnabled = false;
+    notify();
+}
+
+Catalogue::SlotBefore Catalogue::commitDescription(int index, std::string description)
+{
+    auto& slot = data_.slots.at(static_cast<std::size_t>(index));
+    SlotBefore before {slot, data_.settingsClean};
+    slot.description = std::move(description);
+    slot.dateText = today_();
+    return before;
+}
+
+void Catalogue::putBack(int index, const SlotBefore& before)
+{
+    data_.slots.at(static_cast<std::size_t>(index)) = before.slot;
+    data_.settingsClean = before.settingsClean;
+}
+
+ManifestLoad Catalogue::loadManifest() { return LoadManifest(services_, data_); }
+
 void Catalogue::deleteConfiguration()
 {
-    const int n = state_.deleteSelection + 1;
-    auto& slot = state_.slots[static_cast<std::size_t>(state_.deleteSelection)];
+    const int n = data_.deleteSelection + 1;
+    auto& slot = data_.slots[static_cast<std::size_t>(data_.deleteSelection)];
     if (services_.boxes.show(services::messageBox(services::MessageId::ConfirmDelete, {slot.description}))
         != MessageAnswer::Yes)
         return;
@@ -447,14 +473,14 @@ void Catalogue::deleteConfiguration()
 
 void Catalogue::setSaveItem(int number, int value)
 {
-    state_.saveItems[static_cast<std::size_t>(number - 1)] = value;
-    state_.settingsClean = false;
+    data_.saveItems[static_cast<std::size_t>(number - 1)] = value;
+    data_.settingsClean = false;
     notify();
 }
 
 void Catalogue::addUserFileWithDialog()
 {
-    if (state_.userFiles.size() > UserFileList::kLimit - 1) {
+    if (data_.userFiles.size() > UserFileList::kLimit - 1) {
         services_.boxes.show(services::messageBox(services::MessageId::UserFileLimit));
         return;
     }
@@ -468,41 +494,40 @@ void Catalogue::addUserFileWithDialog()
     const auto refused = chosen.empty() ? std::nullopt : refusalReason(services_, chosen);
     if (refused)
         refuseName(services_, chosen, *refused);
-    const auto clash = chosen.empty() || refused ? std::nullopt : stagingClash(state_, chosen);
+    const auto clash = chosen.empty() || refused ? std::nullopt : stagingClash(data_, chosen);
     if (clash)
         refuseClash(services_, chosen, *clash);
     if (!chosen.empty() && !refused && !clash) {
-        state_.userFiles.add(chosen);
+        data_.userFiles.add(chosen);
         // The dialog leaves the chosen file's folder current.
         try {
             services_.files.changeDirectory(folderOf(chosen));
         } catch (const DosError&) {
         }
     }
-    state_.settingsClean = false;
-    state_.userListToolTip = std::string(kUserListHint);
+    data_.settingsClean = false;
+    view_.userListToolTip = std::string(kUserListHint);
     notify();
 }
 
 void Catalogue::removeUserFile(std::size_t index)
 {
-    state_.userFiles.removeAt(index);
-    state_.userListToolTip = std::string(kUserListHint);
-    state_.settingsClean = false;
+    data_.userFiles.removeAt(index);
+    view_.userListToolTip = std::string(kUserListHint);
+    data_.settingsClean = false;
     notify();
 }
 
 void Catalogue::clickUserFile(std::size_t index)
 {
-    if (index < state_.userFiles.size())
-        state_.userListToolTip = state_.userFiles.entries()[index];
+    view_.showUserFile(data_.userFiles, index);
     notify();
 }
 
 void Catalogue::dropFiles(const std::vector<std::string>& names)
 {
     for (std::size_t i = 0;; ++i) {
-        if (state_.userFiles.isFull()) {
+        if (data_.userFiles.isFull()) {
             services_.boxes.show(services::messageBox(services::MessageId::UserFileLimit));
             break;
         }
@@ -521,11 +546,11 @@ void Catalogue::dropFiles(const std::vector<std::string>& names)
             services_.boxes.show(services::messageBox(services::MessageId::UserFileIsFolder));
             continue;
         }
-        if (const auto clash = stagingClash(state_, names[i])) {
+        if (const auto clash = stagingClash(data_, names[i])) {
             refuseClash(services_, names[i], *clash);
             continue;
         }
-        state_.userFiles.add(names[i]);
+        data_.userFiles.add(names[i]);
     }
     notify();
 }

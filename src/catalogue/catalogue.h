@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/catalogue_view.h"
 #include "catalogue/configuration_slot.h"
 #include "catalogue/item_table.h"
 #include "catalogue/user_file_list.h"
@@ -22,7 +23,6 @@ namespace vantrel::catalogue {
 
 inline constexpr std::string_view kSettingsFile = "vantrel.ini";
 using services::kRestoreMarker;
-inline constexpr std::string_view kUserListHint = "Click on a file name to se the hole text";
 // A settings file is a few kilobytes; a larger one is damaged, not read.
 inline constexpr std::uintmax_t kSettingsFileLimit = 4u << 20;
 
@@ -42,6 +42,8 @@ public:
     }
 };
 
+enum class ManifestLoad;
+
 // The restore dialog's selection: one check box per item and its own user
 // file list, each entry the full path it is restored to.
 struct RestoreSelection {
@@ -60,11 +62,12 @@ struct RestoreSelection {
     std::string bookmarkFile;    // likewise
 };
 
-// What the program keeps from run to run and shows of it: the slot table,
-// the item selection of the Options tab, the user file list, the paths read
-// at start-up, the restore dialog's selection and the flags around them.
-// The windows show this state and hand the user's changes to it.
-struct CatalogueState {
+// What the program keeps from run to run and works on: the slot table, the
+// item selection of the Options tab, the user file list, the paths read at
+// start-up, the restore dialog's selection, the slots chosen and the flags
+// around them. The windows and the command line read it and hand the user's
+// changes to the catalogue's methods; what is only shown is CatalogueView.
+struct CatalogueData {
     SlotTable slots;
     std::string windowsDirectory; // short form
     std::string favoritesFolder;  // long form, empty when unknown
@@ -74,25 +77,21 @@ struct CatalogueState {
     std::array<int, kItemCount> saveItems {};
     std::array<bool, kItemCount> saveItemEnabled {};
     UserFileList userFiles;
-    std::string userListToolTip {kUserListHint};
 
     RestoreSelection restore;
 
     bool settingsClean = false;
     bool restorePending = false;
 
+    // The slot a save or a restore works on, by number - 1.
     int selectedSlot = 0;
-    std::string selectedSlotText;
+    // A line of the Restore tab's list has been chosen for the restore.
+    bool restoreSlotChosen = false;
+    // The slot the Tools tab's Delete works on, by number - 1.
     int deleteSelection = 0;
-    bool deleteEnabled = false;
-
-    // The slot lists (Restore and Tools tabs) and the descriptions beside
-    // the option buttons; empty until the first refresh.
-    std::vector<std::string> slotLines;
-    std::string descriptionsLabel;
 };
 
-CatalogueState initialState();
+CatalogueData initialData();
 
 // The catalogue of the five configuration slots and the settings file that
 // carries them, the item selection and the user file list from one run to
@@ -102,8 +101,50 @@ public:
     // `today` gives the system date as MM-DD-YYYY.
     Catalogue(services::ProgramServices& services, std::function<std::string()> today);
 
-    CatalogueState& state() { return state_; }
-    const CatalogueState& state() const { return state_; }
+    const CatalogueData& data() const { return data_; }
+    const CatalogueView& view() const { return view_; }
+    // For tests and benchmarks that lay out a catalogue as a run would have
+    // left it. The program changes the data only through the methods here.
+    CatalogueData& dataForSetUp() { return data_; }
+    CatalogueView& viewForSetUp() { return view_; }
+
+    // What start-up read of the system: the Windows directory (short form),
+    // the favorites folder and the bookmark file (long forms, empty when
+    // unknown). The Options tab offers those two items only when known.
+    void useSystemPaths(std::string windowsDirectory, std::string favoritesFolder, std::string bookmarkFile);
+    // The settings file holds what the program holds: no question at the
+    // next change of tab.
+    void markSettingsClean() { data_.settingsClean = true; }
+    // A restore has handed its files to the next start: the next write of
+    // the settings file leaves the restore marker beside it.
+    void markRestorePending() { data_.restorePending = true; }
+
+    // The slot the next save writes into (the Save tab's option button).
+    void selectSlot(int index) { data_.selectedSlot = index; }
+    // No line of the Restore tab's list is chosen: a restore asks for one.
+    void clearRestoreChoice();
+    // The line the Tools tab's Delete works on, as the list highlights it.
+    void chooseForDelete(int index) { data_.deleteSelection = index; }
+    // No line of the Tools tab's list is highlighted: Delete is greyed out.
+    void clearDeleteChoice();
+
+    // What a save changes of its slot in memory, to be put back when the
+    // save cannot put its files in place.
+    struct SlotBefore {
+        ConfigurationSlot slot;
+        bool settingsClean = false;
+    };
+    // A save's new description for the slot at `index`, dated today.
+    SlotBefore commitDescription(int index, std::string description);
+    // The slot as it was before commitDescription.
+    void putBack(int index, const SlotBefore& before);
+
+    // The restore dialog's selection, which the dialog (and the command
+    // line in its place) changes as the user chooses.
+    RestoreSelection& restoreSelection() { return data_.restore; }
+    const RestoreSelection& restoreSelection() const { return data_.restore; }
+    // LoadManifest for the selected slot, into the restore dialog's selection.
+    ManifestLoad loadManifest();
 
     // Called after every procedure here that changed what the windows show.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -197,7 +238,8 @@ private:
     services::ProgramServices& services_;
     std::function<std::string()> today_;
     std::function<void()> changed_;
-    CatalogueState state_;
+    CatalogueData data_;
+    CatalogueView view_;
     bool lookOnly_ = false;
     SettingsLoad lastLoad_ = SettingsLoad::Read;
     // The slot table as the settings file held it when this program last

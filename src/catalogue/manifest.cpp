@@ -157,12 +157,12 @@ std::string pathField(const std::string& path)
 } // namespace
 
 
-void WriteManifest(services::ProgramServices& services, const CatalogueState& state)
+void WriteManifest(services::ProgramServices& services, const CatalogueData& state)
 {
     WriteManifest(services, state, configurationFile(state.selectedSlot + 1, kManifestSuffix));
 }
 
-void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName)
+void WriteManifest(services::ProgramServices& services, const CatalogueData& state, std::string_view fileName)
 {
     const auto slot = static_cast<std::size_t>(state.selectedSlot);
     // Everything is made ready first: a value that could not be read back
@@ -205,7 +205,7 @@ std::array<int, kItemCount> ManifestContents::restorableValues() const
     return restorable;
 }
 
-ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueState& state, int slotNumber)
+ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueData& state, int slotNumber)
 {
     ManifestRead read;
     const std::string name = configurationFile(slotNumber, kManifestSuffix);
@@ -252,7 +252,7 @@ ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueSt
     return read;
 }
 
-ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state)
+ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueData& state)
 {
     RestoreSelection& dialog = state.restore;
     dialog.fromManifest = false;

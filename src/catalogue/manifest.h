@@ -31,10 +31,10 @@ inline constexpr std::string_view kNotSaved = "None";
 // quote, a control character, a character the code page lacks; for a user
 // file also a comma or blanks at its ends) is refused with DosError 64
 // before anything is written.
-void WriteManifest(services::ProgramServices& services, const CatalogueState& state);
+void WriteManifest(services::ProgramServices& services, const CatalogueData& state);
 // The same manifest under another name of the program directory: the save
 // writes it beside the old one and puts it in place with its archives.
-void WriteManifest(services::ProgramServices& services, const CatalogueState& state, std::string_view fileName);
+void WriteManifest(services::ProgramServices& services, const CatalogueData& state, std::string_view fileName);
 
 // What a manifest says.
 struct ManifestContents {
@@ -68,7 +68,7 @@ struct ManifestRead {
 // changing nothing. A manifest that is missing, cannot be read, or names a
 // path that is no path on the machine's drives (or a user file that could
 // not have been saved) gives the fault.
-ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueState& state, int slotNumber);
+ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueData& state, int slotNumber);
 
 enum class ManifestLoad {
     Loaded = 0,
@@ -83,6 +83,6 @@ enum class ManifestLoad {
 // values stay as they are. A manifest ReadManifest finds a fault in is
 // asked about with a "Warning" box; its values are then not taken, but for
 // the item values read before the fault.
-ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueState& state);
+ManifestLoad LoadManifest(services::ProgramServices& services, CatalogueData& state);
 
 } // namespace vantrel::catalogue

@@ -4,6 +4,7 @@
 #include "platform/dos_error.h"
 #include "platform/mutations.h"
 #include "platform/scratch_names.h"
+#include "services/messages.h"
 #include "services/program_services.h"
 
 #include <cerrno>
@@ -15,8 +16,6 @@
 namespace vantrel::catalogue {
 
 namespace {
-
-constexpr char CR = '\r';
 
 std::string slotFile(int slotNumber, std::string_view rest) { return "Config" + std::to_string(slotNumber) + std::string(rest); }
 
@@ -40,11 +39,6 @@ int slotOfPending(std::string_view name)
             return n;
     }
     return 0;
-}
-
-std::string cutShort(int slotNumber)
-{
-    return "Configuration " + std::to_string(slotNumber) + " was being saved when Vantrel stopped." + CR;
 }
 
 // What saves of earlier versions left when they were cut short: the old
@@ -90,9 +84,10 @@ void commitSlot(services::ProgramServices& services, int slotNumber, const std::
     platform::commitIntent(dir.get(), kSaveRecord, std::move(record), services.programDirectory);
 }
 
-std::vector<std::string> recoverSlotCommit(services::ProgramServices& services, const PendingFileCheck& whole)
+std::vector<services::Message> recoverSlotCommit(services::ProgramServices& services, const PendingFileCheck& whole)
 {
-    std::vector<std::string> told;
+    using services::MessageId;
+    std::vector<services::Message> told;
     const platform::UniqueFd dir = openProgramFolder(services);
     const std::string& shown = services.programDirectory;
 
@@ -113,12 +108,10 @@ std::vector<std::string> recoverSlotCommit(services::ProgramServices& services, 
         const int slotNumber = std::atoi(record->note("slot").c_str());
         if (allWhole) {
             platform::rollForward(dir.get(), kSaveRecord, *record, shown);
-            told.push_back(cutShort(slotNumber) + "The save has been finished: configuration "
-                           + std::to_string(slotNumber) + " is " + record->note("description") + ".");
+            told.push_back({MessageId::SaveFinishedAtStart, {std::to_string(slotNumber), record->note("description")}});
         } else {
             platform::rollBack(dir.get(), kSaveRecord, *record, shown);
-            told.push_back(cutShort(slotNumber) + "The save has been undone: configuration "
-                           + std::to_string(slotNumber) + " holds what it held before.");
+            told.push_back({MessageId::SaveUndoneAtStart, {std::to_string(slotNumber)}});
         }
     }
 
@@ -142,8 +135,7 @@ std::vector<std::string> recoverSlotCommit(services::ProgramServices& services, 
     if (removed)
         platform::syncFolder(dir.get(), shown);
     if (untouched != 0 && !record)
-        told.push_back(cutShort(untouched) + "Configuration " + std::to_string(untouched)
-                       + " holds what it held before.");
+        told.push_back({MessageId::SaveLeftAtStart, {std::to_string(untouched)}});
     return told;
 }
 

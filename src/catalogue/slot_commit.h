@@ -2,6 +2,7 @@
 
 #include "platform/intent_record.h"
 #include "platform/unique_fd.h"
+#include "services/messages.h"
 
 #include <functional>
 #include <string>
@@ -46,7 +47,7 @@ using PendingFileCheck = std::function<bool(const std::string& pending, const st
 // when every pending file is whole, and undone otherwise; pending files a
 // save left before its record, and the scratch files of writes cut short,
 // go. Needs the program folder's lock, which the caller holds. Returns what
-// the user is to be told (message box texts).
-std::vector<std::string> recoverSlotCommit(services::ProgramServices& services, const PendingFileCheck& whole);
+// the user is to be told, one message each.
+std::vector<services::Message> recoverSlotCommit(services::ProgramServices& services, const PendingFileCheck& whole);
 
 } // namespace vantrel::catalogue

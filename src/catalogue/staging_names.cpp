@@ -37,7 +37,7 @@ std::string sourceOf(const ProtectedItem& entry, std::string_view windowsDirecto
 
 // What else a user file at `index` of the list (or a new one, index -1)
 // would meet in the staging folder.
-std::optional<std::string> clashFor(const CatalogueState& state, std::string_view path, std::ptrdiff_t index)
+std::optional<std::string> clashFor(const CatalogueData& state, std::string_view path, std::ptrdiff_t index)
 {
     const auto name = stagedName(path);
     if (!name)
@@ -76,12 +76,12 @@ std::optional<int> itemStagedLike(std::string_view path, std::string_view window
     return std::nullopt;
 }
 
-std::optional<std::string> stagingClash(const CatalogueState& state, std::string_view path)
+std::optional<std::string> stagingClash(const CatalogueData& state, std::string_view path)
 {
     return clashFor(state, path, -1);
 }
 
-std::vector<std::string> clashingUserFiles(const CatalogueState& state)
+std::vector<std::string> clashingUserFiles(const CatalogueData& state)
 {
     std::vector<std::string> clashing;
     const auto& entries = state.userFiles.entries();

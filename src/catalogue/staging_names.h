@@ -7,7 +7,7 @@
 
 namespace vantrel::catalogue {
 
-struct CatalogueState;
+struct CatalogueData;
 
 // Every file a save stages lands directly in the staging folder under its
 // own name, so two files of one name would overwrite each other there and a
@@ -21,7 +21,7 @@ std::optional<std::string> stagedName(std::string_view path);
 // What a new user file's own name clashes with: another listed user file,
 // a system file Vantrel saves itself (by its caption), or the bookmark file.
 // Names compare without regard to case, as the file system does.
-std::optional<std::string> stagingClash(const CatalogueState& state, std::string_view path);
+std::optional<std::string> stagingClash(const CatalogueData& state, std::string_view path);
 
 // The number of the item whose staged copy would have the same own name as
 // the file at `path` (a bookmark file named "system.ini"), unless `path`
@@ -29,6 +29,6 @@ std::optional<std::string> stagingClash(const CatalogueState& state, std::string
 std::optional<int> itemStagedLike(std::string_view path, std::string_view windowsDirectory);
 
 // The listed user files that clash with another file, in list order.
-std::vector<std::string> clashingUserFiles(const CatalogueState& state);
+std::vector<std::string> clashingUserFiles(const CatalogueData& state);
 
 } // namespace vantrel::catalogue

@@ -25,10 +25,10 @@ bool programFileThere(CommandContext& ctx, std::string_view suffix, int slot)
 int deleteConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, int slot, bool yes)
 {
     const std::string configuration = "configuration " + std::to_string(slot);
-    auto& state = ctx.catalogue.state();
+    const auto& state = ctx.catalogue.data();
     ctx.catalogue.clickDeleteList(slot - 1);
     // The window's Delete is greyed out on a free line.
-    if (!state.deleteEnabled || state.deleteSelection != slot - 1) {
+    if (state.deleteSelection != slot - 1 || state.slots[static_cast<std::size_t>(slot - 1)].isFree()) {
         ctx.err << "vantrel: " << configuration << " is not saved; there is nothing to delete\n";
         return kExitFault;
     }

@@ -308,7 +308,7 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
 
 int listSlots(CommandContext& ctx, bool json)
 {
-    const auto& slots = ctx.catalogue.state().slots;
+    const auto& slots = ctx.catalogue.data().slots;
     Json document = {{"slots", Json::array()}};
     if (!json)
         ctx.out << "Slot  Description           Saved             Archive  Favorites\n";
@@ -427,7 +427,7 @@ int verifyConfiguration(CommandContext& ctx, int slot, bool json)
     std::vector<std::string> faults;
     std::vector<std::string> whole; // what was read, for the report
     const auto load = loadConfiguration(ctx, slot);
-    const bool freeSlot = ctx.catalogue.state().slots.at(static_cast<std::size_t>(slot - 1)).isFree();
+    const bool freeSlot = ctx.catalogue.data().slots.at(static_cast<std::size_t>(slot - 1)).isFree();
     if (!load.configuration)
         faults.push_back(load.fault);
 

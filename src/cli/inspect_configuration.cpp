@@ -46,13 +46,13 @@ bool knownPath(const std::string& path) { return !path.empty() && path != catalo
 ConfigurationLoad loadConfiguration(CommandContext& ctx, int slot)
 {
     ConfigurationLoad load;
-    const auto& slots = ctx.catalogue.state().slots;
+    const auto& slots = ctx.catalogue.data().slots;
     const auto& entry = slots.at(static_cast<std::size_t>(slot - 1));
     if (entry.isFree()) {
         load.fault = "Configuration " + std::to_string(slot) + " is not saved";
         return load;
     }
-    const catalogue::ManifestRead read = catalogue::ReadManifest(ctx.services, ctx.catalogue.state(), slot);
+    const catalogue::ManifestRead read = catalogue::ReadManifest(ctx.services, ctx.catalogue.data(), slot);
     if (!read.contents) {
         load.fault = manifestFault(read.fault);
         return load;

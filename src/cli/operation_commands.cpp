@@ -53,7 +53,7 @@ int saveConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Comman
 {
     // A file that is not there, which Yes passes over.
     boxes.answerYes({MessageId::IgnoreMissingFile}, line.yes);
-    ctx.catalogue.state().selectedSlot = line.slot - 1;
+    ctx.catalogue.selectSlot(line.slot - 1);
     LineBusyDisplay display(ctx.services);
     backup::SaveProcess save(ctx.services, ctx.catalogue, display);
     // The closing animation is for the eye: no bar here to move.
@@ -128,7 +128,7 @@ int restoreConfiguration(CommandContext& ctx, LineMessageBoxes& boxes, const Com
     restore::RestoreHooks hooks;
     // The dialog: the choice is made, then OK.
     hooks.showDialogModally = [&] {
-        choiceFaults = applyRestoreChoice(ctx.catalogue.state().restore, line, ctx.services);
+        choiceFaults = applyRestoreChoice(ctx.catalogue.restoreSelection(), line, ctx.services);
         if (choiceFaults.empty())
             process->StartRestore();
     };

@@ -44,7 +44,7 @@ bool plainFileThere(services::ProgramServices& services, const std::string& path
 std::vector<std::string> applyChange(CommandContext& ctx, NamedFileDialog& dialog, const OptionsChange& change)
 {
     std::vector<std::string> refused;
-    auto& state = ctx.catalogue.state();
+    const auto& state = ctx.catalogue.data();
     for (const auto& path : change.remove) {
         const auto& entries = state.userFiles.entries();
         const auto listed = std::find_if(entries.begin(), entries.end(),
@@ -89,7 +89,7 @@ std::vector<std::string> applyChange(CommandContext& ctx, NamedFileDialog& dialo
 
 void printSelection(CommandContext& ctx, bool json)
 {
-    const auto& state = ctx.catalogue.state();
+    const auto& state = ctx.catalogue.data();
     if (json) {
         Json items = Json::array();
         for (const auto& item : catalogue::itemTable()) {

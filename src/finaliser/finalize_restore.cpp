@@ -1,6 +1,7 @@
 #include "finaliser/finalize_restore.h"
 
 #include "platform/beneath.h"
+#include "platform/case_fold.h"
 #include "platform/confinement.h"
 #include "platform/directory_search.h"
 #include "platform/file_system.h"
@@ -51,11 +52,7 @@ bool wininitNamesStaging(platform::FileSystem& files, const platform::Machine& m
 {
     std::string text;
     attempt([&] { text = files.readTextFile(platform::windowsDirectory(machine.root()) + "\\WININIT.INI"); });
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::string staging(kStagingFolder);
-    std::transform(staging.begin(), staging.end(), staging.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text.find(staging + "\\") != std::string::npos;
+    return platform::lowerCase(text).find(std::string(services::kStagingFolderLowerCase) + "\\") != std::string::npos;
 }
 
 } // namespace
@@ -81,7 +78,7 @@ Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch
     // Staged copies that WININIT.INI still names are the next start's to
     // move: the cleanup waits until Wininit.exe has carried them out.
     if (wininitNamesStaging(files, machine)) {
-        log << "kestrun: WININIT.INI still names files in c" << kStagingFolder.substr(1)
+        log << "kestrun: WININIT.INI still names files in " << services::kStagingFolderLowerCase
             << "; the restore is finished at a later start\n";
         return Finalized::Waiting;
     }
@@ -99,8 +96,7 @@ Finalized FinalizeRestore(platform::FileSystem& files, platform::DirectorySearch
     // Emptying a folder that lies elsewhere would delete files that are not
     // the restore's; leave it, and what is in it, alone.
     // kestrun writes the drive letter small, as its log has always shown it.
-    std::string staging(kStagingFolder);
-    staging.front() = 'c';
+    const std::string staging(services::kStagingFolderLowerCase);
     if (!platform::staysOnItsDrive(machine, staging)) {
         log << "kestrun: " << staging << " leads outside drive C:; it is neither emptied nor removed\n";
         attempt([&] { flushFolderOf(machine, std::string(programDirectory) + "\\" + std::string(kRestoreMarker)); });

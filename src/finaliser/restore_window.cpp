@@ -34,9 +34,9 @@ const QColor kWindowText(0x00, 0x00, 0x00);
 
 Restore::Restore(std::function<void()> quit, int noticeMilliseconds, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , picture_(new QLabel(this))
-    , label_(new QLabel(this))
-    , timer_(new QTimer(this))
+    , productIcon_(new QLabel(this))
+    , noticeLabel_(new QLabel(this))
+    , closeTimer_(new QTimer(this))
     , quit_(std::move(quit))
 {
     registerFinaliserImages();
@@ -47,27 +47,27 @@ Restore::Restore(std::function<void()> quit, int noticeMilliseconds, QWidget* pa
     setWindowIcon(QIcon(productIcon));
     setFixedSize(px(kOuterWidth) - kFrameWidth, px(kOuterHeight) - kFrameHeight);
 
-    picture_->setObjectName(QStringLiteral("Picture1"));
-    picture_->setFrameShape(QFrame::NoFrame);
-    picture_->setPixmap(productIcon);
+    productIcon_->setObjectName(QStringLiteral("Picture1"));
+    productIcon_->setFrameShape(QFrame::NoFrame);
+    productIcon_->setPixmap(productIcon);
     // Sized to its picture: the design's 480 x 480 twips is the icon's 32 x 32.
-    picture_->setGeometry(QRect(QPoint(px(225), px(180)), productIcon.size()));
-    QPalette picturePalette = picture_->palette();
+    productIcon_->setGeometry(QRect(QPoint(px(225), px(180)), productIcon.size()));
+    QPalette picturePalette = productIcon_->palette();
     picturePalette.setColor(QPalette::Window, kMenuColour);
     picturePalette.setColor(QPalette::WindowText, kWindowText);
-    picture_->setPalette(picturePalette);
-    picture_->setAutoFillBackground(true);
+    productIcon_->setPalette(picturePalette);
+    productIcon_->setAutoFillBackground(true);
 
-    label_->setObjectName(QStringLiteral("Label1"));
-    label_->setGeometry(twipsRect(1140, 195, 3015, 495));
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label_->setWordWrap(true);
-    label_->setText(QStringLiteral("Vantrel is finalizing the restore process. Please wait a moment."));
+    noticeLabel_->setObjectName(QStringLiteral("Label1"));
+    noticeLabel_->setGeometry(twipsRect(1140, 195, 3015, 495));
+    noticeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setText(QStringLiteral("Vantrel is finalizing the restore process. Please wait a moment."));
 
-    timer_->setObjectName(QStringLiteral("Timer1"));
-    timer_->setInterval(noticeMilliseconds);
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, [this] {
+    closeTimer_->setObjectName(QStringLiteral("Timer1"));
+    closeTimer_->setInterval(noticeMilliseconds);
+    closeTimer_->setSingleShot(true);
+    connect(closeTimer_, &QTimer::timeout, this, [this] {
         close();
         if (quit_)
             quit_();
@@ -80,7 +80,7 @@ Finalized Restore::load(platform::FileSystem& files, platform::DirectorySearch& 
     centreOnScreen(this, QSize(px(kOuterWidth), px(kOuterHeight)));
     const Finalized result = FinalizeRestore(files, search, machine, programDirectory, [this] { show(); }, log);
     if (result == Finalized::NoticeShown)
-        timer_->start();
+        closeTimer_->start();
     return result;
 }
 

@@ -43,9 +43,9 @@ public:
                    std::string_view programDirectory, std::ostream& log);
 
 private:
-    QLabel* picture_;
-    QLabel* label_;
-    QTimer* timer_;
+    QLabel* productIcon_; // Picture1
+    QLabel* noticeLabel_; // Label1
+    QTimer* closeTimer_; // Timer1
     std::function<void()> quit_;
 };
 

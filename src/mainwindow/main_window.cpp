@@ -167,8 +167,8 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     // Past its end a bar starts again at 0, so a long run still shows movement.
     , archivers_(services,
                  [this] {
-                     setProgress1(progress1_ + 1 > saveTab_->progressBar1->maximum() ? 0 : progress1_ + 1);
-                     setProgress2(progress2_ + 1 > restoreTab_->progressBar2->maximum() ? 0 : progress2_ + 1);
+                     setProgress1(progress1_ + 1 > saveTab_->saveProgress->maximum() ? 0 : progress1_ + 1);
+                     setProgress2(progress2_ + 1 > restoreTab_->restoreProgress->maximum() ? 0 : progress2_ + 1);
                  })
     , save_(services, catalogue, {*this, *this, *this})
     , restore_(services, catalogue, {*this, *this, *this}, restoreHooks())
@@ -178,7 +178,7 @@ MainWindow::MainWindow(services::ProgramServices& services, catalogue::Catalogue
     connectControls();
     // The restore dialog exists, hidden, from the start: the settings load
     // writes into it.
-    restoreDialog_ = new restore::RestoreDialog(catalogue_.state().restore, help_, this);
+    restoreDialog_ = new restore::RestoreDialog(catalogue_.restoreSelection(), help_, this);
     connect(restoreDialog_, &restore::RestoreDialog::okClicked, this, [this] {
         if (save_.running() || restartRequested())
             return;
@@ -227,10 +227,12 @@ void MainWindow::connectControls()
 {
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::tabChanged);
 
-    for (QPushButton* exit : {saveTab_->command2, restoreTab_->command5, infoTab_->command7, toolsTab_->command17})
+    for (QPushButton* exit : {saveTab_->saveExitButton, restoreTab_->restoreExitButton, infoTab_->infoExitButton,
+                              toolsTab_->toolsExitButton})
         connect(exit, &QPushButton::clicked, this, &MainWindow::exitClicked);
-    for (QPushButton* helpButton : {saveTab_->command3, restoreTab_->command6, optionsTab_->command15,
-                                    toolsTab_->command16, infoTab_->command10})
+    for (QPushButton* helpButton :
+         {saveTab_->saveHelpButton, restoreTab_->restoreHelpButton, optionsTab_->optionsHelpButton,
+          toolsTab_->toolsHelpButton, infoTab_->infoHelpButton})
         connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -238,8 +240,8 @@ void MainWindow::connectControls()
     // Esc clicks the Save tab's Exit button while it is enabled.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (saveTab_->command2->isEnabled())
-            saveTab_->command2->click();
+        if (saveTab_->saveExitButton->isEnabled())
+            saveTab_->saveExitButton->click();
     });
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
@@ -247,9 +249,9 @@ void MainWindow::connectControls()
     }
 
     // Save tab.
-    connect(saveTab_->command1, &QPushButton::clicked, this, &MainWindow::saveClicked);
+    connect(saveTab_->saveButton, &QPushButton::clicked, this, &MainWindow::saveClicked);
     for (int k = 1; k <= 5; ++k) {
-        QRadioButton* option = saveTab_->options[static_cast<std::size_t>(k - 1)];
+        QRadioButton* option = saveTab_->configurationOptions[static_cast<std::size_t>(k - 1)];
         // Chosen however it happens (a screen reader toggles it), and a click
         // on the button already chosen counts as well.
         connect(option, &QRadioButton::toggled, this, [this, k](bool on) {
@@ -258,48 +260,48 @@ void MainWindow::connectControls()
         });
         connect(option, &QRadioButton::clicked, this, [this, k] { chooseSlot(k); });
     }
-    descriptionLimit_ = new DescriptionLimit(saveTab_->text1, catalogue::kDescriptionLimit);
-    saveTab_->text1->setValidator(descriptionLimit_);
-    connect(saveTab_->text1, &QLineEdit::textChanged, this, &MainWindow::descriptionChanged);
+    descriptionLimit_ = new DescriptionLimit(saveTab_->descriptionEdit, catalogue::kDescriptionLimit);
+    saveTab_->descriptionEdit->setValidator(descriptionLimit_);
+    connect(saveTab_->descriptionEdit, &QLineEdit::textChanged, this, &MainWindow::descriptionChanged);
 
     // Restore and Tools tabs: the slot lists. A line is chosen when it is
     // highlighted (a click, a key, a screen reader's selection), never when
     // focus alone enters the list and makes a line current without
     // highlighting it. A click on the line already highlighted counts too:
     // its text may have changed since it was taken.
-    connect(restoreTab_->list2, &QListWidget::itemSelectionChanged, this,
-            [this] { restoreLineClicked(highlightedRow(restoreTab_->list2)); });
-    connect(restoreTab_->list2, &QAbstractItemView::clicked, this,
+    connect(restoreTab_->restoreSlotList, &QListWidget::itemSelectionChanged, this,
+            [this] { restoreLineClicked(highlightedRow(restoreTab_->restoreSlotList)); });
+    connect(restoreTab_->restoreSlotList, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { restoreLineClicked(index.row()); });
-    connect(toolsTab_->list3, &QListWidget::itemSelectionChanged, this,
-            [this] { deleteLineClicked(highlightedRow(toolsTab_->list3)); });
-    connect(toolsTab_->list3, &QAbstractItemView::clicked, this,
+    connect(toolsTab_->deleteSlotList, &QListWidget::itemSelectionChanged, this,
+            [this] { deleteLineClicked(highlightedRow(toolsTab_->deleteSlotList)); });
+    connect(toolsTab_->deleteSlotList, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { deleteLineClicked(index.row()); });
-    connect(toolsTab_->command13, &QPushButton::clicked, this, &MainWindow::deleteClicked);
-    connect(restoreTab_->command4, &QPushButton::clicked, this, &MainWindow::restoreClicked);
+    connect(toolsTab_->deleteButton, &QPushButton::clicked, this, &MainWindow::deleteClicked);
+    connect(restoreTab_->restoreButton, &QPushButton::clicked, this, &MainWindow::restoreClicked);
 
     // Options tab.
     // The item boxes by their state, so that a change through a screen
     // reader reaches the selection as a click does.
     for (int n = 1; n <= static_cast<int>(catalogue::kItemCount); ++n)
-        connect(optionsTab_->items[static_cast<std::size_t>(n - 1)], &QCheckBox::stateChanged, this,
+        connect(optionsTab_->itemChecks[static_cast<std::size_t>(n - 1)], &QCheckBox::stateChanged, this,
                 [this, n] { itemChanged(n); });
-    connect(optionsTab_->list1, &QListWidget::itemSelectionChanged, this, &MainWindow::userSelectionChanged);
-    connect(optionsTab_->list1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (!showing_ && optionsTab_->list1->item(index.row())->isSelected())
+    connect(optionsTab_->userFileList, &QListWidget::itemSelectionChanged, this, &MainWindow::userSelectionChanged);
+    connect(optionsTab_->userFileList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!showing_ && optionsTab_->userFileList->item(index.row())->isSelected())
             catalogue_.clickUserFile(static_cast<std::size_t>(index.row()));
     });
     // Qt hands a drop to the nearest widget that takes drops: the list's
     // viewport, which does so here.
-    optionsTab_->list1->viewport()->setAcceptDrops(true);
-    optionsTab_->list1->viewport()->installEventFilter(this);
-    connect(optionsTab_->command11, &QPushButton::clicked, this, [this] { catalogue_.addUserFileWithDialog(); });
-    connect(optionsTab_->command12, &QPushButton::clicked, this, &MainWindow::removeClicked);
-    connect(optionsTab_->command14, &QPushButton::clicked, this, &MainWindow::saveSettingsClicked);
+    optionsTab_->userFileList->viewport()->setAcceptDrops(true);
+    optionsTab_->userFileList->viewport()->installEventFilter(this);
+    connect(optionsTab_->addButton, &QPushButton::clicked, this, [this] { catalogue_.addUserFileWithDialog(); });
+    connect(optionsTab_->removeButton, &QPushButton::clicked, this, &MainWindow::removeClicked);
+    connect(optionsTab_->saveSettingsButton, &QPushButton::clicked, this, &MainWindow::saveSettingsClicked);
 
     // Info tab.
-    connect(infoTab_->command9, &QPushButton::clicked, this, &MainWindow::readmeClicked);
-    connect(infoTab_->command8, &QPushButton::clicked, this, &MainWindow::supportClicked);
+    connect(infoTab_->readmeButton, &QPushButton::clicked, this, &MainWindow::readmeClicked);
+    connect(infoTab_->supportButton, &QPushButton::clicked, this, &MainWindow::supportClicked);
 }
 
 bool MainWindow::load()
@@ -314,11 +316,11 @@ bool MainWindow::load()
         TermProg();
         return false;
     }
-    infoTab_->label5->setText(qt(systemInfo_.productName));
-    infoTab_->label7->setText(qt(systemInfo_.versionNumber));
-    infoTab_->label9->setText(qt(systemInfo_.subVersion));
-    infoTab_->label17->setText(qt(systemInfo_.owner));
-    infoTab_->label15->setText(qt(systemInfo_.company));
+    infoTab_->osLabel->setText(qt(systemInfo_.productName));
+    infoTab_->osVersionLabel->setText(qt(systemInfo_.versionNumber));
+    infoTab_->osSubVersionLabel->setText(qt(systemInfo_.subVersion));
+    infoTab_->ownerLabel->setText(qt(systemInfo_.owner));
+    infoTab_->companyLabel->setText(qt(systemInfo_.company));
     showCatalogue();
     return true;
 }
@@ -335,20 +337,21 @@ void MainWindow::setStatusText(const QString& text) { statusLabel_->setText(text
 
 void MainWindow::showCatalogue()
 {
-    const catalogue::CatalogueState& state = catalogue_.state();
+    const catalogue::CatalogueData& state = catalogue_.data();
+    const catalogue::CatalogueView& view = catalogue_.view();
     showing_ = true;
-    showLines(restoreTab_->list2, state.slotLines);
-    showLines(toolsTab_->list3, state.slotLines);
-    saveTab_->label2->setText(qt(state.descriptionsLabel));
+    showLines(restoreTab_->restoreSlotList, view.slotLines);
+    showLines(toolsTab_->deleteSlotList, view.slotLines);
+    saveTab_->descriptionsLabel->setText(qt(view.descriptionsLabel));
     for (std::size_t i = 0; i < catalogue::kItemCount; ++i) {
-        QCheckBox* box = optionsTab_->items[i];
+        QCheckBox* box = optionsTab_->itemChecks[i];
         // Grey only as the program shows it; the user's change makes it on or off.
         box->setTristate(state.saveItems[i] == 2);
         box->setCheckState(checkStateOf(state.saveItems[i]));
         box->setEnabled(state.saveItemEnabled[i]);
     }
 
-    QListWidget* list = optionsTab_->list1;
+    QListWidget* list = optionsTab_->userFileList;
     QStringList entries;
     for (const auto& entry : state.userFiles.entries())
         entries << qt(entry);
@@ -365,9 +368,9 @@ void MainWindow::showCatalogue()
         const int row = chosen.isEmpty() ? -1 : static_cast<int>(entries.indexOf(chosen));
         list->setCurrentRow(row);
     }
-    optionsTab_->command12->setEnabled(!list->selectedItems().isEmpty());
-    list->setToolTip(qt(state.userListToolTip));
-    toolsTab_->command13->setEnabled(state.deleteEnabled && !operationRunning() && !restartRequested());
+    optionsTab_->removeButton->setEnabled(!list->selectedItems().isEmpty());
+    list->setToolTip(qt(view.userListToolTip));
+    toolsTab_->deleteButton->setEnabled(view.deleteEnabled && !operationRunning() && !restartRequested());
     restoreDialog_->showSelection();
     showing_ = false;
 }
@@ -421,13 +424,13 @@ void MainWindow::checkDeactivation()
         return;
     if (operationRunning())
         return;
-    if (saveTab_->command2->isEnabled() && restoreTab_->command5->isEnabled())
+    if (saveTab_->saveExitButton->isEnabled() && restoreTab_->restoreExitButton->isEnabled())
         TermProg();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != optionsTab_->list1->viewport())
+    if (watched != optionsTab_->userFileList->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -454,9 +457,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::tabChanged(int index)
 {
-    auto& state = catalogue_.state();
-    if (!state.settingsClean) {
-        state.settingsClean = true;
+    if (!catalogue_.data().settingsClean) {
+        catalogue_.markSettingsClean();
         tabs_->setCurrentIndex(kOptionsTab); // itself a change of tab, now with the flag set
         if (services_.boxes.show(services::messageBox(services::MessageId::SaveSettings)) != MessageAnswer::Yes)
             return;
@@ -484,16 +486,15 @@ void MainWindow::showTabHelpAndStatus(int index)
     if (kTabs[index].status != nullptr)
         setStatusText(QString::fromLatin1(kTabs[index].status));
     else
-        setStatusText(saveTab_->text1->text().isEmpty() ? kEnterDescription : QStringLiteral("Start saving"));
+        setStatusText(saveTab_->descriptionEdit->text().isEmpty() ? kEnterDescription : QStringLiteral("Start saving"));
 }
 
 void MainWindow::chooseSlot(int k)
 {
-    auto& state = catalogue_.state();
-    saveTab_->command1->setEnabled(true);
-    state.selectedSlot = k - 1;
-    descriptionLimit_->setProgramText(qt(state.slots[static_cast<std::size_t>(k - 1)].description));
-    if (saveTab_->text1->text() != QLatin1String("available")) {
+    saveTab_->saveButton->setEnabled(true);
+    catalogue_.selectSlot(k - 1);
+    descriptionLimit_->setProgramText(qt(catalogue_.data().slots[static_cast<std::size_t>(k - 1)].description));
+    if (saveTab_->descriptionEdit->text() != QLatin1String("available")) {
         setStatusText(QStringLiteral("Save as configuration #%1").arg(k));
         return;
     }
@@ -503,9 +504,9 @@ void MainWindow::chooseSlot(int k)
 
 void MainWindow::descriptionChanged(const QString& text)
 {
-    saveTab_->command1->setEnabled(!text.isEmpty() && !operationRunning() && !restartRequested());
+    saveTab_->saveButton->setEnabled(!text.isEmpty() && !operationRunning() && !restartRequested());
     saveIsDefault_ = true;
-    saveTab_->command1->setDefault(true);
+    saveTab_->saveButton->setDefault(true);
 }
 
 void MainWindow::pressDefaultButton()
@@ -515,8 +516,8 @@ void MainWindow::pressDefaultButton()
         focused->click();
         return;
     }
-    if (saveIsDefault_ && saveTab_->command1->isEnabled() && saveTab_->command1->isVisibleTo(this))
-        saveTab_->command1->click();
+    if (saveIsDefault_ && saveTab_->saveButton->isEnabled() && saveTab_->saveButton->isVisibleTo(this))
+        saveTab_->saveButton->click();
 }
 
 void MainWindow::itemChanged(int number)
@@ -524,7 +525,7 @@ void MainWindow::itemChanged(int number)
     // The window's own refresh is no change of the user's.
     if (showing_)
         return;
-    QCheckBox* box = optionsTab_->items[static_cast<std::size_t>(number - 1)];
+    QCheckBox* box = optionsTab_->itemChecks[static_cast<std::size_t>(number - 1)];
     box->setTristate(false);
     catalogue_.setSaveItem(number, valueOf(box->checkState()));
 }
@@ -532,26 +533,26 @@ void MainWindow::itemChanged(int number)
 void MainWindow::userSelectionChanged()
 {
     // Remove is there exactly while an entry is chosen.
-    const QList<QListWidgetItem*> selected = optionsTab_->list1->selectedItems();
-    optionsTab_->command12->setEnabled(!selected.isEmpty());
+    const QList<QListWidgetItem*> selected = optionsTab_->userFileList->selectedItems();
+    optionsTab_->removeButton->setEnabled(!selected.isEmpty());
     if (showing_ || selected.isEmpty())
         return;
-    catalogue_.clickUserFile(static_cast<std::size_t>(optionsTab_->list1->row(selected.front())));
+    catalogue_.clickUserFile(static_cast<std::size_t>(optionsTab_->userFileList->row(selected.front())));
 }
 
 void MainWindow::removeClicked()
 {
-    QListWidget* list = optionsTab_->list1;
+    QListWidget* list = optionsTab_->userFileList;
     const QList<QListWidgetItem*> selected = list->selectedItems();
     if (selected.isEmpty()) {
-        optionsTab_->command12->setEnabled(false);
+        optionsTab_->removeButton->setEnabled(false);
         return;
     }
     removing_ = true;
     catalogue_.removeUserFile(static_cast<std::size_t>(list->row(selected.front())));
     removing_ = false;
     list->clearSelection();
-    optionsTab_->command12->setEnabled(false);
+    optionsTab_->removeButton->setEnabled(false);
 }
 
 void MainWindow::restoreLineClicked(int row)
@@ -569,8 +570,7 @@ void MainWindow::deleteLineClicked(int row)
         return;
     }
     // Nothing highlighted any more: nothing to delete.
-    catalogue_.state().deleteEnabled = false;
-    showCatalogue();
+    catalogue_.clearDeleteChoice();
 }
 
 void MainWindow::exitClicked()
@@ -645,11 +645,11 @@ void MainWindow::restoreClicked()
 {
     if (operationRunning() || restartRequested())
         return;
-    const int row = highlightedRow(restoreTab_->list2);
+    const int row = highlightedRow(restoreTab_->restoreSlotList);
     if (row >= 0)
         catalogue_.clickRestoreList(row);
     else
-        catalogue_.state().selectedSlotText.clear();
+        catalogue_.clearRestoreChoice();
     runOperation(restoreBusy_, [this] { restore_.RestoreRequest(); });
 }
 
@@ -658,12 +658,12 @@ void MainWindow::deleteClicked()
 {
     if (operationRunning() || restartRequested())
         return;
-    const int row = highlightedRow(toolsTab_->list3);
+    const int row = highlightedRow(toolsTab_->deleteSlotList);
     if (row < 0) {
-        toolsTab_->command13->setEnabled(false);
+        toolsTab_->deleteButton->setEnabled(false);
         return;
     }
-    catalogue_.state().deleteSelection = row;
+    catalogue_.chooseForDelete(row);
     catalogue_.deleteConfiguration();
 }
 
@@ -684,11 +684,11 @@ void MainWindow::saveClicked()
 {
     if (operationRunning() || restartRequested())
         return;
-    for (std::size_t k = 0; k < saveTab_->options.size(); ++k) {
-        if (saveTab_->options[k]->isChecked())
-            catalogue_.state().selectedSlot = static_cast<int>(k);
+    for (std::size_t k = 0; k < saveTab_->configurationOptions.size(); ++k) {
+        if (saveTab_->configurationOptions[k]->isChecked())
+            catalogue_.selectSlot(static_cast<int>(k));
     }
-    runOperation(saveBusy_, [this] { save_.run(saveTab_->text1->text().toStdString()); });
+    runOperation(saveBusy_, [this] { save_.run(saveTab_->descriptionEdit->text().toStdString()); });
 }
 
 void MainWindow::runOperation(bool& flag, const std::function<void()>& work)
@@ -719,18 +719,19 @@ bool MainWindow::exitsHeld() const { return restoreBusy_ || restore_.running(); 
 void MainWindow::applyControlLocks()
 {
     const bool locked = operationRunning() || restartRequested();
-    for (QWidget* control : std::initializer_list<QWidget*> {restoreTab_->list2, restoreTab_->command4, toolsTab_->list3})
+    for (QWidget* control : std::initializer_list<QWidget*> {restoreTab_->restoreSlotList, restoreTab_->restoreButton,
+                                                             toolsTab_->deleteSlotList})
         control->setEnabled(!locked);
-    for (QRadioButton* option : saveTab_->options)
+    for (QRadioButton* option : saveTab_->configurationOptions)
         option->setEnabled(!locked);
-    saveTab_->command1->setEnabled(!locked && !saveTab_->text1->text().isEmpty());
-    toolsTab_->command13->setEnabled(!locked && catalogue_.state().deleteEnabled);
+    saveTab_->saveButton->setEnabled(!locked && !saveTab_->descriptionEdit->text().isEmpty());
+    toolsTab_->deleteButton->setEnabled(!locked && catalogue_.view().deleteEnabled);
 
     const bool held = exitsHeld();
-    saveTab_->command2->setEnabled(saveExitWanted_ && !held);
-    restoreTab_->command5->setEnabled(restoreExitWanted_ && !held);
-    infoTab_->command7->setEnabled(!held);
-    toolsTab_->command17->setEnabled(!held);
+    saveTab_->saveExitButton->setEnabled(saveExitWanted_ && !held);
+    restoreTab_->restoreExitButton->setEnabled(restoreExitWanted_ && !held);
+    infoTab_->infoExitButton->setEnabled(!held);
+    toolsTab_->toolsExitButton->setEnabled(!held);
 }
 
 void MainWindow::setStatusText(const std::string& text) { setStatusText(qt(text)); }
@@ -738,13 +739,13 @@ void MainWindow::setStatusText(const std::string& text) { setStatusText(qt(text)
 void MainWindow::setSaveExitEnabled(bool enabled)
 {
     saveExitWanted_ = enabled;
-    saveTab_->command2->setEnabled(enabled && !exitsHeld());
+    saveTab_->saveExitButton->setEnabled(enabled && !exitsHeld());
 }
 
 void MainWindow::setRestoreExitEnabled(bool enabled)
 {
     restoreExitWanted_ = enabled;
-    restoreTab_->command5->setEnabled(enabled && !exitsHeld());
+    restoreTab_->restoreExitButton->setEnabled(enabled && !exitsHeld());
 }
 
 void MainWindow::setHourglass(bool on)
@@ -761,15 +762,15 @@ void MainWindow::setHourglass(bool on)
 void MainWindow::setProgress1(double value)
 {
     progress1_ = value;
-    saveTab_->progressBar1->setValue(static_cast<int>(value));
-    saveTab_->progressBar1->repaint(); // also while no events are handled
+    saveTab_->saveProgress->setValue(static_cast<int>(value));
+    saveTab_->saveProgress->repaint(); // also while no events are handled
 }
 
 void MainWindow::setProgress2(double value)
 {
     progress2_ = value;
-    restoreTab_->progressBar2->setValue(static_cast<int>(value));
-    restoreTab_->progressBar2->repaint();
+    restoreTab_->restoreProgress->setValue(static_cast<int>(value));
+    restoreTab_->restoreProgress->repaint();
 }
 
 platform::DWORD MainWindow::Shell32Bit(const std::string& jobToDo) { return archivers_.Shell32Bit(jobToDo); }
@@ -783,6 +784,6 @@ void MainWindow::ResetBusyDisplay()
     setProgress2(0);
 }
 
-void MainWindow::focusDescription() { saveTab_->text1->setFocus(); }
+void MainWindow::focusDescription() { saveTab_->descriptionEdit->setFocus(); }
 
 } // namespace vantrel::mainwindow

@@ -19,21 +19,21 @@ using look::px;
 
 SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-    , picture_(new QLabel(this))
+    , splashPicture_(new QLabel(this))
 {
     initSplashResources();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Vantrel"));
     setFixedSize(px(6030), px(4530));
-    picture_->setObjectName(QStringLiteral("Image1"));
-    picture_->setGeometry(rect());
-    picture_->setPixmap(QPixmap(QStringLiteral(":/images/splash.png")));
-    picture_->setAccessibleName(QStringLiteral("Vantrel 98"));
+    splashPicture_->setObjectName(QStringLiteral("Image1"));
+    splashPicture_->setGeometry(rect());
+    splashPicture_->setPixmap(QPixmap(QStringLiteral(":/images/splash.png")));
+    splashPicture_->setAccessibleName(QStringLiteral("Vantrel 98"));
 
-    timer_.setObjectName(QStringLiteral("Timer1"));
-    timer_.setInterval(kShowMilliseconds);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &SplashWindow::timeUp);
+    showTimer_.setObjectName(QStringLiteral("Timer1"));
+    showTimer_.setInterval(kShowMilliseconds);
+    showTimer_.setSingleShot(true);
+    connect(&showTimer_, &QTimer::timeout, this, &SplashWindow::timeUp);
 }
 
 void SplashWindow::showEvent(QShowEvent* event)
@@ -48,7 +48,7 @@ void SplashWindow::showEvent(QShowEvent* event)
         for (const QFont& font : {QApplication::font(), fixedPitchFont()})
             QFontMetrics(font).horizontalAdvance(QStringLiteral("Configuration 1:"));
     });
-    timer_.start();
+    showTimer_.start();
 }
 
 } // namespace vantrel::mainwindow

@@ -17,7 +17,7 @@ public:
 
     explicit SplashWindow(QWidget* parent = nullptr);
 
-    QTimer* timer() { return &timer_; }
+    QTimer* timer() { return &showTimer_; }
 
 Q_SIGNALS:
     void timeUp();
@@ -26,8 +26,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* picture_;
-    QTimer timer_;
+    QLabel* splashPicture_; // Image1
+    QTimer showTimer_; // Timer1
 };
 
 } // namespace vantrel::mainwindow

@@ -19,6 +19,9 @@ namespace vantrel::mainwindow {
 // own controls are given relative to the tab control, as the form has them;
 // alignTo() moves those controls once the page's place in the tab control
 // is known. Controls inside frames are placed relative to their frame.
+// Members are named by their role; the comment beside each gives the
+// control's name in the form, which stays its Qt object name (tests find
+// controls by it).
 class TabPage : public QWidget {
 public:
     explicit TabPage(QWidget* parent = nullptr)
@@ -35,76 +38,76 @@ private:
 class SaveTab : public TabPage {
 public:
     explicit SaveTab(QWidget* parent = nullptr);
-    QGroupBox* frame1;
-    std::array<QRadioButton*, 5> options;
-    QLabel* label1;
-    QLineEdit* text1;
-    QLabel* label2;
-    QCheckBox* check1;
-    QProgressBar* progressBar1;
-    QPushButton* command3; // Help
-    QPushButton* command2; // Exit
-    QPushButton* command1; // Save
+    QGroupBox* saveFrame; // Frame1
+    std::array<QRadioButton*, 5> configurationOptions; // Option1 to Option5
+    QLabel* descriptionCaption; // Label1
+    QLineEdit* descriptionEdit; // Text1
+    QLabel* descriptionsLabel; // Label2
+    QCheckBox* bootdiskCheck; // Check1
+    QProgressBar* saveProgress; // ProgressBar1
+    QPushButton* saveHelpButton; // Command3
+    QPushButton* saveExitButton; // Command2
+    QPushButton* saveButton; // Command1
 };
 
 class RestoreTab : public TabPage {
 public:
     explicit RestoreTab(QWidget* parent = nullptr);
-    QGroupBox* frame2;
-    QLabel* label4;
-    QListWidget* list2;
-    QProgressBar* progressBar2;
-    QPushButton* command6; // Help
-    QPushButton* command5; // Exit
-    QPushButton* command4; // Restore
+    QGroupBox* restoreFrame; // Frame2
+    QLabel* restoreListCaption; // Label4
+    QListWidget* restoreSlotList; // List2
+    QProgressBar* restoreProgress; // ProgressBar2
+    QPushButton* restoreHelpButton; // Command6
+    QPushButton* restoreExitButton; // Command5
+    QPushButton* restoreButton; // Command4
 };
 
 class OptionsTab : public TabPage {
 public:
     explicit OptionsTab(QWidget* parent = nullptr);
-    QGroupBox* frame7;
-    QGroupBox* frame5;
-    QGroupBox* frame8;
-    // The item check boxes by item number - 1.
-    std::array<QCheckBox*, 13> items;
-    QCheckBox* check15; // hidden, belongs to no item
-    QListWidget* list1;
-    QPushButton* command11; // Add...
-    QPushButton* command12; // Remove
-    QPushButton* command15; // Help
-    QPushButton* command14; // Save settings
+    QGroupBox* filesFrame; // Frame7
+    QGroupBox* systemFilesFrame; // Frame5
+    QGroupBox* userFilesFrame; // Frame8
+    // The item check boxes (Check2 ...) by item number - 1.
+    std::array<QCheckBox*, 13> itemChecks;
+    QCheckBox* spareCheck; // Check15, belongs to no item
+    QListWidget* userFileList; // List1
+    QPushButton* addButton; // Command11
+    QPushButton* removeButton; // Command12
+    QPushButton* optionsHelpButton; // Command15
+    QPushButton* saveSettingsButton; // Command14
 };
 
 class ToolsTab : public TabPage {
 public:
     explicit ToolsTab(QWidget* parent = nullptr);
-    QGroupBox* frame6;
-    QLabel* label19;
-    QListWidget* list3;
-    QPushButton* command13; // Delete
-    QGroupBox* frame9;
-    QToolBar* toolbar1;
-    QPushButton* command16; // Help
-    QPushButton* command17; // Exit
+    QGroupBox* deleteFrame; // Frame6
+    QLabel* deleteListCaption; // Label19
+    QListWidget* deleteSlotList; // List3
+    QPushButton* deleteButton; // Command13
+    QGroupBox* automaticSaveFrame; // Frame9
+    QToolBar* automaticSaveBar; // Toolbar1
+    QPushButton* toolsHelpButton; // Command16
+    QPushButton* toolsExitButton; // Command17
 };
 
 class InfoTab : public TabPage {
 public:
     explicit InfoTab(QWidget* parent = nullptr);
-    QLabel* picture2;
-    QLabel* picture1;
-    QGroupBox* frame3;
-    QLabel* label5;  // OS
-    QLabel* label7;  // OS version
-    QLabel* label9;  // OS sub-version
-    QGroupBox* frame4;
-    QLabel* label17; // owner
-    QLabel* label15; // company
-    QLabel* notice;
-    QPushButton* command10; // Help
-    QPushButton* command9;  // Readme
-    QPushButton* command8;  // Support, hidden
-    QPushButton* command7;  // Exit
+    QLabel* programLogo; // Picture2
+    QLabel* companyLogo; // Picture1
+    QGroupBox* systemFrame; // Frame3
+    QLabel* osLabel; // Label5
+    QLabel* osVersionLabel; // Label7
+    QLabel* osSubVersionLabel; // Label9
+    QGroupBox* programFrame; // Frame4
+    QLabel* ownerLabel; // Label17
+    QLabel* companyLabel; // Label15
+    QLabel* notice; // Label18
+    QPushButton* infoHelpButton; // Command10
+    QPushButton* readmeButton; // Command9
+    QPushButton* supportButton; // Command8, hidden
+    QPushButton* infoExitButton; // Command7
 };
 
 } // namespace vantrel::mainwindow

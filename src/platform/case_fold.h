@@ -16,4 +16,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // The folded form of a text, usable as a map key.
 std::string foldedKey(std::string_view text);
 
+// ASCII letters in lower case, every other byte as it is: the archivers'
+// command lines and the names they report take no other folding.
+std::string lowerCase(std::string_view text);
+
 } // namespace vantrel::platform

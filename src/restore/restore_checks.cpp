@@ -41,13 +41,6 @@ bool needsStagedFiles(const RestoreJob& job)
     return false;
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool knownPath(const std::string& path) { return !path.empty() && path != kNotSaved; }
 
 std::string ownName(std::string_view path)

@@ -2,6 +2,7 @@
 
 #include "restore/archive_contents.h"
 #include "restore/restore_process.h"
+#include "platform/case_fold.h"
 #include "services/messages.h"
 
 #include <map>
@@ -44,7 +45,7 @@ bool knownPath(const std::string& path);
 // its leading "\"; empty when the path gives none.
 std::string ownName(std::string_view path);
 
-std::string lowerCase(std::string text);
+using platform::lowerCase;
 
 // One line each, joined by CR.
 std::string joinedLines(const std::vector<std::string>& lines);

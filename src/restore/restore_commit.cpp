@@ -4,6 +4,7 @@
 #include "catalogue/item_table.h"
 #include "catalogue/slot_commit.h"
 #include "platform/beneath.h"
+#include "platform/case_fold.h"
 #include "platform/confinement.h"
 #include "platform/dos_error.h"
 #include "platform/file_attributes.h"
@@ -31,11 +32,7 @@ using services::CR;
 
 using services::inFolder;
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using platform::lowerCase;
 
 // The kept name of a place where a folder stood: no file has it.
 constexpr std::string_view kFolderStood = ":folder";
@@ -95,13 +92,6 @@ void writeMarker(services::ProgramServices& services)
 }
 
 std::string wininitPath(std::string_view windowsDirectory) { return inFolder(windowsDirectory, kWininitFile); }
-
-std::string cutShort(int slotNumber)
-{
-    if (slotNumber == 0)
-        return "The last restore was being undone when Vantrel stopped." + CR;
-    return "Configuration " + std::to_string(slotNumber) + " was being restored when Vantrel stopped." + CR;
-}
 
 // What an undo removes: a file, or a folder once it is empty.
 void removeTarget(const PlacedEntry& target, FolderFlushes& flushes)
@@ -381,12 +371,12 @@ bool wininitNamesStaging(services::ProgramServices& services, std::string_view w
     std::string text;
     if (!passOverDosError([&] { text = services.files.readTextFile(wininitPath(windowsDirectory)); }))
         return false;
-    return lowerCase(text).find(lowerCase(std::string(catalogue::kStagingFolder)) + "\\") != std::string::npos;
+    return lowerCase(text).find(std::string(services::kStagingFolderLowerCase) + "\\") != std::string::npos;
 }
 
-std::vector<std::string> recoverRestore(services::ProgramServices& services)
+std::vector<services::Message> recoverRestore(services::ProgramServices& services)
 {
-    std::vector<std::string> told;
+    std::vector<services::Message> told;
     const platform::UniqueFd programFolder = catalogue::openProgramFolder(services);
     RecordFolder folder(programFolder.get(), services.programDirectory);
     if (!folder.exists()) {
@@ -415,18 +405,17 @@ std::vector<std::string> recoverRestore(services::ProgramServices& services)
     }
     if (canFinish(services, *record)) {
         rollForward(services, *record, folder);
-        told.push_back(cutShort(record->slotNumber)
-                       + (record->slotNumber == 0 ? "The undo has been finished" : "The restore has been finished")
-                       + ": the files Windows holds open are put in place at the next "
-                         "start of the machine.");
+        told.push_back({record->slotNumber == 0 ? services::MessageId::UndoFinishedAtStart
+                                                : services::MessageId::RestoreFinishedAtStart,
+                        {std::to_string(record->slotNumber)}});
         return told;
     }
     rollBack(services, *record, folder);
     folder.remove();
     settleUndoPoint(programFolder.get(), services.programDirectory);
-    told.push_back(cutShort(record->slotNumber)
-                   + (record->slotNumber == 0 ? "The undo has been given up: every file is as it was before it."
-                                              : "The restore has been undone: every file is as it was before it."));
+    told.push_back({record->slotNumber == 0 ? services::MessageId::UndoGivenUpAtStart
+                                            : services::MessageId::RestoreUndoneAtStart,
+                    {std::to_string(record->slotNumber)}});
     return told;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dos_error.h"
 #include "restore/entry_moves.h"
 #include "restore/restore_record.h"
+#include "services/messages.h"
 
 #include <optional>
 #include <string>
@@ -72,7 +73,7 @@ std::string stagedPath(std::string_view ownName);
 // removes what the restore made. A finished restore's record becomes the
 // undo point once its next start is done. Needs the program folder's lock, which the caller
 // holds. What the user is to be told, if anything.
-std::vector<std::string> recoverRestore(services::ProgramServices& services);
+std::vector<services::Message> recoverRestore(services::ProgramServices& services);
 
 // Whether WININIT.INI in `windowsDirectory` still has entries whose source
 // lies in the staging folder: the next start has not carried them out yet.

@@ -109,19 +109,19 @@ void RestoreDialog::buildControls()
                                   frame2);
         setTwipsGeometry(box, kColumnLeft[placed.column], kFirstRowTop + placed.row * kRowPitch,
                          kColumnWidth[placed.column], kCheckHeight);
-        checks_[static_cast<std::size_t>(placed.number - 1)] = box;
+        itemChecks_[static_cast<std::size_t>(placed.number - 1)] = box;
     }
 
     QGroupBox* frame3 = frame("Frame3", "User Files:", frame1, 120, 1665, 4260, 1920);
-    list_ = new QListWidget(frame3);
-    list_->setObjectName(QStringLiteral("List1"));
-    list_->setSelectionMode(QAbstractItemView::MultiSelection);
+    userFileList_ = new QListWidget(frame3);
+    userFileList_->setObjectName(QStringLiteral("List1"));
+    userFileList_->setSelectionMode(QAbstractItemView::MultiSelection);
     // A list box of Windows 95 clips long paths rather than scrolling sideways.
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setTextElideMode(Qt::ElideNone);
-    setTwipsGeometry(list_, 75, 240, 4095, 1230);
-    list_->viewport()->installEventFilter(this);
-    connect(list_, &QListWidget::itemSelectionChanged, this, &RestoreDialog::listSelectionChanged);
+    userFileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    userFileList_->setTextElideMode(Qt::ElideNone);
+    setTwipsGeometry(userFileList_, 75, 240, 4095, 1230);
+    userFileList_->viewport()->installEventFilter(this);
+    connect(userFileList_, &QListWidget::itemSelectionChanged, this, &RestoreDialog::listSelectionChanged);
 
     allButton_ = button("Command3", "All", frame3, 75, 1545, 615, 255);
     noneButton_ = button("Command4", "None", frame3, 780, 1545, 615, 255);
@@ -142,11 +142,11 @@ void RestoreDialog::buildControls()
         auto* box = new QCheckBox(QString::fromUtf8(item.caption.data(), static_cast<qsizetype>(item.caption.size())),
                                   frame1);
         setTwipsGeometry(box, 240, number == catalogue::kBookmarkItem ? 3675 : 3945, 4140, kCheckHeight);
-        checks_[static_cast<std::size_t>(number - 1)] = box;
+        itemChecks_[static_cast<std::size_t>(number - 1)] = box;
     }
 
-    for (std::size_t i = 0; i < checks_.size(); ++i) {
-        QCheckBox* box = checks_[i];
+    for (std::size_t i = 0; i < itemChecks_.size(); ++i) {
+        QCheckBox* box = itemChecks_[i];
         const int number = static_cast<int>(i) + 1;
         const auto& name = catalogue::item(number).restoreCheckBox;
         box->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
@@ -165,17 +165,17 @@ void RestoreDialog::buildControls()
 void RestoreDialog::showSelection()
 {
     filling_ = true;
-    for (std::size_t i = 0; i < checks_.size(); ++i) {
+    for (std::size_t i = 0; i < itemChecks_.size(); ++i) {
         const int value = selection_.values[i];
         // Only the program sets grey; a click of the user toggles on and off.
-        checks_[i]->setTristate(value == 2);
-        checks_[i]->setCheckState(stateOf(value));
-        checks_[i]->setEnabled(selection_.enabled[i]);
+        itemChecks_[i]->setTristate(value == 2);
+        itemChecks_[i]->setCheckState(stateOf(value));
+        itemChecks_[i]->setEnabled(selection_.enabled[i]);
     }
 
-    list_->clear();
+    userFileList_->clear();
     for (std::size_t i = 0; i < selection_.userFiles.size(); ++i) {
-        auto* entry = new QListWidgetItem(QString::fromStdString(selection_.userFiles[i]), list_);
+        auto* entry = new QListWidgetItem(QString::fromStdString(selection_.userFiles[i]), userFileList_);
         entry->setSelected(i < selection_.userFileSelected.size() && selection_.userFileSelected[i]);
     }
     filling_ = false;
@@ -184,19 +184,19 @@ void RestoreDialog::showSelection()
 void RestoreDialog::activated()
 {
     helpTopic_ = kHelpTopic;
-    const bool anyFiles = list_->count() > 0;
+    const bool anyFiles = userFileList_->count() > 0;
     allButton_->setEnabled(anyFiles);
     noneButton_->setEnabled(anyFiles);
     allSelectedLabel_->setVisible(anyFiles);
     if (anyFiles)
-        list_->selectAll();
+        userFileList_->selectAll();
 }
 
 void RestoreDialog::checkBoxChanged(int number)
 {
     if (filling_)
         return;
-    QCheckBox* box = checks_[static_cast<std::size_t>(number - 1)];
+    QCheckBox* box = itemChecks_[static_cast<std::size_t>(number - 1)];
     // Grey is the program's: once the user changed a box it is on or off.
     box->setTristate(false);
     selection_.values[static_cast<std::size_t>(number - 1)] = valueOf(box->checkState());
@@ -206,20 +206,20 @@ void RestoreDialog::listSelectionChanged()
 {
     if (filling_)
         return;
-    selection_.userFileSelected.assign(static_cast<std::size_t>(list_->count()), false);
-    for (int i = 0; i < list_->count(); ++i)
-        selection_.userFileSelected[static_cast<std::size_t>(i)] = list_->item(i)->isSelected();
+    selection_.userFileSelected.assign(static_cast<std::size_t>(userFileList_->count()), false);
+    for (int i = 0; i < userFileList_->count(); ++i)
+        selection_.userFileSelected[static_cast<std::size_t>(i)] = userFileList_->item(i)->isSelected();
 }
 
 void RestoreDialog::selectAllFiles()
 {
-    list_->selectAll();
+    userFileList_->selectAll();
     allSelectedLabel_->show();
 }
 
 void RestoreDialog::selectNoFiles()
 {
-    list_->clearSelection();
+    userFileList_->clearSelection();
     allSelectedLabel_->hide();
 }
 
@@ -247,9 +247,9 @@ bool RestoreDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Before the click toggles its entry: a list not wholly selected takes
     // the "All files selected" note away.
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        for (int i = 0; i < list_->count(); ++i) {
-            if (!list_->item(i)->isSelected()) {
+    if (watched == userFileList_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        for (int i = 0; i < userFileList_->count(); ++i) {
+            if (!userFileList_->item(i)->isSelected()) {
                 allSelectedLabel_->hide();
                 break;
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Before any Qt header: CatalogueState has a member named like Qt's
+// Before any Qt header: CatalogueData has a member named like Qt's
 // "slots" keyword macro.
 #include "catalogue/catalogue.h"
 
@@ -60,8 +60,8 @@ private:
     int helpTopic_ = 0; // what F1 shows: the contents until the first activation
     bool filling_ = false; // while showSelection shows the selection
 
-    std::array<QCheckBox*, catalogue::kItemCount> checks_ {};
-    QListWidget* list_ = nullptr;
+    std::array<QCheckBox*, catalogue::kItemCount> itemChecks_ {};
+    QListWidget* userFileList_ = nullptr; // List1
     QPushButton* allButton_ = nullptr;
     QPushButton* noneButton_ = nullptr;
     QLabel* allSelectedLabel_ = nullptr;

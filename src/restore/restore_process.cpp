@@ -42,11 +42,8 @@ using catalogue::configurationFile;
 using services::CR;
 const std::string kStagingFolder(services::kStagingFolder);
 const std::string kStagingFiles = kStagingFolder + "\\*.*";
-// The restore has always looked for and made the folder the staging folder
-// lies in by this name, and looked for the staging folder itself in this
-// letter case; the drives take either alike.
-constexpr const char* kStagingParentAsMade = "C:\\Temp";
-constexpr const char* kStagingFolderAsLooked = "c:\\temp\\Vantrel";
+using services::kStagingFolderAsLooked;
+using services::kStagingParentAsMade;
 
 class Running {
 public:
@@ -112,7 +109,7 @@ RestoreResult RestoreProcess::RestoreRequest()
     if (running_ || restartRequested_)
         return {};
     ran_.reset();
-    const auto& state = catalogue_.state();
+    const auto& state = catalogue_.data();
     const auto refused = [&](MessageId why) {
         services_.boxes.show(messageBox(why));
         RestoreResult result;
@@ -120,13 +117,13 @@ RestoreResult RestoreProcess::RestoreRequest()
         result.refusal = {why, {}};
         return result;
     };
-    if (state.selectedSlotText.empty())
+    if (!state.restoreSlotChosen)
         return refused(MessageId::SelectConfiguration);
-    if (state.selectedSlotText.find(catalogue::kFreeSlot) != std::string::npos)
+    if (state.slots.at(static_cast<std::size_t>(state.selectedSlot)).isFree())
         return refused(MessageId::ConfigurationNotAvailable);
     if (hooks_.hideDialog)
         hooks_.hideDialog();
-    const catalogue::ManifestLoad load = catalogue::LoadManifest(services_, catalogue_.state());
+    const catalogue::ManifestLoad load = catalogue_.loadManifest();
     if (load == catalogue::ManifestLoad::MissingDeclined) {
         RestoreResult result;
         result.outcome = Outcome::Declined;
@@ -153,7 +150,7 @@ RestoreResult RestoreProcess::StartRestore()
 // manifest was loaded.
 RestoreJob RestoreProcess::chosenJob() const
 {
-    const auto& state = catalogue_.state();
+    const auto& state = catalogue_.data();
     const auto& selection = state.restore;
     RestoreJob job;
     job.slotNumber = state.selectedSlot + 1;
@@ -180,7 +177,7 @@ RestoreJob RestoreProcess::chosenJob() const
 // to what the archive holds once it has been read.
 RestoreJob RestoreProcess::wholeArchiveJob() const
 {
-    const auto& state = catalogue_.state();
+    const auto& state = catalogue_.data();
     RestoreJob job;
     job.slotNumber = state.selectedSlot + 1;
     job.description = state.slots.at(static_cast<std::size_t>(state.selectedSlot)).description;
@@ -217,7 +214,7 @@ void RestoreProcess::runSteps(RestoreJob& job)
     // The archive must be there; a free slot has none to restore, whatever
     // lies in the program directory.
     passOverDosError([&] { services_.makeProgramDirectoryCurrent(); });
-    const auto& state = catalogue_.state();
+    const auto& state = catalogue_.data();
     const bool archivePresent = archiveFound(job);
     if ((!archivePresent && (needsStagedFiles(job) || !favoritesArchiveFound(job)))
         || state.slots.at(index(job.slotNumber)).isFree()) {
@@ -386,8 +383,10 @@ bool RestoreProcess::unpack(const RestoreJob& job)
     platform::DWORD status = kUnpackFailed;
     const std::string archive = configurationFile(job.slotNumber, catalogue::kArchiveSuffix);
     // unzip.exe is given the staging folder in lower case.
-    passOverDosError(
-        [&] { status = archivers_.Shell32Bit("unzip.exe -jqo " + archive + " -d " + lowerCase(kStagingFolder) + "\\"); });
+    passOverDosError([&] {
+        status = archivers_.Shell32Bit("unzip.exe -jqo " + archive + " -d "
+                                       + std::string(services::kStagingFolderLowerCase) + "\\");
+    });
     if (!unpacked(status)) {
         // unzip.exe says why on no stream the user sees: the folder it
         // wrote into tells, while a full disk is still full.
@@ -606,7 +605,7 @@ void RestoreProcess::handOver(const RestoreJob& job, RestoreCommit& commit)
         }
     };
     handOffStep([&] { WriteRunOnce(services_); });
-    catalogue_.state().restorePending = true;
+    catalogue_.markRestorePending();
     handOffStep([&] { catalogue_.WriteSettings(); });
 
     std::vector<int> scheduled;

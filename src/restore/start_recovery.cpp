@@ -64,7 +64,7 @@ std::string windowsDirectoryOf(services::ProgramServices& services)
 }
 
 // kestrun's part, when kestrun did not get to do it.
-void finishMarker(services::ProgramServices& services, std::vector<std::string>& told)
+void finishMarker(services::ProgramServices& services, std::vector<services::Message>& told)
 {
     const std::string marker = inFolder(services.programDirectory, catalogue::kRestoreMarker);
     bool present = false;
@@ -75,7 +75,7 @@ void finishMarker(services::ProgramServices& services, std::vector<std::string>&
         // The next start has not carried WININIT.INI out: it runs kestrun
         // again once it has.
         passOverDosError([&] { WriteRunOnce(services); });
-        told.push_back("The restore is finished at the next start of the machine.");
+        told.push_back({services::MessageId::RestoreFinishesAtNextStart, {}});
         return;
     }
     if (platform::staysOnItsDrive(services.machine, catalogue::kStagingFolder)) {
@@ -123,19 +123,19 @@ void removeRegistryScratch(services::ProgramServices& services)
 
 } // namespace
 
-std::vector<std::string> recoverAtStart(services::ProgramServices& services)
+std::vector<services::Message> recoverAtStart(services::ProgramServices& services)
 {
-    std::vector<std::string> told;
+    std::vector<services::Message> told;
     const services::ProgramLock lock(services, true);
     if (!lock.held())
         return told;
-    const auto add = [&](const std::vector<std::string>& texts) { told.insert(told.end(), texts.begin(), texts.end()); };
+    const auto add
+        = [&](const std::vector<services::Message>& found) { told.insert(told.end(), found.begin(), found.end()); };
     const auto step = [&](const auto& action) {
         try {
             action();
         } catch (const DosError& e) {
-            told.push_back("Vantrel could not tidy up after an operation that was cut short." + std::string(1, '\r')
-                           + e.what());
+            told.push_back({services::MessageId::TidyUpFailed, {e.what()}});
         }
     };
     step([&] {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string>
+#include "services/messages.h"
+
 #include <vector>
 
 namespace vantrel::services {
@@ -22,8 +23,8 @@ namespace vantrel::restore {
 //   start has finished, in place of the earlier one;
 // - what runs cut short left (work files, a staging folder no restore
 //   waits for) goes.
-// While another copy of Vantrel holds the lock it does nothing. Returns the
-// texts the user is to be told, one message each.
-std::vector<std::string> recoverAtStart(services::ProgramServices& services);
+// While another copy of Vantrel holds the lock it does nothing. Returns what
+// the user is to be told, one message each.
+std::vector<services::Message> recoverAtStart(services::ProgramServices& services);
 
 } // namespace vantrel::restore

@@ -1,5 +1,7 @@
 #include "services/message_box.h"
 
+#include "services/messages.h"
+
 #include <array>
 
 namespace vantrel::services {
@@ -30,8 +32,7 @@ MessageAnswer defaultAnswer(const MessageBoxRequest& request)
 void showProcedureError(MessageBoxService& boxes, std::string_view procedure, int number,
                         std::string_view description)
 {
-    MessageBoxRequest request;
-    request.text = "Error: " + std::to_string(number) + ", " + std::string(description);
+    MessageBoxRequest request = messageBox(MessageId::ProcedureError, {std::to_string(number), description});
     request.title = std::string(procedure) + "_Err";
     boxes.show(request);
 }

@@ -33,6 +33,37 @@ constexpr Entry kEntries[] = {
     {MessageId::LockRefused, "The program folder cannot be locked !\r%1: %2\r\r%3\rNothing was changed.", B::Ok,
      I::Critical, D::First, kProgramTitle},
 
+    {MessageId::SaveFinishedAtStart,
+     "Configuration %1 was being saved when Vantrel stopped.\rThe save has been finished: configuration %1 is %2.",
+     B::Ok, I::Information},
+    {MessageId::SaveUndoneAtStart,
+     "Configuration %1 was being saved when Vantrel stopped.\rThe save has been undone: configuration %1 holds what "
+     "it held before.",
+     B::Ok, I::Information},
+    {MessageId::SaveLeftAtStart,
+     "Configuration %1 was being saved when Vantrel stopped.\rConfiguration %1 holds what it held before.", B::Ok,
+     I::Information},
+    {MessageId::RestoreFinishedAtStart,
+     "Configuration %1 was being restored when Vantrel stopped.\rThe restore has been finished: the files Windows "
+     "holds open are put in place at the next start of the machine.",
+     B::Ok, I::Information},
+    {MessageId::RestoreUndoneAtStart,
+     "Configuration %1 was being restored when Vantrel stopped.\rThe restore has been undone: every file is as it "
+     "was before it.",
+     B::Ok, I::Information},
+    {MessageId::UndoFinishedAtStart,
+     "The last restore was being undone when Vantrel stopped.\rThe undo has been finished: the files Windows holds "
+     "open are put in place at the next start of the machine.",
+     B::Ok, I::Information},
+    {MessageId::UndoGivenUpAtStart,
+     "The last restore was being undone when Vantrel stopped.\rThe undo has been given up: every file is as it was "
+     "before it.",
+     B::Ok, I::Information},
+    {MessageId::RestoreFinishesAtNextStart, "The restore is finished at the next start of the machine.", B::Ok,
+     I::Information},
+    {MessageId::TidyUpFailed, "Vantrel could not tidy up after an operation that was cut short.\r%1", B::Ok,
+     I::Information},
+
     {MessageId::SettingsDamaged,
      "File Vantrel.ini is corruptet !\rRebuild ?\r\rIf you choose 'NO' all settings are lost !", B::YesNo},
     {MessageId::SettingsRebuilt, "File Vantrel.ini was missing !\rIt has been rebuilt from the saved configurations.",
@@ -126,6 +157,8 @@ constexpr Entry kEntries[] = {
     {MessageId::SettingsSaved, "Settings saved", B::Ok, I::None, D::First, kProgramTitle},
     {MessageId::ConnectToWebPage, "Connecting to Internetpage\rof Maveron Software ?", B::YesNo, I::Question, D::First,
      kConfirmation},
+    // Titled "<procedure>_Err" by showProcedureError.
+    {MessageId::ProcedureError, "Error: %1, %2", B::Ok, I::None},
     {MessageId::FileNotFound, "File %1 not found !", B::Ok, I::Critical, D::First, kWarning},
 };
 
@@ -209,6 +242,15 @@ MessageBoxRequest messageBox(MessageId id, std::initializer_list<std::string_vie
     MessageBoxRequest request {messageText(id, args), style.buttons, style.icon, style.defaultButton,
                                std::string(style.title)};
     request.id = id;
+    return request;
+}
+
+MessageBoxRequest messageBox(const Message& message)
+{
+    const Entry& style = entry(message.id);
+    MessageBoxRequest request {messageText(message), style.buttons, style.icon, style.defaultButton,
+                               std::string(style.title)};
+    request.id = message.id;
     return request;
 }
 

@@ -23,6 +23,16 @@ namespace vantrel::services {
     X(ComponentsMissing)                                                                                             \
     X(ProgramBusy)                                                                                                   \
     X(LockRefused)                                                                                                   \
+    /* what a start finds of a save or a restore cut short */                                                        \
+    X(SaveFinishedAtStart)                                                                                           \
+    X(SaveUndoneAtStart)                                                                                             \
+    X(SaveLeftAtStart)                                                                                               \
+    X(RestoreFinishedAtStart)                                                                                        \
+    X(RestoreUndoneAtStart)                                                                                          \
+    X(UndoFinishedAtStart)                                                                                           \
+    X(UndoGivenUpAtStart)                                                                                            \
+    X(RestoreFinishesAtNextStart)                                                                                    \
+    X(TidyUpFailed)                                                                                                  \
     /* the settings file and the lists */                                                                            \
     X(SettingsDamaged)                                                                                               \
     X(SettingsRebuilt)                                                                                               \
@@ -96,6 +106,8 @@ namespace vantrel::services {
     X(SaveSettings)                                                                                                  \
     X(SettingsSaved)                                                                                                 \
     X(ConnectToWebPage)                                                                                              \
+    /* a procedure's own failure box, titled after the procedure */                                                  \
+    X(ProcedureError)                                                                                                \
     X(FileNotFound)
 
 enum class MessageId {
@@ -126,6 +138,7 @@ std::string messageText(const Message& message);
 // The box that shows a message: its text, and the buttons, icon, default
 // button and title the table gives it.
 MessageBoxRequest messageBox(MessageId id, std::initializer_list<std::string_view> args = {});
+MessageBoxRequest messageBox(const Message& message);
 
 // Every text of the table, by identifier (index 0 is MessageId::None).
 using MessageTextTable = std::array<std::string_view, kMessageCount>;

@@ -8,10 +8,6 @@
 
 namespace vantrel::startup {
 
-using services::DefaultButton;
-using services::MessageButtons;
-using services::MessageIcon;
-
 namespace {
 
 bool archiverPresent(services::ProgramServices& services, std::string_view name)
@@ -33,22 +29,16 @@ bool CheckComponents(services::ProgramServices& services, catalogue::Catalogue& 
     }
     // A save or a restore cut short is finished or undone before anything
     // reads the slots or the settings file.
-    for (const auto& text : restore::recoverAtStart(services))
-        services.boxes.show({text, MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"});
+    for (const auto& told : restore::recoverAtStart(services))
+        services.boxes.show(services::messageBox(told));
     platform::passOverDosError([&] { services.makeProgramDirectoryCurrent(); });
     if (!archiverPresent(services, "zip.exe") || !archiverPresent(services, "unzip.exe"))
         return false;
 
     info = ReadSystemInfo(services.machine, services.registry, services.shortNames);
-    auto& state = catalogue.state();
-    state.windowsDirectory = info.windowsDirectory;
-    state.favoritesFolder = info.favoritesFolder;
-    state.bookmarkFile = info.bookmarkFile;
-    state.saveItemEnabled[catalogue::kFavoritesItem - 1] = !info.favoritesFolder.empty();
-    state.saveItemEnabled[catalogue::kBookmarkItem - 1] = !info.bookmarkFile.empty();
-
+    catalogue.useSystemPaths(info.windowsDirectory, info.favoritesFolder, info.bookmarkFile);
     catalogue.LoadSettings();
-    state.settingsClean = true;
+    catalogue.markSettingsClean();
     return true;
 }
 

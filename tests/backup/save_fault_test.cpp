@@ -193,7 +193,7 @@ protected:
     {
         for (const char* program : {"zip.exe", "unzip.exe"})
             fs::copy_file(vantrel::testing::programFolder() / program, fixture.programFolder() / program);
-        auto& st = catalogue.state();
+        auto& st = catalogue.dataForSetUp();
         st.windowsDirectory = "C:\\WINDOWS";
         st.favoritesFolder = "C:\\WINDOWS\\Favorites";
         st.bookmarkFile = kBookmark;
@@ -257,7 +257,7 @@ protected:
             EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(fixture.programFolder(), kSlotFiles),
                                                       slotBefore),
                         ::testing::IsEmpty());
-            EXPECT_EQ(catalogue.state().slots[0].description, "Before");
+            EXPECT_EQ(catalogue.dataForSetUp().slots[0].description, "Before");
         }
     }
 

@@ -67,7 +67,7 @@ struct SaveWorld {
     {
         for (const char* name : {"zip.exe", "unzip.exe"})
             fs::copy_file(programFolder() / name, fixture.programFolder() / name);
-        auto& state = catalogue.state();
+        auto& state = catalogue.dataForSetUp();
         state.windowsDirectory = "C:\\WINDOWS";
         state.favoritesFolder = "C:\\WINDOWS\\Favorites";
         state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
@@ -75,7 +75,9 @@ struct SaveWorld {
         save.setPause([this](std::chrono::microseconds time) { paused += time; });
     }
 
-    catalogue::CatalogueState& state() { return catalogue.state(); }
+    catalogue::CatalogueData& state() { return catalogue.dataForSetUp(); }
+
+    const catalogue::CatalogueView& view() const { return catalogue.view(); }
     fs::path program(std::string_view name) const { return fixture.programFolder() / name; }
     fs::path staging() { return fixture.machine().machine().resolve("C:\\temp\\vantrel"); }
     const std::vector<services::MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }

@@ -68,7 +68,7 @@ struct SlotSnapshot {
     explicit SlotSnapshot(SaveWorld& world)
         : files(readFiles(world.fixture.programFolder(), kSlotFiles))
         , description(world.state().slots[0].description)
-        , slotLine(world.state().slotLines.at(0))
+        , slotLine(world.view().slotLines.at(0))
         , programFolder(folderNames(world.fixture.programFolder()))
     {
     }
@@ -79,7 +79,7 @@ void expectUnchanged(SaveWorld& world, const SlotSnapshot& before)
     EXPECT_THAT(vantrel::testing::differences(readFiles(world.fixture.programFolder(), kSlotFiles), before.files),
                 ::testing::IsEmpty());
     EXPECT_EQ(world.state().slots[0].description, before.description) << "the close box would write it";
-    EXPECT_EQ(world.state().slotLines.at(0), before.slotLine);
+    EXPECT_EQ(world.view().slotLines.at(0), before.slotLine);
     EXPECT_EQ(folderNames(world.fixture.programFolder()), before.programFolder) << "nothing left beside the archives";
 }
 

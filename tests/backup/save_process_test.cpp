@@ -59,7 +59,7 @@ TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
 
     EXPECT_TRUE(readBytes(program("Config2.ini")).starts_with("Office97\r\nC:\\WINDOWS\r\n"));
     EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Office97\r\n09-08-1997\r\n"));
-    EXPECT_EQ(state().slotLines[1], "Office97            09-08-1997");
+    EXPECT_EQ(view().slotLines[1], "Office97            09-08-1997");
     EXPECT_FALSE(fs::exists(staging())) << "the staging folder is emptied and removed";
     EXPECT_TRUE(fs::exists(fixture.machine().driveC() / "Temp")) << "created as C:\\Temp, and kept";
 
@@ -192,7 +192,7 @@ TEST_F(Save, TheSlotShowsTheDayOfItsSave)
     state().selectedSlot = 1;
     save.run("Office97");
     ASSERT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaved});
-    EXPECT_EQ(state().slotLines[1], "Office97            03-02-1998");
+    EXPECT_EQ(view().slotLines[1], "Office97            03-02-1998");
     const std::string settings = readBytes(program("vantrel.ini"));
     EXPECT_THAT(settings, HasSubstr("Office97\r\n03-02-1998\r\n"));
     EXPECT_THAT(settings, ::testing::StartsWith("available\r\n09-08-1997\r\n")) << "the other slots keep theirs";
@@ -203,7 +203,7 @@ TEST_F(Save, TheSlotShowsTheDayOfItsSave)
     save.run("Later");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_THAT(boxes().front().text, ::testing::StartsWith(vantrel::testing::texts::kNotSaved));
-    EXPECT_EQ(state().slotLines[1], "Office97            03-02-1998");
+    EXPECT_EQ(view().slotLines[1], "Office97            03-02-1998");
     EXPECT_THAT(readBytes(program("vantrel.ini")), HasSubstr("Office97\r\n03-02-1998\r\n"));
 }
 

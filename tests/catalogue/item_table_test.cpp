@@ -48,7 +48,7 @@ TEST(ItemTable, StagedFilesLieInTheStagingFolderUnderTheirOwnName)
 
 TEST(ItemTable, TheFormDefaultsSaveTheSystemFilesButNotTheBrowserItems)
 {
-    const CatalogueState state = initialState();
+    const CatalogueData state = initialData();
     for (int n = 1; n <= 13; ++n) {
         const bool browser = n == kBookmarkItem || n == kFavoritesItem;
         EXPECT_EQ(state.saveItems[static_cast<std::size_t>(n - 1)], browser ? 0 : 1) << item(n).caption;

@@ -109,7 +109,7 @@ protected:
     void putManifest(int slotNumber, std::string_view text) { writeBytes(manifestPath(slotNumber), text); }
 
     ProgramFixture fixture;
-    CatalogueState state = initialState();
+    CatalogueData state = initialData();
 };
 
 // --- writing -----------------------------------------------------------
@@ -694,7 +694,7 @@ TEST_F(Manifest, ABrowserPathWithACommaIsWrittenInQuotesAndReadBackWhole)
               manifest("available", itemsWith({{10, " 1 "}, {11, " 1 "}}), "\"C:\\Favorites, mine\"",
                        "\"C:\\Netscape, Inc\\bookmark.htm\""));
 
-    CatalogueState loaded = initialState();
+    CatalogueData loaded = initialData();
     EXPECT_EQ(LoadManifest(fixture.services(), loaded), ManifestLoad::Loaded);
     EXPECT_TRUE(fixture.boxes().asked().empty());
     EXPECT_EQ(loaded.restore.favoritesFolder, "C:\\Favorites, mine");
@@ -703,7 +703,7 @@ TEST_F(Manifest, ABrowserPathWithACommaIsWrittenInQuotesAndReadBackWhole)
 
 struct UnwritableCase {
     const char* name;
-    std::function<void(CatalogueState&, ProgramFixture&)> prepare;
+    std::function<void(CatalogueData&, ProgramFixture&)> prepare;
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
@@ -723,22 +723,22 @@ TEST_P(UnwritableManifest, IsRefusedAndTheOldOneStays)
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwritableManifest,
     ::testing::Values(UnwritableCase {"FavoritesFolderWithAQuote",
-                                      [](CatalogueState& st, ProgramFixture&) {
+                                      [](CatalogueData& st, ProgramFixture&) {
                                           st.saveItems[kFavorites] = 1;
                                           st.favoritesFolder = "C:\\\"Favorites\"";
                                       }},
                       UnwritableCase {"BookmarkFileWithALineBreak",
-                                      [](CatalogueState& st, ProgramFixture&) {
+                                      [](CatalogueData& st, ProgramFixture&) {
                                           st.saveItems[kBookmark] = 1;
                                           st.bookmarkFile = "C:\\book\r\nmark.htm";
                                       }},
                       UnwritableCase {"BookmarkFileOutsideTheCodePage",
-                                      [](CatalogueState& st, ProgramFixture&) {
+                                      [](CatalogueData& st, ProgramFixture&) {
                                           st.saveItems[kBookmark] = 1;
                                           st.bookmarkFile = "C:\\\u0428\\bookmark.htm";
                                       }},
                       UnwritableCase {"UserFileWithAComma",
-                                      [](CatalogueState& st, ProgramFixture& f) {
+                                      [](CatalogueData& st, ProgramFixture& f) {
                                           f.machine().put("Docs/a,b.txt");
                                           st.userFiles.add("C:\\Docs\\a,b.txt");
                                       }}),
@@ -762,7 +762,7 @@ TEST_F(Manifest, LoadGivesBackWhatWasWritten)
     state.userFiles.add("c:\\AUTOEXEC.BAT");
     WriteManifest(fixture.services(), state);
 
-    CatalogueState loaded = initialState();
+    CatalogueData loaded = initialData();
     loaded.selectedSlot = 3;
     EXPECT_EQ(LoadManifest(fixture.services(), loaded), ManifestLoad::Loaded);
     EXPECT_TRUE(fixture.boxes().asked().empty());
@@ -786,8 +786,8 @@ TEST_F(Manifest, TheRebuildOfTheSettingsFindsTheDescriptionWritten)
     Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     catalogue.LoadSettings();
-    EXPECT_EQ(catalogue.state().slots[1].description, "Games");
-    EXPECT_EQ(catalogue.state().slots[0].description, "available");
+    EXPECT_EQ(catalogue.dataForSetUp().slots[1].description, "Games");
+    EXPECT_EQ(catalogue.dataForSetUp().slots[0].description, "available");
 }
 
 } // namespace

@@ -97,7 +97,7 @@ class Settings : public ::testing::Test {
 protected:
     Settings()
     {
-        catalogue.state().windowsDirectory = "C:\\WINDOWS";
+        catalogue.dataForSetUp().windowsDirectory = "C:\\WINDOWS";
     }
 
     fs::path settings() const { return fixture.programFolder() / "vantrel.ini"; }
@@ -109,15 +109,16 @@ protected:
 
     ProgramFixture fixture;
     Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
-    CatalogueState& state = catalogue.state();
+    CatalogueData& state = catalogue.dataForSetUp();
+    CatalogueView& view = catalogue.viewForSetUp();
 };
 
 TEST_F(Settings, AFirstStartWritesTheFileWithTodaysDate)
 {
     catalogue.LoadSettings();
     EXPECT_EQ(readBytes(settings()), settingsFile(kFreeSlots));
-    EXPECT_EQ(state.slotLines, std::vector<std::string>(5, "available"));
-    EXPECT_EQ(state.descriptionsLabel, "available\navailable\navailable\navailable\navailable");
+    EXPECT_EQ(view.slotLines, std::vector<std::string>(5, "available"));
+    EXPECT_EQ(view.descriptionsLabel, "available\navailable\navailable\navailable\navailable");
     EXPECT_TRUE(fixture.boxes().asked().empty());
     EXPECT_TRUE(state.settingsClean);
 }
@@ -127,7 +128,7 @@ TEST_F(Settings, ALaterSaveShowsTheDateOfTheFirstStart)
     catalogue.LoadSettings();
     state.slots[0].description = "Games";
     catalogue.WriteSettings();
-    EXPECT_EQ(state.slotLines[0], "Games               09-08-1997");
+    EXPECT_EQ(view.slotLines[0], "Games               09-08-1997");
 }
 
 TEST_F(Settings, LoadsWhatWasWritten)
@@ -146,18 +147,18 @@ TEST_F(Settings, LoadsWhatWasWritten)
     Catalogue again(fixture.services(), [] { return std::string("01-01-2000"); });
     again.LoadSettings();
     EXPECT_TRUE(fixture.boxes().asked().empty());
-    EXPECT_EQ(again.state().slots[2].description, "Office");
-    EXPECT_EQ(again.state().slots[2].reserved, 7);
-    EXPECT_EQ(again.state().windowsDirectory, "C:\\WIN95");
-    EXPECT_EQ(again.state().saveItems, state.saveItems);
+    EXPECT_EQ(again.dataForSetUp().slots[2].description, "Office");
+    EXPECT_EQ(again.dataForSetUp().slots[2].reserved, 7);
+    EXPECT_EQ(again.dataForSetUp().windowsDirectory, "C:\\WIN95");
+    EXPECT_EQ(again.dataForSetUp().saveItems, state.saveItems);
     // The entries come back as the directory search names them.
-    EXPECT_EQ(again.state().userFiles.entries(),
+    EXPECT_EQ(again.dataForSetUp().userFiles.entries(),
               (std::vector<std::string> {"c:\\Program Files\\Texte\\Brief an M\u00fcller.doc", "C:\\WINDOWS\\notes.txt"}));
-    EXPECT_EQ(again.state().restore.userFiles, again.state().userFiles.entries());
-    EXPECT_EQ(again.state().restore.values, state.saveItems);
-    EXPECT_FALSE(again.state().restore.enabled[0]) << "an item not saved cannot be restored";
-    EXPECT_TRUE(again.state().restore.enabled[kBookmarkItem - 1]);
-    EXPECT_FALSE(again.state().restorePending);
+    EXPECT_EQ(again.dataForSetUp().restore.userFiles, again.dataForSetUp().userFiles.entries());
+    EXPECT_EQ(again.dataForSetUp().restore.values, state.saveItems);
+    EXPECT_FALSE(again.dataForSetUp().restore.enabled[0]) << "an item not saved cannot be restored";
+    EXPECT_TRUE(again.dataForSetUp().restore.enabled[kBookmarkItem - 1]);
+    EXPECT_FALSE(again.dataForSetUp().restorePending);
 }
 
 TEST_F(Settings, AUserFileThatIsGoneBecomesAnEmptyLineAndIsDropped)
@@ -171,7 +172,7 @@ TEST_F(Settings, AUserFileThatIsGoneBecomesAnEmptyLineAndIsDropped)
 
     Catalogue again(fixture.services(), [] { return std::string(); });
     again.LoadSettings();
-    EXPECT_EQ(again.state().userFiles.entries(), std::vector<std::string> {"C:\\WINDOWS\\notes.txt"});
+    EXPECT_EQ(again.dataForSetUp().userFiles.entries(), std::vector<std::string> {"C:\\WINDOWS\\notes.txt"});
 }
 
 struct EndingCase {
@@ -188,7 +189,7 @@ TEST_P(SettingsEndings, LoadWithoutAFault)
     catalogue.LoadSettings();
     EXPECT_TRUE(fixture.boxes().asked().empty());
     EXPECT_EQ(state.userFiles.entries(), GetParam().userFiles);
-    EXPECT_EQ(state.slotLines.size(), 5u);
+    EXPECT_EQ(view.slotLines.size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,7 +291,7 @@ TEST_P(DamagedSettings, NoLeavesTheFileForTheNextWrite)
     ASSERT_EQ(fixture.boxes().asked().size(), 1u);
     EXPECT_EQ(fixture.boxes().asked()[0], kRebuildQuestion);
     EXPECT_EQ(readBytes(settings()), damaged) << "never lost without the user's Yes";
-    EXPECT_TRUE(state.slotLines.empty()) << "the slot lists are not refreshed";
+    EXPECT_TRUE(view.slotLines.empty()) << "the slot lists are not refreshed";
 }
 
 TEST_P(DamagedSettings, YesRebuildsFromTheManifests)
@@ -301,7 +302,7 @@ TEST_P(DamagedSettings, YesRebuildsFromTheManifests)
                                                      okBox("Can't find Config5")};
     EXPECT_EQ(fixture.boxes().asked(), expected);
     // Each configuration keeps the day it was saved: its manifest's.
-    EXPECT_EQ(state.slotLines, (std::vector<std::string> {"available", "Games               03-14-1997", "available",
+    EXPECT_EQ(view.slotLines, (std::vector<std::string> {"available", "Games               03-14-1997", "available",
                                                            "Office              11-02-1998", "available"}));
     const std::string written = readBytes(settings());
     EXPECT_TRUE(written.starts_with("available\r\n00-00-0000\r\n 0 \r\nGames\r\n03-14-1997\r\n 0 \r\n")) << written;
@@ -332,10 +333,10 @@ TEST_F(Settings, WhatLeadsOffTheDrivesIsNeverTaken)
     text.replace(text.find("C:\\WINDOWS"), 10, fixture.machine().root().parent_path().string());
     putSettings(text);
     Catalogue again(fixture.services(), [] { return std::string("09-08-1997"); });
-    again.state().windowsDirectory = "C:\\WINDOWS";
+    again.dataForSetUp().windowsDirectory = "C:\\WINDOWS";
     fixture.boxes().setNextAnswer(MessageAnswer::No);
     again.LoadSettings();
-    EXPECT_EQ(again.state().windowsDirectory, "C:\\WINDOWS") << "the one from the registry stays";
+    EXPECT_EQ(again.dataForSetUp().windowsDirectory, "C:\\WINDOWS") << "the one from the registry stays";
     EXPECT_EQ(fixture.boxes().asked(), (std::vector<MessageBoxRequest> {kRebuildQuestion, kRebuildQuestion}));
 }
 
@@ -348,8 +349,8 @@ TEST_F(Settings, AWindowsDirectoryWithACommaReadsBackWhole)
     Catalogue again(fixture.services(), [] { return std::string(); });
     again.LoadSettings();
     EXPECT_TRUE(fixture.boxes().asked().empty());
-    EXPECT_EQ(again.state().windowsDirectory, "C:\\WIN,95");
-    EXPECT_EQ(again.state().saveItems, state.saveItems);
+    EXPECT_EQ(again.dataForSetUp().windowsDirectory, "C:\\WIN,95");
+    EXPECT_EQ(again.dataForSetUp().saveItems, state.saveItems);
 }
 
 TEST_F(Settings, OnlyTheFirst21UserFilesAreReadAndWritten)
@@ -403,7 +404,7 @@ TEST_P(UnreadableSettings, IsDamagedWithoutBlocking)
     }
     load.get();
     EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {kRebuildQuestion});
-    EXPECT_TRUE(state.slotLines.empty());
+    EXPECT_TRUE(view.slotLines.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -483,9 +484,9 @@ TEST_P(LostSettings, IsRebuiltFromTheManifestsWithoutAQuestion)
 {
     catalogue.setLookOnly(GetParam().lookOnly);
     catalogue.LoadSettings();
-    EXPECT_EQ(state.slotLines, (std::vector<std::string> {"available", "Games               07-30-2001", "available",
+    EXPECT_EQ(view.slotLines, (std::vector<std::string> {"available", "Games               07-30-2001", "available",
                                                            "Office              12-31-1999", "available"}));
-    EXPECT_EQ(state.descriptionsLabel, "available\nGames\navailable\nOffice\navailable");
+    EXPECT_EQ(view.descriptionsLabel, "available\nGames\navailable\nOffice\navailable");
     EXPECT_EQ(catalogue.lastLoad(), Catalogue::SettingsLoad::RebuiltMissing);
     if (GetParam().lookOnly) {
         EXPECT_TRUE(fixture.boxes().asked().empty());
@@ -508,7 +509,7 @@ TEST_F(Settings, AFirstStartThatOnlyLooksWritesNothing)
 {
     catalogue.setLookOnly(true);
     catalogue.LoadSettings();
-    EXPECT_EQ(state.slotLines, std::vector<std::string>(5, "available"));
+    EXPECT_EQ(view.slotLines, std::vector<std::string>(5, "available"));
     EXPECT_EQ(catalogue.lastLoad(), Catalogue::SettingsLoad::Created);
     EXPECT_FALSE(fs::exists(settings()));
     EXPECT_TRUE(fixture.boxes().asked().empty());
@@ -565,12 +566,12 @@ protected:
 
 TEST_F(Slots, TheToolsListEnablesDeleteForUsedSlotsOnly)
 {
-    EXPECT_FALSE(state.deleteEnabled);
+    EXPECT_FALSE(view.deleteEnabled);
     catalogue.clickDeleteList(1);
-    EXPECT_TRUE(state.deleteEnabled);
+    EXPECT_TRUE(view.deleteEnabled);
     EXPECT_EQ(state.deleteSelection, 1);
     catalogue.clickDeleteList(2);
-    EXPECT_FALSE(state.deleteEnabled);
+    EXPECT_FALSE(view.deleteEnabled);
     EXPECT_EQ(state.deleteSelection, 2);
 }
 
@@ -578,7 +579,7 @@ TEST_F(Slots, TheRestoreListSetsTheSelectedSlotAndItsText)
 {
     catalogue.clickRestoreList(3);
     EXPECT_EQ(state.selectedSlot, 3);
-    EXPECT_EQ(state.selectedSlotText, "Office              09-08-1997");
+    EXPECT_EQ(view.selectedSlotText, "Office              09-08-1997");
 }
 
 TEST_F(Slots, DeleteRemovesTheManifestAndArchiveButKeepsTheFavorites)
@@ -592,8 +593,8 @@ TEST_F(Slots, DeleteRemovesTheManifestAndArchiveButKeepsTheFavorites)
     EXPECT_FALSE(fs::exists(fixture.programFolder() / "Config2.ini"));
     EXPECT_FALSE(fs::exists(fixture.programFolder() / "Config2.vtz"));
     EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config2f.vtz"));
-    EXPECT_EQ(state.slotLines[1], "available");
-    EXPECT_EQ(state.descriptionsLabel, "available\navailable\navailable\nOffice\navailable");
+    EXPECT_EQ(view.slotLines[1], "available");
+    EXPECT_EQ(view.descriptionsLabel, "available\navailable\navailable\nOffice\navailable");
     EXPECT_TRUE(readBytes(settings()).starts_with("available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n"))
         << "the slot keeps its date";
 }
@@ -683,14 +684,14 @@ TEST_F(TwoCopies, ASlotLeftAsLoadedTakesWhatTheOtherSaved)
     state.slots[4].description = "Mine";   // both copies
     catalogue.WriteSettings();
 
-    auto& other = second.state();
+    auto& other = second.dataForSetUp();
     other.slots[2].description = "Second"; // only the second copy
     other.slots[4].description = "Yours";
     other.slots[1].description = "available"; // the second deleted Games
     second.WriteSettings();
 
     const std::vector<std::string> expected = {"First", "available", "Second", "Office", "Yours"};
-    const auto descriptions = [](const CatalogueState& s) {
+    const auto descriptions = [](const CatalogueData& s) {
         std::vector<std::string> d;
         for (const auto& slot : s.slots)
             d.push_back(slot.description);
@@ -705,7 +706,7 @@ TEST_F(TwoCopies, ASlotLeftAsLoadedTakesWhatTheOtherSaved)
     EXPECT_TRUE(readBytes(settings()).starts_with(
         "First\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nSecond\r\n09-08-1997\r\n 0 \r\n"
         "Office\r\n09-08-1997\r\n 0 \r\nYours\r\n"));
-    EXPECT_EQ(state.slotLines[2], "Second              09-08-1997") << "and shows it";
+    EXPECT_EQ(view.slotLines[2], "Second              09-08-1997") << "and shows it";
 }
 
 TEST_F(TwoCopies, AFileTheOtherLeftDamagedGivesNothingToTake)

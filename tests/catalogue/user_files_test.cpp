@@ -50,7 +50,8 @@ protected:
 
     ProgramFixture fixture;
     Catalogue catalogue {fixture.services(), [] { return std::string("09-08-1997"); }};
-    CatalogueState& state = catalogue.state();
+    CatalogueData& state = catalogue.dataForSetUp();
+    CatalogueView& view = catalogue.viewForSetUp();
 };
 
 TEST_F(UserFiles, AddAsksTheDialogAsTheProgramAlwaysDid)
@@ -77,11 +78,11 @@ TEST_F(UserFiles, TheNextAddOpensWhereTheLastChoiceWas)
 
 TEST_F(UserFiles, ACancelledAddAddsNothingButStillClearsTheFlag)
 {
-    state.userListToolTip = "C:\\Docs\\a.txt";
+    view.userListToolTip = "C:\\Docs\\a.txt";
     catalogue.addUserFileWithDialog();
     EXPECT_EQ(state.userFiles.size(), 0u);
     EXPECT_FALSE(state.settingsClean);
-    EXPECT_EQ(state.userListToolTip, kUserListHint);
+    EXPECT_EQ(view.userListToolTip, kUserListHint);
 }
 
 TEST_F(UserFiles, AddTakesATwentyFirstFileButNoTwentySecond)
@@ -114,10 +115,10 @@ TEST_F(UserFiles, RemoveTakesExactlyTheSelectedEntry)
     state.userFiles.add("C:\\Docs\\b.txt");
     state.userFiles.add("C:\\Docs\\c.txt");
     catalogue.clickUserFile(1);
-    EXPECT_EQ(state.userListToolTip, "C:\\Docs\\b.txt") << "the tool tip shows the whole text";
+    EXPECT_EQ(view.userListToolTip, "C:\\Docs\\b.txt") << "the tool tip shows the whole text";
     catalogue.removeUserFile(1);
     EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt"}));
-    EXPECT_EQ(state.userListToolTip, kUserListHint);
+    EXPECT_EQ(view.userListToolTip, kUserListHint);
     EXPECT_FALSE(state.settingsClean);
 }
 
@@ -135,7 +136,7 @@ TEST_P(Dropping, AddsPlainFilesInDropOrderUpToTheLimit)
 {
     const auto& c = GetParam();
     fill(c.before);
-    state.userListToolTip = "C:\\Filler\\file100.txt";
+    view.userListToolTip = "C:\\Filler\\file100.txt";
     catalogue.dropFiles(c.dropped);
     std::vector<std::string> added;
     for (const auto& entry : state.userFiles.entries()) {
@@ -145,7 +146,7 @@ TEST_P(Dropping, AddsPlainFilesInDropOrderUpToTheLimit)
     EXPECT_EQ(added, c.added);
     EXPECT_EQ(fixture.boxes().asked(), c.boxes);
     EXPECT_TRUE(state.settingsClean) << "a drop leaves the settings-clean flag alone";
-    EXPECT_EQ(state.userListToolTip, "C:\\Filler\\file100.txt") << "and the tool tip";
+    EXPECT_EQ(view.userListToolTip, "C:\\Filler\\file100.txt") << "and the tool tip";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,13 +279,13 @@ TEST_P(RefusedNames, ADropRefusesTheNameAndGoesOnWithTheNext)
 
 TEST_P(RefusedNames, AddRefusesTheChosenNameAndStillClearsTheFlag)
 {
-    state.userListToolTip = "C:\\Docs\\a.txt";
+    view.userListToolTip = "C:\\Docs\\a.txt";
     fixture.fileDialog().setNextAnswer(name);
     catalogue.addUserFileWithDialog();
     EXPECT_EQ(fixture.boxes().asked(), std::vector<MessageBoxRequest> {refusedBox(name, GetParam().reason)});
     EXPECT_TRUE(state.userFiles.entries().empty());
     EXPECT_FALSE(state.settingsClean);
-    EXPECT_EQ(state.userListToolTip, kUserListHint);
+    EXPECT_EQ(view.userListToolTip, kUserListHint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedNames, ::testing::ValuesIn(kRefusedNames),

@@ -375,13 +375,13 @@ TEST(Options, SetsWhatTheOptionsTabSets)
     const auto run = byCommand.vantrel({"options", "--remove", "c:\\my documents\\todo.txt", "--add", added,
                                         "--items", "win.ini,System.ini,autoexec.bat"});
     byWindow.inWindow([&](catalogue::Catalogue& catalogue, ScriptedFileDialog& dialog) {
-        const auto& entries = catalogue.state().userFiles.entries();
+        const auto& entries = catalogue.dataForSetUp().userFiles.entries();
         catalogue.removeUserFile(static_cast<std::size_t>(
             std::find(entries.begin(), entries.end(), "C:\\My Documents\\Todo.txt") - entries.begin()));
         dialog.setNextAnswer(added);
         catalogue.addUserFileWithDialog();
         for (int number = 1; number <= static_cast<int>(catalogue::kItemCount); ++number) {
-            if (!catalogue.state().saveItemEnabled[static_cast<std::size_t>(number - 1)])
+            if (!catalogue.dataForSetUp().saveItemEnabled[static_cast<std::size_t>(number - 1)])
                 continue;
             const auto name = cli::itemName(number);
             catalogue.setSaveItem(number, name == "win.ini" || name == "system.ini" || name == "autoexec.bat");

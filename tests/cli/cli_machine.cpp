@@ -85,7 +85,7 @@ CliMachine::CliMachine()
         write(driveC() / file, "first text of " + file + "\r\n");
 
     WindowProgram program(root_);
-    auto& state = program.catalogue.state();
+    auto& state = program.catalogue.dataForSetUp();
     state.saveItems.fill(1);
     for (const auto& file : kUserFiles)
         state.userFiles.add(file);
@@ -120,7 +120,7 @@ CliMachine::Run CliMachine::vantrel(const std::vector<std::string>& arguments)
 std::vector<services::MessageBoxRequest> CliMachine::windowSave(int slot, const std::string& description)
 {
     WindowProgram program(root_);
-    program.catalogue.state().selectedSlot = slot - 1;
+    program.catalogue.dataForSetUp().selectedSlot = slot - 1;
     RecordingDisplay display(program.services);
     backup::SaveProcess save(program.services, program.catalogue, display);
     save.setPause([](std::chrono::microseconds) {});
@@ -143,7 +143,7 @@ std::vector<services::MessageBoxRequest> CliMachine::windowRestore(int slot)
     restore::RestoreProcess* process = nullptr;
     restore::RestoreHooks hooks;
     hooks.showDialogModally = [&] {
-        auto& selection = program.catalogue.state().restore;
+        auto& selection = program.catalogue.dataForSetUp().restore;
         selection.userFileSelected.assign(selection.userFiles.size(), true);
         process->StartRestore();
     };

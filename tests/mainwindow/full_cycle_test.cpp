@@ -82,14 +82,14 @@ TEST(FullCycle, SaveChangeRestoreRestartBootAndFinalise)
 
     // Save: every item, the browser items too, and one user file.
     window.tabs()->setCurrentIndex(2);
-    window.optionsTab()->items[catalogue::kBookmarkItem - 1]->click();
-    window.optionsTab()->items[catalogue::kFavoritesItem - 1]->click();
+    window.optionsTab()->itemChecks[catalogue::kBookmarkItem - 1]->click();
+    window.optionsTab()->itemChecks[catalogue::kFavoritesItem - 1]->click();
     fixture.fileDialog().setNextAnswer("C:\\My Documents\\Todo.txt");
-    window.optionsTab()->command11->click();
-    window.optionsTab()->command14->click(); // Save settings
+    window.optionsTab()->addButton->click();
+    window.optionsTab()->saveSettingsButton->click(); // Save settings
     window.tabs()->setCurrentIndex(0);
-    QTest::keyClicks(window.saveTab()->text1, "Win95Clean");
-    window.saveTab()->command1->click();
+    QTest::keyClicks(window.saveTab()->descriptionEdit, "Win95Clean");
+    window.saveTab()->saveButton->click();
     ASSERT_TRUE(fs::exists(fixture.programFolder() / "Config1.vtz"));
     ASSERT_TRUE(fs::exists(fixture.programFolder() / "Config1f.vtz"));
 
@@ -102,7 +102,7 @@ TEST(FullCycle, SaveChangeRestoreRestartBootAndFinalise)
 
     // Restore slot 1: the dialog opens, its OK is pressed, both questions Yes.
     window.tabs()->setCurrentIndex(1);
-    QListWidget* slots = window.restoreTab()->list2;
+    QListWidget* slots = window.restoreTab()->restoreSlotList;
     QTest::mouseClick(slots->viewport(), Qt::LeftButton, {}, slots->visualItemRect(slots->item(0)).center());
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
@@ -110,7 +110,7 @@ TEST(FullCycle, SaveChangeRestoreRestartBootAndFinalise)
         ASSERT_TRUE(window.restoreDialog()->isVisible());
         window.restoreDialog()->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     });
-    window.restoreTab()->command4->click();
+    window.restoreTab()->restoreButton->click();
     for (int i = 0; i < 50 && closed == 0; ++i)
         QTest::qWait(20);
     EXPECT_EQ(restarts, 1);

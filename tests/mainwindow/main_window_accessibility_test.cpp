@@ -37,36 +37,36 @@ protected:
         writeBytes(settings(), settingsWith({"available", "Games", "available", "Office", "available"}));
         ASSERT_TRUE(open());
     }
-    QCheckBox* item(int number) { return window->optionsTab()->items[static_cast<std::size_t>(number - 1)]; }
+    QCheckBox* item(int number) { return window->optionsTab()->itemChecks[static_cast<std::size_t>(number - 1)]; }
 };
 
 TEST_F(Accessibility, TheDescriptionsBesideTheOptionButtonsAreRead)
 {
-    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(window->saveTab()->label2);
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(window->saveTab()->descriptionsLabel);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(QAccessible::Name), "available\nGames\navailable\nOffice\navailable");
     EXPECT_EQ(label->text(QAccessible::Description), "Descriptions");
 
     clickTab(3);
-    clickLine(window->toolsTab()->list3, 1);
+    clickLine(window->toolsTab()->deleteSlotList, 1);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    QTest::mouseClick(window->toolsTab()->command13, Qt::LeftButton);
+    QTest::mouseClick(window->toolsTab()->deleteButton, Qt::LeftButton);
     EXPECT_EQ(label->text(QAccessible::Name), "available\navailable\navailable\nOffice\navailable");
 }
 
 TEST_F(Accessibility, AToggledOptionButtonChoosesItsSlot)
 {
-    toggle(window->saveTab()->options[3]);
-    EXPECT_TRUE(window->saveTab()->options[3]->isChecked());
+    toggle(window->saveTab()->configurationOptions[3]);
+    EXPECT_TRUE(window->saveTab()->configurationOptions[3]->isChecked());
     EXPECT_EQ(state().selectedSlot, 3);
-    EXPECT_EQ(window->saveTab()->text1->text(), "Office");
+    EXPECT_EQ(window->saveTab()->descriptionEdit->text(), "Office");
     EXPECT_EQ(window->statusText(), "Save as configuration #4");
-    EXPECT_TRUE(window->saveTab()->command1->isEnabled());
+    EXPECT_TRUE(window->saveTab()->saveButton->isEnabled());
 
-    toggle(window->saveTab()->options[2]);
+    toggle(window->saveTab()->configurationOptions[2]);
     EXPECT_EQ(state().selectedSlot, 2);
-    EXPECT_EQ(window->saveTab()->text1->text(), "");
-    EXPECT_FALSE(window->saveTab()->command1->isEnabled());
+    EXPECT_EQ(window->saveTab()->descriptionEdit->text(), "");
+    EXPECT_FALSE(window->saveTab()->saveButton->isEnabled());
 }
 
 // Each item box of the Options tab toggled off and on again.
@@ -93,7 +93,7 @@ TEST_F(Accessibility, AToggledItemIsWhatTheSettingsFileKeepsAndARefreshLeavesItC
 {
     clickTab(2);
     toggle(item(9)); // Win.ini off
-    QTest::mouseClick(window->optionsTab()->command14, Qt::LeftButton); // Save settings
+    QTest::mouseClick(window->optionsTab()->saveSettingsButton, Qt::LeftButton); // Save settings
     EXPECT_NE(readBytes(settings()).find("C:\\WINDOWS\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n"),
               std::string::npos);
     EXPECT_TRUE(state().settingsClean);

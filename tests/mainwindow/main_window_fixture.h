@@ -110,7 +110,8 @@ protected:
 
     const std::vector<services::MessageBoxRequest>& boxes() { return fixture.boxes().asked(); }
     std::filesystem::path settings() const { return fixture.programFolder() / "vantrel.ini"; }
-    catalogue::CatalogueState& state() { return catalogue.state(); }
+    catalogue::CatalogueData& state() { return catalogue.dataForSetUp(); }
+    const catalogue::CatalogueView& view() const { return catalogue.view(); }
 
     void clickTab(int index)
     {
@@ -137,10 +138,10 @@ protected:
     void saveAs(int slot, const QString& description)
     {
         clickTab(0);
-        QTest::mouseClick(window->saveTab()->options[static_cast<std::size_t>(slot - 1)], Qt::LeftButton);
-        window->saveTab()->text1->clear();
-        QTest::keyClicks(window->saveTab()->text1, description);
-        QTest::mouseClick(window->saveTab()->command1, Qt::LeftButton);
+        QTest::mouseClick(window->saveTab()->configurationOptions[static_cast<std::size_t>(slot - 1)], Qt::LeftButton);
+        window->saveTab()->descriptionEdit->clear();
+        QTest::keyClicks(window->saveTab()->descriptionEdit, description);
+        QTest::mouseClick(window->saveTab()->saveButton, Qt::LeftButton);
     }
 
     // The restore dialog's OK clicked as soon as it shows, once.

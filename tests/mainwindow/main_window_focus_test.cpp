@@ -36,8 +36,8 @@ protected:
         ASSERT_FALSE(problem) << *problem;
     }
 
-    QListWidget* list2() { return window->restoreTab()->list2; }
-    QListWidget* list3() { return window->toolsTab()->list3; }
+    QListWidget* list2() { return window->restoreTab()->restoreSlotList; }
+    QListWidget* list3() { return window->toolsTab()->deleteSlotList; }
     static QWidget* focused() { return QApplication::focusWidget(); }
 
     void goToTab(int index, Move move)
@@ -59,8 +59,8 @@ protected:
     void chooseAndType(int k, const QString& description)
     {
         clickTab(kSaveTab);
-        QTest::mouseClick(window->saveTab()->options[static_cast<std::size_t>(k - 1)], Qt::LeftButton);
-        QLineEdit* text = window->saveTab()->text1;
+        QTest::mouseClick(window->saveTab()->configurationOptions[static_cast<std::size_t>(k - 1)], Qt::LeftButton);
+        QLineEdit* text = window->saveTab()->descriptionEdit;
         QTest::mouseClick(text, Qt::LeftButton);
         text->selectAll();
         QTest::keyClicks(text, description);
@@ -74,7 +74,7 @@ protected:
         if (move == Move::TabKey)
             QTest::keyClick(focused(), Qt::Key_Return);
         else
-            QTest::mouseClick(window->saveTab()->command1, Qt::LeftButton);
+            QTest::mouseClick(window->saveTab()->saveButton, Qt::LeftButton);
     }
 
     // The boot file AUTOEXEC.BAT saved into `slot` with `content`.
@@ -100,7 +100,7 @@ protected:
         fixture.boxes().setNextAnswer(MessageAnswer::Yes);
         fixture.boxes().setNextAnswer(MessageAnswer::Yes);
         pressRestoreOkWhenShown();
-        QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+        QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     }
 };
 
@@ -130,9 +130,9 @@ TEST_P(SaveAfterFocus, WritesTheSlotTheSaveTabShows)
     focusInto(tab == kRestoreTab ? list2() : list3(), tab, move);
     EXPECT_TRUE(list2()->selectedItems().isEmpty() && list3()->selectedItems().isEmpty()) << "no line highlighted";
     goToTab(kSaveTab, move);
-    ASSERT_TRUE(window->saveTab()->options[4]->isChecked());
+    ASSERT_TRUE(window->saveTab()->configurationOptions[4]->isChecked());
     if (move != Move::TabClick)
-        QTest::mouseClick(window->saveTab()->text1, Qt::LeftButton); // the keyboard user's Enter from the box
+        QTest::mouseClick(window->saveTab()->descriptionEdit, Qt::LeftButton); // the keyboard user's Enter from the box
     pressSave(move);
 
     ASSERT_FALSE(boxes().empty());
@@ -158,10 +158,10 @@ TEST_P(ListAfterFocus, RestoreAsksForALine)
 {
     saveWith(1, "saved in slot 1\r\n");
     writeBytes(autoexec(), "today's\r\n");
-    QTest::mouseClick(window->saveTab()->text1, Qt::LeftButton);
+    QTest::mouseClick(window->saveTab()->descriptionEdit, Qt::LeftButton);
     focusInto(list2(), kRestoreTab, GetParam());
     EXPECT_TRUE(list2()->selectedItems().isEmpty());
-    QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+    QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kPleaseSelect});
     EXPECT_EQ(restoreDialogShown, 0);
     EXPECT_EQ(restarts, 0);
@@ -174,18 +174,18 @@ TEST_P(ListAfterFocus, DeleteWaitsForAHighlightedLineAndDeletesIt)
 {
     saveWith(1, "one\r\n");
     saveWith(5, "five\r\n");
-    QTest::mouseClick(window->saveTab()->text1, Qt::LeftButton);
+    QTest::mouseClick(window->saveTab()->descriptionEdit, Qt::LeftButton);
     focusInto(list3(), kToolsTab, GetParam());
-    EXPECT_FALSE(window->toolsTab()->command13->isEnabled());
-    QTest::mouseClick(window->toolsTab()->command13, Qt::LeftButton);
+    EXPECT_FALSE(window->toolsTab()->deleteButton->isEnabled());
+    QTest::mouseClick(window->toolsTab()->deleteButton, Qt::LeftButton);
     EXPECT_TRUE(boxes().empty()) << boxes().front().text;
 
     clickLine(list3(), 4);
-    ASSERT_TRUE(window->toolsTab()->command13->isEnabled());
+    ASSERT_TRUE(window->toolsTab()->deleteButton->isEnabled());
     focusInto(list2(), kRestoreTab, GetParam());
     goToTab(kToolsTab, GetParam());
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    QTest::mouseClick(window->toolsTab()->command13, Qt::LeftButton);
+    QTest::mouseClick(window->toolsTab()->deleteButton, Qt::LeftButton);
     ASSERT_FALSE(boxes().empty());
     EXPECT_EQ(boxes().front().text, "Are you shure to delete\rSlot5");
     EXPECT_FALSE(savedFilesOf(5));
@@ -205,7 +205,7 @@ TEST_F(TabFocus, EachTabKeepsTheChoiceItShows)
     clickTab(kRestoreTab);
     clickLine(list2(), 4);
     chooseAndType(1, QStringLiteral("Other"));
-    EXPECT_TRUE(window->saveTab()->options[0]->isChecked());
+    EXPECT_TRUE(window->saveTab()->configurationOptions[0]->isChecked());
     clickTab(kRestoreTab);
     ASSERT_TRUE(list2()->item(4)->isSelected());
     restoreAnsweringYes();

@@ -22,9 +22,9 @@ const MessageBoxRequest kNotAvailable {"Configuration not available   ", service
 
 class SlotLines : public MainWindowTest {
 protected:
-    QListWidget* list2() { return window->restoreTab()->list2; }
-    QListWidget* list3() { return window->toolsTab()->list3; }
-    QPushButton* deleteButton() { return window->toolsTab()->command13; }
+    QListWidget* list2() { return window->restoreTab()->restoreSlotList; }
+    QListWidget* list3() { return window->toolsTab()->deleteSlotList; }
+    QPushButton* deleteButton() { return window->toolsTab()->deleteButton; }
 
     // Slot 1 deleted on the Tools tab, its line highlighted there.
     void deleteSlotOne()
@@ -44,14 +44,14 @@ TEST_F(SlotLines, AClickOnTheHighlightedRestoreLineTakesTheTextItNowShows)
     ASSERT_TRUE(open());
     clickTab(1);
     clickLine(list2(), 0);
-    ASSERT_EQ(state().selectedSlotText, "Games               09-08-1997");
+    ASSERT_EQ(view().selectedSlotText, "Games               09-08-1997");
     deleteSlotOne();
 
     clickTab(1);
     ASSERT_TRUE(list2()->item(0)->isSelected()) << "still highlighted";
     clickLine(list2(), 0);
     fixture.boxes().clear();
-    QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+    QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kNotAvailable});
     EXPECT_EQ(restoreDialogShown, 0);
 }
@@ -62,7 +62,7 @@ TEST_F(SlotLines, AfterASaveIntoTheHighlightedSlotItsLineRestores)
     ASSERT_TRUE(open());
     clickTab(1);
     clickLine(list2(), 0);
-    ASSERT_EQ(state().selectedSlotText, "available");
+    ASSERT_EQ(view().selectedSlotText, "available");
     saveAs(1, QStringLiteral("Games"));
     ASSERT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
 
@@ -70,7 +70,7 @@ TEST_F(SlotLines, AfterASaveIntoTheHighlightedSlotItsLineRestores)
     ASSERT_TRUE(list2()->item(0)->isSelected());
     clickLine(list2(), 0);
     fixture.boxes().clear();
-    QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+    QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     EXPECT_TRUE(boxes().empty()) << boxes().front().text;
     EXPECT_EQ(restoreDialogShown, 1) << "the dialog shows what slot 1 holds";
 }
@@ -93,7 +93,7 @@ TEST_F(SlotLines, TheKeyboardChoosesALineAsAClickDoes)
     clickLine(list2(), 0);
     QTest::keyClick(list2(), Qt::Key_Down);
     EXPECT_EQ(state().selectedSlot, 1);
-    EXPECT_EQ(state().selectedSlotText, "available");
+    EXPECT_EQ(view().selectedSlotText, "available");
 
     clickTab(3);
     clickLine(list3(), 1);
@@ -118,12 +118,12 @@ protected:
         clickTab(2);
         for (const auto& file : files) {
             fixture.fileDialog().setNextAnswer(file);
-            QTest::mouseClick(window->optionsTab()->command11, Qt::LeftButton);
+            QTest::mouseClick(window->optionsTab()->addButton, Qt::LeftButton);
         }
         ASSERT_EQ(list()->count(), static_cast<int>(files.size()));
     }
-    QListWidget* list() { return window->optionsTab()->list1; }
-    QPushButton* remove() { return window->optionsTab()->command12; }
+    QListWidget* list() { return window->optionsTab()->userFileList; }
+    QPushButton* remove() { return window->optionsTab()->removeButton; }
     std::vector<std::string> entries()
     {
         std::vector<std::string> shown;
@@ -182,7 +182,7 @@ TEST_F(UserFiles, AClickOnTheChosenEntryShowsItsTextAgainAfterAnAdd)
 {
     openWith({"C:\\Docs\\a.txt", "C:\\Docs\\b.txt"});
     clickLine(list(), 0);
-    QTest::mouseClick(window->optionsTab()->command11, Qt::LeftButton); // cancelled: the hint again
+    QTest::mouseClick(window->optionsTab()->addButton, Qt::LeftButton); // cancelled: the hint again
     ASSERT_EQ(list()->toolTip(), "Click on a file name to se the hole text");
     ASSERT_TRUE(list()->item(0)->isSelected());
     clickLine(list(), 0);

@@ -30,7 +30,7 @@ protected:
         saveAs(1, QStringLiteral("Games"));
         ASSERT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
         clickTab(1);
-        clickLine(window->restoreTab()->list2, 0);
+        clickLine(window->restoreTab()->restoreSlotList, 0);
         fixture.boxes().clear();
     }
 
@@ -40,13 +40,13 @@ protected:
         fixture.boxes().setNextAnswer(MessageAnswer::Yes);
         fixture.boxes().setNextAnswer(MessageAnswer::Yes);
         pressRestoreOkWhenShown();
-        QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+        QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     }
 
     std::vector<QPushButton*> exitButtons()
     {
-        return {window->saveTab()->command2, window->restoreTab()->command5, window->toolsTab()->command17,
-                window->infoTab()->command7};
+        return {window->saveTab()->saveExitButton, window->restoreTab()->restoreExitButton,
+                window->toolsTab()->toolsExitButton, window->infoTab()->infoExitButton};
     }
 
     // Everything a person can do to end the program: each tab's Exit, Esc,
@@ -112,7 +112,7 @@ TEST_F(Operations, TheExitButtonsComeBackAsTheOperationsLeftThem)
     ASSERT_EQ(restarts, 1);
     for (QPushButton* exit : exitButtons())
         EXPECT_TRUE(exit->isEnabled()) << exit->objectName().toStdString();
-    QTest::mouseClick(window->infoTab()->command7, Qt::LeftButton);
+    QTest::mouseClick(window->infoTab()->infoExitButton, Qt::LeftButton);
     EXPECT_EQ(terminated, 1) << "beside the Reboot window the program can still be ended";
 }
 
@@ -124,18 +124,18 @@ TEST_F(Operations, AfterTheRestartIsAskedForNoSecondRestoreOrSaveCanStart)
     ASSERT_EQ(restoreDialogShown, 0);
     const std::size_t asked = boxes().size();
 
-    EXPECT_FALSE(window->restoreTab()->command4->isEnabled());
-    EXPECT_FALSE(window->restoreTab()->list2->isEnabled());
-    EXPECT_FALSE(window->toolsTab()->list3->isEnabled());
-    EXPECT_FALSE(window->toolsTab()->command13->isEnabled());
-    for (QRadioButton* option : window->saveTab()->options)
+    EXPECT_FALSE(window->restoreTab()->restoreButton->isEnabled());
+    EXPECT_FALSE(window->restoreTab()->restoreSlotList->isEnabled());
+    EXPECT_FALSE(window->toolsTab()->deleteSlotList->isEnabled());
+    EXPECT_FALSE(window->toolsTab()->deleteButton->isEnabled());
+    for (QRadioButton* option : window->saveTab()->configurationOptions)
         EXPECT_FALSE(option->isEnabled());
     clickTab(0);
-    QTest::keyClicks(window->saveTab()->text1, "Again");
-    EXPECT_FALSE(window->saveTab()->command1->isEnabled());
-    QTest::keyClick(window->saveTab()->text1, Qt::Key_Return);
+    QTest::keyClicks(window->saveTab()->descriptionEdit, "Again");
+    EXPECT_FALSE(window->saveTab()->saveButton->isEnabled());
+    QTest::keyClick(window->saveTab()->descriptionEdit, Qt::Key_Return);
     clickTab(1);
-    QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+    QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     EXPECT_EQ(boxes().size(), asked) << "neither a save nor a restore asked anything";
     EXPECT_EQ(restoreDialogShown, 0);
     EXPECT_EQ(restarts, 1);
@@ -148,10 +148,10 @@ TEST_F(Operations, AMissingManifestRestoreDoesNotOfferTheDialogBesideTheRebootWi
     fixture.boxes().setNextAnswer(MessageAnswer::Yes); // go on without the manifest
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    QTest::mouseClick(window->restoreTab()->command4, Qt::LeftButton);
+    QTest::mouseClick(window->restoreTab()->restoreButton, Qt::LeftButton);
     ASSERT_EQ(restarts, 1);
     EXPECT_EQ(restoreDialogShown, 0);
-    EXPECT_FALSE(window->restoreTab()->command4->isEnabled());
+    EXPECT_FALSE(window->restoreTab()->restoreButton->isEnabled());
 }
 
 } // namespace

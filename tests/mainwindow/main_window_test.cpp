@@ -90,9 +90,9 @@ TEST_F(MainWindowTest, OpensOnTheSaveTabReadyForADescription)
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(window->windowTitle(), "Vantrel 98 - Beta2");
     EXPECT_EQ(window->tabs()->currentIndex(), 0);
-    EXPECT_TRUE(window->saveTab()->options[0]->isChecked());
-    EXPECT_TRUE(window->saveTab()->text1->text().isEmpty());
-    EXPECT_FALSE(window->saveTab()->command1->isEnabled());
+    EXPECT_TRUE(window->saveTab()->configurationOptions[0]->isChecked());
+    EXPECT_TRUE(window->saveTab()->descriptionEdit->text().isEmpty());
+    EXPECT_FALSE(window->saveTab()->saveButton->isEnabled());
     EXPECT_EQ(window->statusText(), "Enter a description");
     EXPECT_EQ(window->helpTopic(), 0);
     EXPECT_TRUE(state().settingsClean);
@@ -106,26 +106,26 @@ TEST_F(MainWindowTest, ShowsTheSlotsInFixedPitchLists)
                            "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
                            " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
     ASSERT_TRUE(open());
-    for (QListWidget* list : {window->restoreTab()->list2, window->toolsTab()->list3}) {
+    for (QListWidget* list : {window->restoreTab()->restoreSlotList, window->toolsTab()->deleteSlotList}) {
         ASSERT_EQ(list->count(), 5);
         EXPECT_EQ(list->item(0)->text(), "available");
         EXPECT_EQ(list->item(1)->text(), "Games               09-08-1997");
         EXPECT_TRUE(QFontInfo(list->font()).fixedPitch()) << list->objectName().toStdString();
         EXPECT_EQ(list->font().pointSize(), 9);
     }
-    EXPECT_EQ(window->saveTab()->label2->text(), "available\nGames\navailable\navailable\navailable");
-    EXPECT_TRUE(QFontInfo(window->saveTab()->label2->font()).fixedPitch());
+    EXPECT_EQ(window->saveTab()->descriptionsLabel->text(), "available\nGames\navailable\navailable\navailable");
+    EXPECT_TRUE(QFontInfo(window->saveTab()->descriptionsLabel->font()).fixedPitch());
 }
 
 TEST_F(MainWindowTest, InfoTabShowsTheSystemInformation)
 {
     ASSERT_TRUE(open());
-    EXPECT_EQ(window->infoTab()->label5->text(), "Microsoft Windows 95");
-    EXPECT_EQ(window->infoTab()->label7->text(), "4.00.950");
-    EXPECT_EQ(window->infoTab()->label9->text(), " B");
-    EXPECT_EQ(window->infoTab()->label17->text(), "Anna Berger");
-    EXPECT_EQ(window->infoTab()->label15->text(), "Berger Graphics");
-    EXPECT_FALSE(window->infoTab()->command8->isVisibleTo(window.get())) << "the Support button is hidden";
+    EXPECT_EQ(window->infoTab()->osLabel->text(), "Microsoft Windows 95");
+    EXPECT_EQ(window->infoTab()->osVersionLabel->text(), "4.00.950");
+    EXPECT_EQ(window->infoTab()->osSubVersionLabel->text(), " B");
+    EXPECT_EQ(window->infoTab()->ownerLabel->text(), "Anna Berger");
+    EXPECT_EQ(window->infoTab()->companyLabel->text(), "Berger Graphics");
+    EXPECT_FALSE(window->infoTab()->supportButton->isVisibleTo(window.get())) << "the Support button is hidden";
 }
 
 TEST_F(MainWindowTest, ARegistryWithoutTheKeysLeavesValuesEmptyAndBrowserItemsDisabled)
@@ -134,10 +134,10 @@ TEST_F(MainWindowTest, ARegistryWithoutTheKeysLeavesValuesEmptyAndBrowserItemsDi
     writeBytes(fixture.machine().root() / "hklm.reg", "REGEDIT4\r\n\r\n");
     ASSERT_TRUE(open());
     EXPECT_TRUE(boxes().empty());
-    EXPECT_EQ(window->infoTab()->label5->text(), "");
-    EXPECT_EQ(window->infoTab()->label17->text(), "");
-    EXPECT_FALSE(window->optionsTab()->items[catalogue::kBookmarkItem - 1]->isEnabled());
-    EXPECT_FALSE(window->optionsTab()->items[catalogue::kFavoritesItem - 1]->isEnabled());
+    EXPECT_EQ(window->infoTab()->osLabel->text(), "");
+    EXPECT_EQ(window->infoTab()->ownerLabel->text(), "");
+    EXPECT_FALSE(window->optionsTab()->itemChecks[catalogue::kBookmarkItem - 1]->isEnabled());
+    EXPECT_FALSE(window->optionsTab()->itemChecks[catalogue::kFavoritesItem - 1]->isEnabled());
     EXPECT_EQ(state().windowsDirectory, "");
     EXPECT_TRUE(readBytes(settings()).find("\r\n\r\n 1 \r\n") != std::string::npos) << "an empty Windows directory line";
 }
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TabChanges,
 TEST_F(MainWindowTest, TheSaveTabSaysStartSavingOnceADescriptionIsTyped)
 {
     ASSERT_TRUE(open());
-    QTest::keyClicks(window->saveTab()->text1, "Games");
+    QTest::keyClicks(window->saveTab()->descriptionEdit, "Games");
     clickTab(4);
     clickTab(0);
     EXPECT_EQ(window->statusText(), "Start saving");
@@ -181,12 +181,12 @@ TEST_F(MainWindowTest, TheSaveTabSaysStartSavingOnceADescriptionIsTyped)
 TEST_F(MainWindowTest, EveryHelpButtonOpensTheCurrentTopic)
 {
     ASSERT_TRUE(open());
-    window->saveTab()->command3->click();
+    window->saveTab()->saveHelpButton->click();
     EXPECT_EQ(help.topics, std::vector<int> {0}) << "the contents before the first change of tab";
-    const std::pair<int, QPushButton*> buttons[] = {{1, window->restoreTab()->command6},
-                                                    {2, window->optionsTab()->command15},
-                                                    {3, window->toolsTab()->command16},
-                                                    {4, window->infoTab()->command10}};
+    const std::pair<int, QPushButton*> buttons[] = {{1, window->restoreTab()->restoreHelpButton},
+                                                    {2, window->optionsTab()->optionsHelpButton},
+                                                    {3, window->toolsTab()->toolsHelpButton},
+                                                    {4, window->infoTab()->infoHelpButton}};
     for (const auto& [tab, button] : buttons) {
         clickTab(tab);
         button->click();
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, LeavingTheOptionsAfterAChangeAsksAndYesSaves)
 {
     ASSERT_TRUE(open());
     clickTab(2);
-    window->optionsTab()->items[0]->click(); // Autoexec.bat off
+    window->optionsTab()->itemChecks[0]->click(); // Autoexec.bat off
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     clickTab(4);
     EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {kSaveSettingsQuestion, okBox("Settings saved")}));
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, NoToTheSettingsQuestionWritesNothing)
     ASSERT_TRUE(open());
     const std::string before = readBytes(settings());
     clickTab(2);
-    window->optionsTab()->items[1]->click();
+    window->optionsTab()->itemChecks[1]->click();
     fixture.boxes().setNextAnswer(MessageAnswer::No);
     clickTab(0);
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaveSettingsQuestion});
@@ -237,19 +237,19 @@ TEST_F(MainWindowTest, ACancelledAddAlsoAsksButADropDoesNot)
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString((fixture.machine().driveC() / "Docs" / "a.txt").string()))});
     // As a drag from the desktop arrives: entering, then the drop.
-    QWidget* viewport = window->optionsTab()->list1->viewport();
+    QWidget* viewport = window->optionsTab()->userFileList->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &enter);
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &drop);
-    ASSERT_EQ(window->optionsTab()->list1->count(), 1);
-    EXPECT_EQ(window->optionsTab()->list1->item(0)->text(), "C:\\Docs\\a.txt");
+    ASSERT_EQ(window->optionsTab()->userFileList->count(), 1);
+    EXPECT_EQ(window->optionsTab()->userFileList->item(0)->text(), "C:\\Docs\\a.txt");
     clickTab(0);
     EXPECT_TRUE(boxes().empty()) << "a drop leaves the settings clean";
 
     clickTab(2);
-    window->optionsTab()->command11->click(); // the scripted dialog cancels
+    window->optionsTab()->addButton->click(); // the scripted dialog cancels
     fixture.boxes().setNextAnswer(MessageAnswer::No);
     clickTab(0);
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {kSaveSettingsQuestion});
@@ -262,8 +262,8 @@ TEST_F(MainWindowTest, EveryExitButtonEndsTheProgramWithoutWriting)
     ASSERT_TRUE(open());
     const auto stamp = fs::last_write_time(settings());
     int expected = 0;
-    for (QPushButton* exit : {window->saveTab()->command2, window->restoreTab()->command5, window->infoTab()->command7,
-                              window->toolsTab()->command17}) {
+    for (QPushButton* exit : {window->saveTab()->saveExitButton, window->restoreTab()->restoreExitButton,
+                              window->infoTab()->infoExitButton, window->toolsTab()->toolsExitButton}) {
         exit->click();
         EXPECT_EQ(terminated, ++expected) << exit->objectName().toStdString();
     }
@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, EscEndsTheProgramWhileTheSaveTabsExitIsEnabled)
         QTest::keyClick(window.get(), Qt::Key_Escape);
     }
     EXPECT_EQ(terminated, 2);
-    window->saveTab()->command2->setEnabled(false); // as while a save runs
+    window->saveTab()->saveExitButton->setEnabled(false); // as while a save runs
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(terminated, 2);
 }
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, TheCloseBoxWritesTheSettingsWithoutAsking)
 {
     ASSERT_TRUE(open());
     clickTab(2);
-    window->optionsTab()->items[catalogue::kFavoritesItem - 1]->click();
+    window->optionsTab()->itemChecks[catalogue::kFavoritesItem - 1]->click();
     window->close();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(terminated, 0);
@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, SaveSettingsWritesAndSaysSo)
 {
     ASSERT_TRUE(open());
     fs::remove(settings());
-    window->optionsTab()->command14->click();
+    window->optionsTab()->saveSettingsButton->click();
     EXPECT_TRUE(fs::exists(settings()));
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {okBox("Settings saved")});
 }
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, SaveSettingsWhileAnotherCopyWorksSaysSoOnceAndWritesNothi
     vantrel::testing::LockHolder other(fixture.programFolder() / std::string(services::kLockFile));
     ASSERT_TRUE(other.held());
     clickTab(2);
-    QTest::mouseClick(window->optionsTab()->command14, Qt::LeftButton);
+    QTest::mouseClick(window->optionsTab()->saveSettingsButton, Qt::LeftButton);
     EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {{std::string(services::programBusyText()), MessageButtons::Ok,
                                                          MessageIcon::Exclamation, DefaultButton::First, "Vantrel"}}));
     EXPECT_EQ(readBytes(settings()), before);
@@ -347,11 +347,11 @@ TEST_F(MainWindowTest, OnlyAnotherWindowOfTheProgramTakingTheActivationEndsIt)
 
     QWidget other;
     other.setObjectName(QStringLiteral("Other"));
-    window->restoreTab()->command5->setEnabled(false); // a restore runs
+    window->restoreTab()->restoreExitButton->setEnabled(false); // a restore runs
     activate(&other);
     EXPECT_EQ(terminated, 0) << "not while an operation runs";
 
-    window->restoreTab()->command5->setEnabled(true);
+    window->restoreTab()->restoreExitButton->setEnabled(true);
     activate(&other);
     EXPECT_EQ(terminated, 1);
 }
@@ -368,9 +368,12 @@ protected:
                    " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
         ASSERT_TRUE(open());
     }
-    QLineEdit* text1() { return window->saveTab()->text1; }
-    QPushButton* save() { return window->saveTab()->command1; }
-    void choose(int k) { QTest::mouseClick(window->saveTab()->options[static_cast<std::size_t>(k - 1)], Qt::LeftButton); }
+    QLineEdit* text1() { return window->saveTab()->descriptionEdit; }
+    QPushButton* save() { return window->saveTab()->saveButton; }
+    void choose(int k)
+    {
+        QTest::mouseClick(window->saveTab()->configurationOptions[static_cast<std::size_t>(k - 1)], Qt::LeftButton);
+    }
 };
 
 TEST_F(SaveTabInputs, AUsedSlotShowsItsDescription)
@@ -430,19 +433,19 @@ TEST_F(MainWindowTest, RemoveIsEnabledByAClickOnAnEntry)
     fixture.fileDialog().setNextAnswer("C:\\Docs\\b.txt");
     fixture.fileDialog().setNextAnswer("C:\\Docs\\a.txt");
     clickTab(2);
-    window->optionsTab()->command11->click();
-    window->optionsTab()->command11->click();
-    QListWidget* list = window->optionsTab()->list1;
+    window->optionsTab()->addButton->click();
+    window->optionsTab()->addButton->click();
+    QListWidget* list = window->optionsTab()->userFileList;
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), "C:\\Docs\\a.txt") << "sorted";
-    EXPECT_FALSE(window->optionsTab()->command12->isEnabled());
+    EXPECT_FALSE(window->optionsTab()->removeButton->isEnabled());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    EXPECT_TRUE(window->optionsTab()->command12->isEnabled());
+    EXPECT_TRUE(window->optionsTab()->removeButton->isEnabled());
     EXPECT_EQ(list->toolTip(), "C:\\Docs\\b.txt");
-    window->optionsTab()->command12->click();
+    window->optionsTab()->removeButton->click();
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), "C:\\Docs\\a.txt");
-    EXPECT_FALSE(window->optionsTab()->command12->isEnabled());
+    EXPECT_FALSE(window->optionsTab()->removeButton->isEnabled());
     EXPECT_EQ(list->toolTip(), "Click on a file name to se the hole text");
 }
 
@@ -453,22 +456,22 @@ TEST_F(MainWindowTest, DeleteIsOnlyForAUsedSlot)
                            " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
     ASSERT_TRUE(open());
     clickTab(3);
-    QListWidget* list = window->toolsTab()->list3;
+    QListWidget* list = window->toolsTab()->deleteSlotList;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    EXPECT_FALSE(window->toolsTab()->command13->isEnabled());
+    EXPECT_FALSE(window->toolsTab()->deleteButton->isEnabled());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    ASSERT_TRUE(window->toolsTab()->command13->isEnabled());
+    ASSERT_TRUE(window->toolsTab()->deleteButton->isEnabled());
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
-    window->toolsTab()->command13->click();
+    window->toolsTab()->deleteButton->click();
     EXPECT_EQ(list->item(0)->text(), "available");
-    EXPECT_EQ(window->restoreTab()->list2->item(0)->text(), "available");
-    EXPECT_TRUE(window->toolsTab()->command13->isEnabled()) << "only a click on the list changes it";
+    EXPECT_EQ(window->restoreTab()->restoreSlotList->item(0)->text(), "available");
+    EXPECT_TRUE(window->toolsTab()->deleteButton->isEnabled()) << "only a click on the list changes it";
 }
 
 TEST_F(MainWindowTest, TheHiddenSupportButtonOnlyAsks)
 {
     ASSERT_TRUE(open());
-    window->infoTab()->command8->click();
+    window->infoTab()->supportButton->click();
     const MessageBoxRequest question {"Connecting to Internetpage\rof Maveron Software ?", MessageButtons::YesNo,
                                       MessageIcon::Question, DefaultButton::First, "Confirmation"};
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {question});
@@ -596,9 +599,9 @@ TEST_F(MainWindowTest, Shell32BitKeepsTheWindowAnsweringAndMovesBothBars)
     QTimer::singleShot(150, [&] { ++timerRan; });
     window->Shell32Bit("sleep 0.5");
     EXPECT_EQ(timerRan, 1) << "events were handled while the child ran";
-    EXPECT_GE(window->saveTab()->progressBar1->value(), 4);
-    EXPECT_LE(window->saveTab()->progressBar1->value(), 8);
-    EXPECT_EQ(window->saveTab()->progressBar1->value(), window->restoreTab()->progressBar2->value());
+    EXPECT_GE(window->saveTab()->saveProgress->value(), 4);
+    EXPECT_LE(window->saveTab()->saveProgress->value(), 8);
+    EXPECT_EQ(window->saveTab()->saveProgress->value(), window->restoreTab()->restoreProgress->value());
 }
 
 TEST_F(MainWindowTest, ABarPastItsEndStartsAgainAtZero)
@@ -607,9 +610,9 @@ TEST_F(MainWindowTest, ABarPastItsEndStartsAgainAtZero)
     window->setProgress2(100); // full
     window->setProgress1(150);
     window->Shell32Bit("true"); // one or two polls
-    EXPECT_LE(window->restoreTab()->progressBar2->value(), 1) << "wrapped to the start";
-    EXPECT_GE(window->saveTab()->progressBar1->value(), 151);
-    EXPECT_LE(window->saveTab()->progressBar1->value(), 152);
+    EXPECT_LE(window->restoreTab()->restoreProgress->value(), 1) << "wrapped to the start";
+    EXPECT_GE(window->saveTab()->saveProgress->value(), 151);
+    EXPECT_LE(window->saveTab()->saveProgress->value(), 152);
 }
 
 TEST_F(MainWindowTest, ResetBusyDisplayGivesTheIdleStateBack)
@@ -621,11 +624,11 @@ TEST_F(MainWindowTest, ResetBusyDisplayGivesTheIdleStateBack)
     window->setProgress1(120);
     window->setProgress2(60);
     window->ResetBusyDisplay();
-    EXPECT_TRUE(window->saveTab()->command2->isEnabled());
-    EXPECT_TRUE(window->restoreTab()->command5->isEnabled());
+    EXPECT_TRUE(window->saveTab()->saveExitButton->isEnabled());
+    EXPECT_TRUE(window->restoreTab()->restoreExitButton->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(window->saveTab()->progressBar1->value(), 0);
-    EXPECT_EQ(window->restoreTab()->progressBar2->value(), 0);
+    EXPECT_EQ(window->saveTab()->saveProgress->value(), 0);
+    EXPECT_EQ(window->restoreTab()->restoreProgress->value(), 0);
 }
 
 } // namespace
@@ -641,7 +644,7 @@ TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
     vantrel::testing::ScopedEnv machine(platform::kMachineVariable, fixture.machine().root().string());
     ASSERT_TRUE(open());
     window->saveProcess().setPause([](std::chrono::microseconds) {});
-    QTest::keyClicks(window->saveTab()->text1, "Games");
+    QTest::keyClicks(window->saveTab()->descriptionEdit, "Games");
 
     struct Seen {
         bool save, restore, delete_, option, exit, restoreExit, help;
@@ -650,13 +653,14 @@ TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
     std::vector<Seen> seen;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        seen.push_back({window->saveTab()->command1->isEnabled(), window->restoreTab()->command4->isEnabled(),
-                        window->toolsTab()->command13->isEnabled(), window->saveTab()->options[2]->isEnabled(),
-                        window->saveTab()->command2->isEnabled(), window->restoreTab()->command5->isEnabled(),
-                        window->saveTab()->command3->isEnabled(), window->statusText()});
+        seen.push_back(
+            {window->saveTab()->saveButton->isEnabled(), window->restoreTab()->restoreButton->isEnabled(),
+             window->toolsTab()->deleteButton->isEnabled(), window->saveTab()->configurationOptions[2]->isEnabled(),
+             window->saveTab()->saveExitButton->isEnabled(), window->restoreTab()->restoreExitButton->isEnabled(),
+             window->saveTab()->saveHelpButton->isEnabled(), window->statusText()});
     });
     during.start(0); // the archivers may end within a few milliseconds
-    QTest::keyClick(window->saveTab()->text1, Qt::Key_Return); // the default button
+    QTest::keyClick(window->saveTab()->descriptionEdit, Qt::Key_Return); // the default button
     during.stop();
 
     ASSERT_FALSE(seen.empty()) << "the window handled events during the save";
@@ -667,11 +671,11 @@ TEST_F(MainWindowTest, ASaveKeepsOtherOperationsOutWhileTheWindowAnswers)
     }
     EXPECT_EQ(boxes().back().text, vantrel::testing::texts::kSavedSuccessfully);
     EXPECT_TRUE(fs::exists(fixture.programFolder() / "Config1.vtz"));
-    EXPECT_TRUE(window->saveTab()->command1->isEnabled()) << "all back afterwards";
-    EXPECT_TRUE(window->saveTab()->options[2]->isEnabled());
-    EXPECT_TRUE(window->saveTab()->command2->isEnabled());
+    EXPECT_TRUE(window->saveTab()->saveButton->isEnabled()) << "all back afterwards";
+    EXPECT_TRUE(window->saveTab()->configurationOptions[2]->isEnabled());
+    EXPECT_TRUE(window->saveTab()->saveExitButton->isEnabled());
     EXPECT_EQ(window->statusText(), "Saving finished");
-    EXPECT_EQ(window->restoreTab()->list2->item(0)->text(), "Games               09-08-1997");
+    EXPECT_EQ(window->restoreTab()->restoreSlotList->item(0)->text(), "Games               09-08-1997");
 }
 
 } // namespace

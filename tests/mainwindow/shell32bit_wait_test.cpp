@@ -41,9 +41,9 @@ TEST_F(MainWindowTest, Shell32BitReturnsWhenTheChildEndsAndAnswersAllAlong)
         ticks.push_back(Clock::now());
 
         EXPECT_LT(ticks.back() - ticks.front(), test.longest);
-        EXPECT_GE(window->saveTab()->progressBar1->value(), test.fewestSteps);
-        EXPECT_LE(window->saveTab()->progressBar1->value(), test.mostSteps);
-        EXPECT_EQ(window->restoreTab()->progressBar2->value(), window->saveTab()->progressBar1->value());
+        EXPECT_GE(window->saveTab()->saveProgress->value(), test.fewestSteps);
+        EXPECT_LE(window->saveTab()->saveProgress->value(), test.mostSteps);
+        EXPECT_EQ(window->restoreTab()->restoreProgress->value(), window->saveTab()->saveProgress->value());
         Clock::duration gap {};
         for (std::size_t i = 1; i < ticks.size(); ++i)
             gap = std::max(gap, ticks[i] - ticks[i - 1]);
@@ -68,8 +68,8 @@ TEST_F(MainWindowTest, Shell32BitKeepsItsPaceWhileTheProgramQuits)
 
     EXPECT_GE(took, milliseconds(350));
     EXPECT_LT(took, milliseconds(800));
-    EXPECT_GE(window->saveTab()->progressBar1->value(), 3);
-    EXPECT_LE(window->saveTab()->progressBar1->value(), 6);
+    EXPECT_GE(window->saveTab()->saveProgress->value(), 3);
+    EXPECT_LE(window->saveTab()->saveProgress->value(), 6);
 }
 
 } // namespace

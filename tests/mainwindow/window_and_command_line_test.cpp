@@ -65,10 +65,10 @@ public:
     void save(int slot, const QString& description)
     {
         window_->tabs()->setCurrentIndex(0);
-        QRadioButton* option = window_->saveTab()->options[static_cast<std::size_t>(slot - 1)];
+        QRadioButton* option = window_->saveTab()->configurationOptions[static_cast<std::size_t>(slot - 1)];
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
-        QTest::keyClicks(window_->saveTab()->text1, description);
-        QTest::mouseClick(window_->saveTab()->command1, Qt::LeftButton);
+        QTest::keyClicks(window_->saveTab()->descriptionEdit, description);
+        QTest::mouseClick(window_->saveTab()->saveButton, Qt::LeftButton);
     }
 
     // Line `slot` clicked on the Restore tab, Restore clicked, OK in the
@@ -76,7 +76,7 @@ public:
     void restore(int slot)
     {
         window_->tabs()->setCurrentIndex(1);
-        QListWidget* lines = window_->restoreTab()->list2;
+        QListWidget* lines = window_->restoreTab()->restoreSlotList;
         QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
                           lines->visualItemRect(lines->item(slot - 1)).center());
         boxes_.setNextAnswer(MessageAnswer::Yes);
@@ -86,7 +86,7 @@ public:
             QTest::mouseClick(window_->restoreDialog()->findChild<QPushButton*>(QStringLiteral("Command1")),
                               Qt::LeftButton);
         });
-        QTest::mouseClick(window_->restoreTab()->command4, Qt::LeftButton);
+        QTest::mouseClick(window_->restoreTab()->restoreButton, Qt::LeftButton);
         for (int i = 0; i < 100 && closed_ == 0; ++i)
             QTest::qWait(20);
     }

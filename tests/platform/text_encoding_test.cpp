@@ -90,4 +90,14 @@ INSTANTIATE_TEST_SUITE_P(Names, CaseInsensitiveNames,
                                            CaseCase {"", "", true},
                                            CaseCase {"\u00d7", "\u00f7", false})); // times/divide are no letters
 
+// The archivers' names and command lines take ASCII letters in lower case
+// and nothing else: the bytes of any other character stay as they are, so
+// a UTF-8 name is never cut apart.
+TEST(LowerCase, FoldsAsciiLettersOnly)
+{
+    EXPECT_EQ(lowerCase("C:\\TEMP\\Vantrel\\WIN.INI"), "c:\\temp\\vantrel\\win.ini");
+    EXPECT_EQ(lowerCase("M\u00dcLLER.TXT"), "m\u00dcller.txt");
+    EXPECT_EQ(lowerCase("\xc0\xdf@[`{"), "\xc0\xdf@[`{");
+}
+
 } // namespace

@@ -151,7 +151,7 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
     constexpr std::array<unsigned, kLargeFiles> kLargeAttributes = {
         attributes::Normal, attributes::System, attributes::Hidden | attributes::System, attributes::ReadOnly,
         attributes::Hidden, kKept};
-    auto& state = sut.program().state();
+    auto& state = sut.program().dataForSetUp();
     for (int i = 0; i < kLargeFiles; ++i) {
         const std::string name = "Disk image " + std::to_string(i + 1) + ".img";
         KeptFile file {"My Documents/Images/" + name, kLargeAttributes[static_cast<std::size_t>(i)], {},
@@ -208,7 +208,7 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
     hooks.showDialogModally = [&] {
         if (restartAsked)
             return;
-        auto& dialog = sut.program().state().restore;
+        auto& dialog = sut.program().dataForSetUp().restore;
         dialog.userFileSelected.assign(dialog.userFiles.size(), true);
         process->StartRestore();
     };

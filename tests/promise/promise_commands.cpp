@@ -79,7 +79,7 @@ void expectSteady(const Model& expected, SafeUnderTest& sut)
 // program end that wrote no settings, the program may have lost them.
 void takeUpUserChoices(const Model& m, SafeUnderTest& sut)
 {
-    auto& state = sut.program().state();
+    auto& state = sut.program().dataForSetUp();
     state.userFiles.clear();
     for (const int file : m.listed)
         state.userFiles.add(kUserFiles[static_cast<std::size_t>(file)].dosPath);
@@ -186,7 +186,7 @@ const Model& initialModel()
         SafeUnderTest sut;
         Model m;
         m.drive = sut.drive();
-        m.saveItems = sut.program().state().saveItems;
+        m.saveItems = sut.program().dataForSetUp().saveItems;
         m.listed.insert(kFirstListed.begin(), kFirstListed.end());
         return m;
     }();
@@ -346,7 +346,7 @@ void AddUserFile::apply(Model& m) const { m.listed.insert(file); }
 
 void AddUserFile::run(const Model& m, SafeUnderTest& sut) const
 {
-    sut.program().state().userFiles.add(kUserFiles[static_cast<std::size_t>(file)].dosPath);
+    sut.program().dataForSetUp().userFiles.add(kUserFiles[static_cast<std::size_t>(file)].dosPath);
     expectSteady(nextState(m), sut);
 }
 
@@ -374,7 +374,7 @@ void RemoveUserFile::apply(Model& m) const { m.listed.erase(file); }
 
 void RemoveUserFile::run(const Model& m, SafeUnderTest& sut) const
 {
-    auto& list = sut.program().state().userFiles;
+    auto& list = sut.program().dataForSetUp().userFiles;
     const auto& entries = list.entries();
     const std::string key = keyOf(kUserFiles[static_cast<std::size_t>(file)].dosPath);
     const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return keyOf(e) == key; });
@@ -408,7 +408,7 @@ void ToggleItem::apply(Model& m) const
 
 void ToggleItem::run(const Model& m, SafeUnderTest& sut) const
 {
-    sut.program().state().saveItems = nextState(m).saveItems;
+    sut.program().dataForSetUp().saveItems = nextState(m).saveItems;
     expectSteady(nextState(m), sut);
 }
 
@@ -460,7 +460,7 @@ std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const Slot
     AnsweringBoxes quiet {AnsweringBoxes::Unscripted::DefaultButton, kAnswersToQuestions};
     services::ProgramServices services = sut.services().withBoxes(quiet);
     catalogue::Catalogue fresh(services, [] { return std::string("09-08-1997"); });
-    auto& state = fresh.state();
+    auto& state = fresh.dataForSetUp();
     state.windowsDirectory = "C:\\WINDOWS";
     state.favoritesFolder = "C:\\WINDOWS\\Favorites";
     state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
@@ -546,7 +546,7 @@ void Save::prepareAnswers(const Model&, SafeUnderTest& sut) const
 void Save::run(const Model& m, SafeUnderTest& sut) const
 {
     prepareAnswers(m, sut);
-    sut.program().state().selectedSlot = slot;
+    sut.program().dataForSetUp().selectedSlot = slot;
     WaitingDisplay display(sut.services());
     backup::SaveProcess save(sut.services(), sut.program(), display);
     save.setPause([](std::chrono::microseconds) {});
@@ -669,8 +669,8 @@ Attempt attemptRestore(SafeUnderTest& sut, const Restore::Choice& choice, const 
         if (dialogUsed || attempt.restartRequested)
             return; // Cancel
         dialogUsed = true;
-        attempt.dialogProblem = dialogDiffers(program.state().restore, slot);
-        choose(program.state().restore, choice);
+        attempt.dialogProblem = dialogDiffers(program.dataForSetUp().restore, slot);
+        choose(program.dataForSetUp().restore, choice);
         process->StartRestore(); // OK
     };
     display.duringWait = [&] {
@@ -918,7 +918,7 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
         if (sut.stagingFolderExists())
             problems.push_back("the staging folder stayed after the next start");
         sut.startProgram();
-        const auto& state = sut.program().state();
+        const auto& state = sut.program().dataForSetUp();
         // A listed file that is gone is dropped from the settings file.
         std::set<std::string> listed;
         for (const int file : m.listed) {
@@ -1015,14 +1015,14 @@ void SaveAtWindow::run(const Model& m, SafeUnderTest& sut) const
         WindowAtHand at(sut);
         auto& window = at.window();
         testing::clickTab(window, testing::kSaveTab);
-        QTest::mouseClick(window.saveTab()->options[static_cast<std::size_t>(slot)], Qt::LeftButton);
-        QLineEdit* text = window.saveTab()->text1;
+        QTest::mouseClick(window.saveTab()->configurationOptions[static_cast<std::size_t>(slot)], Qt::LeftButton);
+        QLineEdit* text = window.saveTab()->descriptionEdit;
         QTest::mouseClick(text, Qt::LeftButton);
         text->selectAll();
         QTest::keyClicks(text, QString::fromStdString(description));
         failOnProblem(testing::focusSlotList(window, throughTab, move));
         failOnProblem(testing::goToTab(window, testing::kSaveTab, move));
-        QTest::mouseClick(window.saveTab()->command1, Qt::LeftButton);
+        QTest::mouseClick(window.saveTab()->saveButton, Qt::LeftButton);
         terminated = at.terminated();
     }
     checkOutcome(m, sut, terminated);
@@ -1086,11 +1086,12 @@ RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot,
         WindowAtHand at(sut);
         auto& window = at.window();
         testing::clickTab(window, testing::kRestoreTab);
-        testing::clickLine(window.restoreTab()->list2, choice.slot);
+        testing::clickLine(window.restoreTab()->restoreSlotList, choice.slot);
         // Another configuration chosen on the Save tab, the focus through
         // the Tools tab's list: neither is the Restore tab's choice.
         failOnProblem(testing::goToTab(window, testing::kSaveTab, move));
-        QTest::mouseClick(window.saveTab()->options[static_cast<std::size_t>((choice.slot + 1) % 5)], Qt::LeftButton);
+        QTest::mouseClick(window.saveTab()->configurationOptions[static_cast<std::size_t>((choice.slot + 1) % 5)],
+                          Qt::LeftButton);
         failOnProblem(testing::focusSlotList(window, testing::kToolsTab, move));
         failOnProblem(testing::goToTab(window, testing::kRestoreTab, move));
 
@@ -1107,12 +1108,12 @@ RestoreAttempt RestoreAtWindow::start(SafeUnderTest& sut, const SlotModel& slot,
                 return;
             }
             dialogUsed = true;
-            attempt.dialogProblem = dialogDiffers(sut.program().state().restore, slot);
+            attempt.dialogProblem = dialogDiffers(sut.program().dataForSetUp().restore, slot);
             chooseByClicks(*dialog, choice);
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
         });
         poll.start(5);
-        QTest::mouseClick(window.restoreTab()->command4, Qt::LeftButton);
+        QTest::mouseClick(window.restoreTab()->restoreButton, Qt::LeftButton);
         poll.stop();
         attempt.restartRequested = at.restartsAsked() > 0;
         attempt.ended = at.terminated() > 0;
@@ -1173,14 +1174,14 @@ void DeleteAtWindow::run(const Model& m, SafeUnderTest& sut) const
     {
         WindowAtHand at(sut);
         auto& window = at.window();
-        QListWidget* lines = window.toolsTab()->list3;
+        QListWidget* lines = window.toolsTab()->deleteSlotList;
         testing::clickTab(window, testing::kToolsTab);
         testing::clickLine(lines, slot);
         failOnProblem(testing::focusSlotList(window, testing::kRestoreTab, move));
         failOnProblem(testing::goToTab(window, testing::kToolsTab, move));
-        if (!window.toolsTab()->command13->isEnabled())
+        if (!window.toolsTab()->deleteButton->isEnabled())
             problems.push_back("Delete is not enabled for the highlighted line of slot " + std::to_string(slot + 1));
-        QTest::mouseClick(window.toolsTab()->command13, Qt::LeftButton);
+        QTest::mouseClick(window.toolsTab()->deleteButton, Qt::LeftButton);
     }
     const auto& description = m.slots[static_cast<std::size_t>(slot)].description;
     if (boxes.asked().size() != 1 || boxes.asked().front().text != "Are you shure to delete\r" + description)

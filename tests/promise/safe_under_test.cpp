@@ -114,7 +114,7 @@ SafeUnderTest::SafeUnderTest()
             writeFile(file.hostPath, std::string("first text of ") + file.dosPath + "\r\n");
     }
     startProgram();
-    auto& state = catalogue_->state();
+    auto& state = catalogue_->dataForSetUp();
     for (const int file : kFirstListed)
         state.userFiles.add(kUserFiles[static_cast<std::size_t>(file)].dosPath);
     state.saveItems.fill(1);
@@ -123,9 +123,11 @@ SafeUnderTest::SafeUnderTest()
 
 void SafeUnderTest::startProgram()
 {
-    recovered_ = restore::recoverAtStart(services_);
+    recovered_.clear();
+    for (const auto& told : restore::recoverAtStart(services_))
+        recovered_.push_back(services::messageText(told));
     catalogue_ = std::make_unique<catalogue::Catalogue>(services_, [] { return std::string("09-08-1997"); });
-    auto& state = catalogue_->state();
+    auto& state = catalogue_->dataForSetUp();
     state.windowsDirectory = "C:\\WINDOWS";
     state.favoritesFolder = "C:\\WINDOWS\\Favorites";
     state.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
@@ -227,7 +229,7 @@ std::vector<std::string> SafeUnderTest::nextStart()
     std::vector<std::string> problems;
     // As the machine's start does it for the Vantrel installed on it.
     for (const auto& told : restore::recoverAtStart(services_))
-        recovered_.push_back(told);
+        recovered_.push_back(services::messageText(told));
     if (findBelow(hostPath("WINDOWS"), "WININIT.INI")) {
         std::ostringstream err;
         if (tools::runWininit(fixture_.machine().machine(), "C:\\WINDOWS", err) != 0)
@@ -257,7 +259,7 @@ std::vector<std::string> SafeUnderTest::nextStart()
         }
     }
     for (const auto& told : restore::recoverAtStart(services_))
-        recovered_.push_back(told);
+        recovered_.push_back(services::messageText(told));
     return problems;
 }
 

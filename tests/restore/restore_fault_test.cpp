@@ -189,7 +189,7 @@ protected:
         for (const char* program : {"zip.exe", "unzip.exe"})
             fs::copy_file(vantrel::testing::programFolder() / program, fixture.programFolder() / program);
         fs::copy_file(vantrel::testing::programFolder() / "Wininit.exe", c() / "WINDOWS" / "Wininit.exe");
-        auto& st = catalogue.state();
+        auto& st = catalogue.dataForSetUp();
         st.windowsDirectory = "C:\\WINDOWS";
         st.favoritesFolder = "C:\\WINDOWS\\Favorites";
         st.bookmarkFile = "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm";
@@ -238,7 +238,7 @@ protected:
         restore::RestoreProcess process(fixture.services(), catalogue, display, hooks);
         hooks.showDialogModally = [&] {
             // As activating the dialog does: every user file chosen.
-            auto& selection = catalogue.state().restore;
+            auto& selection = catalogue.dataForSetUp().restore;
             selection.userFileSelected.assign(selection.userFiles.size(), true);
             process.StartRestore();
         };

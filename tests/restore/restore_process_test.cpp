@@ -139,7 +139,8 @@ public:
     }
 
     fs::path c() { return fixture.machine().driveC(); }
-    catalogue::CatalogueState& state() { return catalogue.state(); }
+    catalogue::CatalogueData& state() { return catalogue.dataForSetUp(); }
+    const catalogue::CatalogueView& view() const { return catalogue.view(); }
     restore::RestoreProcess& process()
     {
         if (!process_)
@@ -215,9 +216,9 @@ TEST_F(Restore, PutsTheConfigurationBackAndHandsOverToTheNextStart)
 
 TEST_F(Restore, AskingForNoSlotOrAFreeOneIsRefused)
 {
-    state().selectedSlotText.clear();
+    catalogue.clearRestoreChoice();
     const auto none = process().RestoreRequest();
-    state().selectedSlotText = "available";
+    catalogue.clickRestoreList(2); // never saved
     const auto free = process().RestoreRequest();
     EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {message("Please select Configuration   "),
                                                          message("Configuration not available   ")}));
@@ -226,6 +227,19 @@ TEST_F(Restore, AskingForNoSlotOrAFreeOneIsRefused)
     EXPECT_EQ(none.refusal.id, services::MessageId::SelectConfiguration);
     EXPECT_EQ(free.outcome, restore::RestoreResult::Outcome::Refused);
     EXPECT_EQ(free.refusal.id, services::MessageId::ConfigurationNotAvailable);
+}
+
+// Free is what the slot table says of the slot, not a word its line
+// happens to hold.
+TEST_F(Restore, ASlotWhoseDescriptionHoldsTheFreeWordIsNoFreeSlot)
+{
+    state().slots[0].description = "Unavailable";
+    catalogue.RefreshSlotDisplay();
+    catalogue.clickRestoreList(0);
+    pressOk = false;
+    const auto asked = process().RestoreRequest();
+    EXPECT_NE(asked.refusal.id, services::MessageId::ConfigurationNotAvailable);
+    EXPECT_EQ(dialogShown, 1);
 }
 
 TEST_F(Restore, NoToEitherQuestionChangesNothing)

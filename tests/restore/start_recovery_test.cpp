@@ -18,12 +18,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fs = std::filesystem;
 using namespace vantrel;
 using restore::RecordedFile;
 using restore::RestoreRecord;
 using vantrel::testing::readBytes;
 using vantrel::testing::writeBytes;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -74,7 +77,14 @@ protected:
     void putRunOnce() { restore::WriteRunOnce(fixture.services()); }
     std::string runOnce() { return vantrel::testing::runOnceKestrun(fixture.machine().root()); }
 
-    std::vector<std::string> recover() { return restore::recoverAtStart(fixture.services()); }
+    std::vector<services::Message> recoverMessages() { return restore::recoverAtStart(fixture.services()); }
+    std::vector<std::string> recover()
+    {
+        std::vector<std::string> texts;
+        for (const auto& told : recoverMessages())
+            texts.push_back(services::messageText(told));
+        return texts;
+    }
 
     vantrel::testing::ProgramFixture fixture {vantrel::testing::TestMachine::Content::Template};
     vantrel::testing::ScopedEnv machine {platform::kMachineVariable, fixture.machine().root().string()};
@@ -192,6 +202,35 @@ TEST_F(StartRecovery, PutsBackOrRemovesWhatASaveCutShortLeft)
 
 // A staging folder that no restore waits for is a left-over; one a restore
 // waits for is not.
+// The command line and the window go by what happened, not by its wording:
+// with every text blank the messages still say it.
+TEST_F(StartRecovery, SaysWhatItFoundByIdentifierWhateverTheWording)
+{
+    const services::MessageTextTable blank {};
+    const services::ScopedMessageTexts wording(blank);
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        services::Message expected;
+    };
+    const Case cases[] = {
+        {"a save stopped before its record",
+         [&] { writeBytes(program("Config3.new"), "a new archive without its record"); },
+         {services::MessageId::SaveLeftAtStart, {"3"}}},
+        {"a restore whose next start has not run Wininit.exe",
+         [&] {
+             putMarker();
+             putStaging();
+             writeBytes(c("WINDOWS/WININIT.INI"), "[rename]\r\nC:\\WINDOWS\\win.ini=C:\\temp\\vantrel\\win.ini\r\n");
+         },
+         {services::MessageId::RestoreFinishesAtNextStart, {}}},
+    };
+    for (const auto& found : cases) {
+        found.leave();
+        EXPECT_THAT(recoverMessages(), ElementsAre(found.expected)) << found.name;
+    }
+}
+
 TEST_F(StartRecovery, RemovesAStagingFolderOnlyWhenNoRestoreWaitsForIt)
 {
     putStaging();

@@ -1,4 +1,5 @@
 #include "services/message_box.h"
+#include "services/messages.h"
 #include "kit/scripted_message_boxes.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ TEST(MessageBoxes, AProcedureErrorIsTitledWithItsName)
     const MessageBoxRequest expected {"Error: 76, Path not found", MessageButtons::Ok, MessageIcon::None,
                                       DefaultButton::First, "GetShortNameFromLongName_Err"};
     EXPECT_EQ(boxes.asked()[0], expected);
+    // A caller that answers boxes unseen knows it by its identifier.
+    EXPECT_EQ(boxes.asked()[0].id, MessageId::ProcedureError);
 }
 
 TEST(MessageBoxes, TheScriptAnswersInTurnThenTheDefaultButtonDoes)

@@ -74,7 +74,7 @@ TEST_P(RegistryPaths, AreTakenOnlyOnTheMachinesDrives)
     catalogue::Catalogue catalogue(fixture.services(), [] { return std::string("09-08-1997"); });
     startup::SystemInfo info;
     ASSERT_TRUE(startup::CheckComponents(fixture.services(), catalogue, info));
-    const auto& state = catalogue.state();
+    const auto& state = catalogue.dataForSetUp();
     EXPECT_EQ(info.windowsDirectory, c.kept ? "C:\\WINDOWS" : "");
     EXPECT_EQ(state.favoritesFolder, c.kept ? c.favorites : "");
     EXPECT_EQ(state.bookmarkFile, c.kept ? c.bookmarks : "");

@@ -124,8 +124,8 @@ std::vector<std::string> catalogueFaults(const fs::path& machineRoot)
         if (!fs::exists(folder / name))
             continue;
         catalogue::Catalogue reader(program.services(), today);
-        reader.state().selectedSlot = slot;
-        const auto loaded = catalogue::LoadManifest(program.services(), reader.state());
+        reader.dataForSetUp().selectedSlot = slot;
+        const auto loaded = catalogue::LoadManifest(program.services(), reader.dataForSetUp());
         if (loaded != catalogue::ManifestLoad::Loaded)
             faults.push_back(name + " does not load");
         for (const auto& box : program.boxes().asked())

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     program.boxes().echoTo(std::cout);
     services::ProgramServices& programServices = program.services();
     catalogue::Catalogue catalogue(programServices, [] { return std::string("09-08-1997"); });
-    auto& state = catalogue.state();
+    auto& state = catalogue.dataForSetUp();
     // What start-up reads from the registry before the settings file.
     state.windowsDirectory = "C:\\WINDOWS";
     state.favoritesFolder = "C:\\WINDOWS\\Favorites";

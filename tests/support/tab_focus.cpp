@@ -31,7 +31,7 @@ bool tabTo(mainwindow::MainWindow& window, QWidget* target)
 
 QListWidget* slotList(mainwindow::MainWindow& window, int index)
 {
-    return index == kRestoreTab ? window.restoreTab()->list2 : window.toolsTab()->list3;
+    return index == kRestoreTab ? window.restoreTab()->restoreSlotList : window.toolsTab()->deleteSlotList;
 }
 
 } // namespace

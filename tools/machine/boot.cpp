@@ -221,9 +221,8 @@ void recoverInstalledVantrel(Machine& machine, std::ostream& out)
     services::ShortPathNames shortNames(search, boxes);
     services::ProgramServices services {machine, files,      search, registry, boxes, dialog, shortNames,
                                         std::string(kProgramFolder), folder};
-    for (const auto& text : restore::recoverAtStart(services))
-        boxes.show({text, services::MessageButtons::Ok, services::MessageIcon::Information,
-                    services::DefaultButton::First, "Message"});
+    for (const auto& told : restore::recoverAtStart(services))
+        boxes.show(services::messageBox(told));
 }
 
 // How often the start runs Wininit.exe while WININIT.INI remains (a run
