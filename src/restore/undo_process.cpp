@@ -225,7 +225,7 @@ UndoResult UndoLastRestore(services::ProgramServices& services, catalogue::Catal
         }
     };
     handOffStep([&] { WriteRunOnce(services); });
-    catalogue.state().restorePending = true;
+    catalogue.markRestorePending();
     handOffStep([&] { catalogue.WriteSettings(); });
     std::vector<int> items;
     std::vector<std::string> removals;
