@@ -36,6 +36,13 @@ namespace {
 
 constexpr int kFavorites = 11;
 
+// A whole number in [min, max), drawn evenly over the whole range. The
+// sequences are drawn at the size of their length (10 of rapidcheck's 100),
+// and rapidcheck scales inRange by the size: drawn that way, every slot
+// number came out 0, every item 1 or 2 and every cut fell in a run's first
+// few steps.
+int anyIn(int min, int max) { return *rc::gen::resize(rc::kNominalSize, rc::gen::inRange(min, max)); }
+
 std::string join(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -218,10 +225,10 @@ std::vector<std::string> presentCandidates(const Model& m)
 ChangeFiles::ChangeFiles(const Model&)
 {
     static const std::vector<std::string> candidates = changeCandidates();
-    const int count = *rc::gen::inRange(1, 7);
+    const int count = anyIn(1, 7);
     for (int i = 0; i < count; ++i) {
         const std::string path = *rc::gen::elementOf(candidates);
-        const int version = *rc::gen::inRange(1, 1000);
+        const int version = anyIn(1, 1000);
         changes.emplace_back(path, versionText(path, version));
     }
 }
@@ -260,7 +267,7 @@ void ChangeFiles::show(std::ostream& os) const
 
 
 ChangeAllFiles::ChangeAllFiles(const Model&)
-    : version(*rc::gen::inRange(1000, 10000))
+    : version(anyIn(1000, 10000))
 {
 }
 
@@ -391,7 +398,7 @@ void RemoveUserFile::show(std::ostream& os) const
 // ----------------------------------------------------------------- ToggleItem
 
 ToggleItem::ToggleItem(const Model&)
-    : number(*rc::gen::inRange(1, 14))
+    : number(anyIn(1, 14))
 {
 }
 
@@ -492,8 +499,8 @@ std::vector<std::string> savedSlotLoads(SafeUnderTest& sut, int slot, const Slot
 } // namespace
 
 Save::Save(const Model& m)
-    : slot(*rc::gen::inRange(0, 5))
-    , description("Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
+    : slot(anyIn(0, 5))
+    , description("Cfg" + std::to_string(anyIn(1, 1000)))
     , stopAtPrompt(!listedButMissing(m).empty() && *rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
 {
 }
@@ -800,7 +807,7 @@ Restore::Restore(const Model& m, bool changing)
     }
     choice.slot = !saved.empty() && *rc::gen::weightedElement<bool>({{6, true}, {1, false}})
         ? *rc::gen::elementOf(saved)
-        : *rc::gen::inRange(0, 5);
+        : anyIn(0, 5);
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
     for (const auto& [number, files] : slot.items) {
         if (*rc::gen::weightedElement<bool>({{1, false}, {2, true}}))
@@ -1208,7 +1215,7 @@ void DeleteAtWindow::show(std::ostream& os) const
 // ------------------------------------------------------------- RemoveManifest
 
 RemoveManifest::RemoveManifest(const Model& m)
-    : slot(*rc::gen::inRange(0, 5))
+    : slot(anyIn(0, 5))
 {
     checkPreconditions(m);
 }
@@ -1241,7 +1248,7 @@ void RemoveManifest::show(std::ostream& os) const { os << "RemoveManifest {" << 
 // -------------------------------------------------------------- DamageArchive
 
 DamageArchive::DamageArchive(const Model& m)
-    : slot(*rc::gen::inRange(0, 5))
+    : slot(anyIn(0, 5))
     , favorites(*rc::gen::arbitrary<bool>())
 {
     checkPreconditions(m);
@@ -1325,7 +1332,7 @@ Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size
     const bool ownRun = program == "vantrel" || program == "Wininit.exe" || program == "kestrun";
     if (ownRun && *rc::gen::weightedElement<bool>({{5, false}, {1, true}}))
         return Cut {program, Cut::kAtEnd, true, {}};
-    return Cut {isFirst ? first : second, *rc::gen::inRange(1, steps + 1), *rc::gen::arbitrary<bool>(), {}};
+    return Cut {isFirst ? first : second, anyIn(1, steps + 1), *rc::gen::arbitrary<bool>(), {}};
 }
 
 // A cut of the command line's own run: half of them counted from the
@@ -1382,7 +1389,7 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 // Half of the cuts of the program count from its new settings file, the
 // last file it writes before its record: the commit and what follows it.
 CrashedSave::CrashedSave(const Model& m)
-    : Save(*rc::gen::inRange(0, 5), "Cfg" + std::to_string(*rc::gen::inRange(1, 1000)))
+    : Save(anyIn(0, 5), "Cfg" + std::to_string(anyIn(1, 1000)))
     , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".vantrel.new", 34)
                                                                   : anyCut(1, "zip.exe", 12, 0, "zip.exe", 12))
 {
