@@ -1528,6 +1528,13 @@ void CrashedRestore::checkPreconditions(const Model& m) const
 {
     Restore::checkPreconditions(m);
     RC_PRE(restoreCanBeCut(m, *this));
+    // A cut restore that would change no file leaves no trace of whether it
+    // happened, and so no telling whether it left an undo point.
+    Model before = m;
+    applyForeignWininit(before, choice.foreignWininit);
+    Model after = m;
+    Restore::apply(after);
+    RC_PRE(after.drive != before.drive);
 }
 
 void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
