@@ -1319,7 +1319,9 @@ constexpr std::array<const char*, 13> kItemNames = {
     "user.dat",     "win.ini",    "bookmarks",   "favorites", "autoexec.dos", "config.dos"};
 
 // A cut in one of two programs, by their weights; `steps` is about how many
-// changes a run of each makes (a cut past the last is no cut).
+// changes a run of each makes (a cut past the last is no cut): a save's
+// vantrel some 120, a restore's some 50, unzip.exe about 50 for the whole
+// configuration, zip.exe 6, Wininit.exe 10 and kestrun 4.
 Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size_t secondWeight, const char* second,
            int secondSteps)
 {
@@ -1390,8 +1392,8 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 // last file it writes before its record: the commit and what follows it.
 CrashedSave::CrashedSave(const Model& m)
     : Save(anyIn(0, 5), "Cfg" + std::to_string(anyIn(1, 1000)))
-    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(100, ".vantrel.new", 34)
-                                                                  : anyCut(1, "zip.exe", 12, 0, "zip.exe", 12))
+    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(120, ".vantrel.new", 34)
+                                                                  : anyCut(1, "zip.exe", 8, 0, "zip.exe", 8))
 {
     checkPreconditions(m);
 }
@@ -1500,7 +1502,7 @@ Cut anyCutOfRestore()
 {
     if (*rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
         return Cut {"vantrel", Cut::kAtEnd, true, {}};
-    return anyCut(6, "vantrel", 55, 1, "unzip.exe", 10);
+    return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
 }
 
 } // namespace
@@ -1604,7 +1606,7 @@ void CrashedRestore::show(std::ostream& os) const
 
 CrashedNextStart::CrashedNextStart(const Model& m)
     : Restore(m)
-    , cut(anyCut(3, "Wininit.exe", 30, 2, "kestrun", 6))
+    , cut(anyCut(3, "Wininit.exe", 14, 2, "kestrun", 5))
 {
     choice.answers = Answers::Yes;
     choice.goOnWithoutManifest = false;
