@@ -86,11 +86,10 @@ int main(int argc, char** argv)
         const auto runPack = [&] {
             fs::remove(programs / "Config1.vtz");
             settle();
-            const ChildRun run = mustRun(
-                ChildRequest({(programs / "zip.exe").string(), "-gqouS", "Config1.vtz",
-                              std::string(services::kStagingFolderLowerCase) + "\\*.*"},
-                             programs),
-                "zip.exe");
+            const ChildRun run = mustRun(ChildRequest({(programs / "zip.exe").string(), "-gqouS", "Config1.vtz",
+                                                       std::string(services::kStagingFolderLowerCase) + "\\*.*"},
+                                                      programs),
+                                         "zip.exe");
             pack.add(run.wallMs);
             packMemory.add(static_cast<double>(run.maxRssKb) / 1024);
         };
@@ -118,8 +117,9 @@ int main(int argc, char** argv)
         const auto runPeerUnpack = [&] {
             fs::remove_all(peerOut);
             settle();
-            const ChildRun unpacked =
-                mustRun(ChildRequest({unzip.string(), "-qqjo", peerArchive.string(), "-d", peerOut.string()}), "unzip");
+            const ChildRun unpacked
+                = mustRun(ChildRequest({unzip.string(), "-qqjo", peerArchive.string(), "-d", peerOut.string()}),
+                          "unzip");
             const ChildRun flushed = mustRun(ChildRequest({sync.string(), "-f", peerOut.string()}), "sync -f");
             peerUnzip.add(unpacked.wallMs);
             peerUnzipFlush.add(unpacked.wallMs + flushed.wallMs);
@@ -142,8 +142,9 @@ int main(int argc, char** argv)
         const std::string after = loadAverage();
 
         Table table("zip.exe and unzip.exe on " + fixed(megabytes(bytes), 0) + " MB in 21 files ("
-                        + std::to_string(runs) + " runs each, ms; " + std::to_string(std::thread::hardware_concurrency())
-                        + " processors, load average " + before + " before, " + after + " after)",
+                        + std::to_string(runs) + " runs each, ms; "
+                        + std::to_string(std::thread::hardware_concurrency()) + " processors, load average " + before
+                        + " before, " + after + " after)",
                     {"", "median", "fastest", "slowest"});
         table.addRow(row("zip.exe -gqouS, its flush included", pack));
         table.addRow(row("peer: zip -q -o", peerZip));

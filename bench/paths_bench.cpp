@@ -51,7 +51,8 @@ Samples microsecondsPerCall(const std::function<void()>& call)
 
 std::string upper(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
@@ -122,11 +123,14 @@ void benchPaths(const BenchMachine& machine)
                       fixed(asIs.median() / peer.median()), fixed(caps.median()), fixed(peerRead.median()),
                       fixed(caps.median() / peerRead.median(), 2)});
     };
-    add("GetShortNameFromLongName", [&](const std::string& path) { (void)shortNames.GetShortNameFromLongName(path); },
+    add(
+        "GetShortNameFromLongName", [&](const std::string& path) { (void)shortNames.GetShortNameFromLongName(path); },
         "lstat of each of the 6 prefixes", peerEach);
-    add("Machine::resolve", [&](const std::string& path) { (void)dos.resolve(path); }, "lstat of the host path",
+    add(
+        "Machine::resolve", [&](const std::string& path) { (void)dos.resolve(path); }, "lstat of the host path",
         peerWhole);
-    add("one directory search (FindFirstFile)",
+    add(
+        "one directory search (FindFirstFile)",
         [&](const std::string& path) { (void)context.services().search.findFirst(path); }, "lstat of the host path",
         peerWhole);
     table.print(std::cout);
@@ -137,7 +141,7 @@ double processCpuMs()
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void benchRunner(const BenchMachine& machine, int runs)

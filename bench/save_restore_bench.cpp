@@ -221,8 +221,11 @@ std::map<std::string, double> saveShares(const Timeline& timeline)
 {
     using namespace save_steps;
     StepRules rules;
-    rules.steps = {{SpanKind::Copy, kCopy},       {SpanKind::Archiver, kPack}, {SpanKind::Flush, kFlush},
-                   {SpanKind::Pause, kAnimation}, {SpanKind::Delete, kDeletes}};
+    rules.steps = {{SpanKind::Copy, kCopy},
+                   {SpanKind::Archiver, kPack},
+                   {SpanKind::Flush, kFlush},
+                   {SpanKind::Pause, kAnimation},
+                   {SpanKind::Delete, kDeletes}};
     rules.verifyStep = kVerify;
     rules.isArchive = isArchive;
     const auto firstPack = firstSpan(timeline, SpanKind::Archiver);
@@ -289,8 +292,9 @@ void benchSave(Bench& bench, int runs)
         peerFlush.add(timedRun(ChildRequest({sync.string(), "-f", bench.peerFolder.string()}), "sync -f"));
         peerTest.add(timedRun(ChildRequest({unzip.string(), "-tqq", peerArchive.string()}), "unzip -t")
                      + timedRun(ChildRequest({unzip.string(), "-tqq", peerFavorites.string()}), "unzip -t"));
-        peerMove.add(timedRun(
-            ChildRequest({mv.string(), "-t", peerSlot.string(), peerArchive.string(), peerFavorites.string()}), "mv"));
+        peerMove.add(
+            timedRun(ChildRequest({mv.string(), "-t", peerSlot.string(), peerArchive.string(), peerFavorites.string()}),
+                     "mv"));
     };
     // The staging copy alone: the platform's FileCopy of the user files
     // against cp of the same files.
@@ -357,7 +361,8 @@ void benchSave(Bench& bench, int runs)
     std::cout << "\nThe steps are medians each, so they need not add up to the whole's median. The zip.exe runs"
                  " flush their archives themselves; that flush is part of the pack.\n";
 
-    Table separate("The staging copy alone (" + std::to_string(runs) + " runs, ms)", {"", "median", "fastest", "slowest"});
+    Table separate("The staging copy alone (" + std::to_string(runs) + " runs, ms)",
+                   {"", "median", "fastest", "slowest"});
     separate.addRow(row("FileSystem::copyFile of the 21 user files", copy));
     separate.addRow(row("peer: cp --preserve of the same files", copyPeer));
     separate.print(std::cout);
@@ -396,8 +401,11 @@ std::map<std::string, double> restoreShares(const Timeline& timeline)
 {
     using namespace restore_steps;
     StepRules rules;
-    rules.steps = {{SpanKind::Copy, kCopy},    {SpanKind::Archiver, kUnpack}, {SpanKind::Flush, kFlush},
-                   {SpanKind::Pause, kPauses}, {SpanKind::Delete, kDeletes}};
+    rules.steps = {{SpanKind::Copy, kCopy},
+                   {SpanKind::Archiver, kUnpack},
+                   {SpanKind::Flush, kFlush},
+                   {SpanKind::Pause, kPauses},
+                   {SpanKind::Delete, kDeletes}};
     rules.verifyStep = kVerify;
     rules.isArchive = isArchive;
     const auto first = firstSpan(timeline, SpanKind::Archiver);
@@ -485,9 +493,10 @@ void benchRestore(Bench& bench, int runs)
         fs::remove_all(stagingFolder);
         fs::create_directories(stagingFolder);
         settle();
-        std::vector<std::string> environment {std::string(platform::kMachineVariable) + "=" + bench.machine.root().string()};
+        std::vector<std::string> environment {std::string(platform::kMachineVariable) + "="
+                                              + bench.machine.root().string()};
         ChildRequest staging({(programFolder / "unzip.exe").string(), "-jqo", "Config1.vtz", "-d",
-                               std::string(services::kStagingFolderLowerCase) + "\\"},
+                              std::string(services::kStagingFolderLowerCase) + "\\"},
                              programFolder);
         ChildRequest favorites({(programFolder / "unzip.exe").string(), "-o", "Config1f.vtz", "-dC:\\"}, programFolder);
         staging.environment = favorites.environment = environment;
@@ -502,16 +511,15 @@ void benchRestore(Bench& bench, int runs)
             fs::create_directories(folder);
         }
         settle();
-        peerTest.add(timedRun(ChildRequest({unzip.string(), "-tqq", (programFolder / "Config1.vtz").string()}), "unzip -t")
-                     + timedRun(ChildRequest({unzip.string(), "-tqq", (programFolder / "Config1f.vtz").string()}),
-                                "unzip -t"));
-        peerUnzip.add(
-            timedRun(ChildRequest({unzip.string(), "-qqjo", (programFolder / "Config1.vtz").string(), "-d",
-                                   peerStaging.string()}),
-                     "unzip")
-            + timedRun(ChildRequest({unzip.string(), "-qqo", (programFolder / "Config1f.vtz").string(), "-d",
-                                     peerFavorites.string()}),
-                       "unzip"));
+        peerTest.add(
+            timedRun(ChildRequest({unzip.string(), "-tqq", (programFolder / "Config1.vtz").string()}), "unzip -t")
+            + timedRun(ChildRequest({unzip.string(), "-tqq", (programFolder / "Config1f.vtz").string()}), "unzip -t"));
+        peerUnzip.add(timedRun(ChildRequest({unzip.string(), "-qqjo", (programFolder / "Config1.vtz").string(), "-d",
+                                             peerStaging.string()}),
+                               "unzip")
+                      + timedRun(ChildRequest({unzip.string(), "-qqo", (programFolder / "Config1f.vtz").string(), "-d",
+                                               peerFavorites.string()}),
+                                 "unzip"));
         peerFlush.add(timedRun(ChildRequest({sync.string(), "-f", peerStaging.string()}), "sync -f"));
         std::vector<std::string> staged;
         for (const auto& entry : fs::directory_iterator(peerStaging))
@@ -547,11 +555,13 @@ void benchRestore(Bench& bench, int runs)
                     + " runs, medians in ms; load average " + before + " before, " + after + " after)",
                 {"step of RestoreProcess", "ms", "peer", "peer ms", "ratio"});
     table.addRow(stepRow(kVerify, restoring.median(kVerify), "unzip -tqq of both archives", peerTest.median()));
-    table.addRow(stepRow(kUnpack, restoring.median(kUnpack), "unzip -qqjo ...; unzip -qqo favorites", peerUnzip.median()));
+    table.addRow(
+        stepRow(kUnpack, restoring.median(kUnpack), "unzip -qqjo ...; unzip -qqo favorites", peerUnzip.median()));
     table.addRow(stepRow(kRecord, restoring.median(kRecord)));
     table.addRow(stepRow(kPlace, restoring.median(kPlace), "mv of the unpacked files", peerMove.median()));
     table.addRow(stepRow(kCopy, restoring.median(kCopy), "cp --preserve of the unpacked files", peerCopy.median()));
-    table.addRow(stepRow(kFlush, restoring.median(kFlush), "sync -f of the unpacked files' folder", peerFlush.median()));
+    table.addRow(
+        stepRow(kFlush, restoring.median(kFlush), "sync -f of the unpacked files' folder", peerFlush.median()));
     for (const char* step : {kPauses, kDeletes, kCheck, kHandOff})
         table.addRow(stepRow(step, restoring.median(step)));
     table.addRow(stepRow("restore, whole", restoring.whole.median()));

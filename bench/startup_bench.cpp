@@ -129,8 +129,8 @@ int oneStart(int argc, char** argv)
     const Clock::time_point loadFrom = std::max(built, fired);
     std::cout << milliseconds(built - building) << ' ' << milliseconds(std::max(built - fired, Clock::duration {}))
               << ' ' << milliseconds(loaded - loadFrom) << ' ' << milliseconds(painted - loaded) << ' '
-              << milliseconds(painted - fired) << ' '
-              << cpuAtPaint - cpuAtFire << ' ' << catalogue.data().userFiles.size() << '\n';
+              << milliseconds(painted - fired) << ' ' << cpuAtPaint - cpuAtFire << ' '
+              << catalogue.data().userFiles.size() << '\n';
     return 0;
 }
 
@@ -248,8 +248,9 @@ int drive(int argc, char** argv)
 
     Table table("Start-up: the splash's end to a usable main window (" + std::to_string(runs)
                     + " starts each, ms, median) and vantrel's peak memory",
-                {"machine", "Form1 built behind the splash", "build Form1 after it", "load", "show, first paint", "total", "fastest", "slowest", "CPU ms",
-                 "peak RSS MB (median)", "peak RSS MB (most)", "exec to quiet, ms"});
+                {"machine", "Form1 built behind the splash", "build Form1 after it", "load", "show, first paint",
+                 "total", "fastest", "slowest", "CPU ms", "peak RSS MB (median)", "peak RSS MB (most)",
+                 "exec to quiet, ms"});
     const fs::path runtime = folder.path() / "runtime";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
@@ -281,10 +282,10 @@ int drive(int argc, char** argv)
     double mostMb = 0;
     for (const auto& c : cases) {
         const StartTimes& times = c.times;
-        table.addRow({c.name, fixed(times.prebuild.median()), fixed(times.build.median()), fixed(times.load.median()), fixed(times.paint.median()),
-                      fixed(times.total.median()), fixed(times.total.min()), fixed(times.total.max()),
-                      fixed(times.cpu.median()), fixed(c.program.peakMb.median()), fixed(c.program.peakMb.max()),
-                      fixed(c.program.quietAfterMs.median(), 0)});
+        table.addRow({c.name, fixed(times.prebuild.median()), fixed(times.build.median()), fixed(times.load.median()),
+                      fixed(times.paint.median()), fixed(times.total.median()), fixed(times.total.min()),
+                      fixed(times.total.max()), fixed(times.cpu.median()), fixed(c.program.peakMb.median()),
+                      fixed(c.program.peakMb.max()), fixed(c.program.quietAfterMs.median(), 0)});
         slowest = std::max(slowest, times.total.median());
         mostMb = std::max(mostMb, c.program.peakMb.max());
     }

@@ -157,8 +157,9 @@ void writeTextFile(const fs::path& path, std::size_t bytes, std::uint64_t seed)
     // repeats as it does in letters and reports but no long copies.
     Random random(seed);
     std::vector<std::string> vocabulary;
-    static constexpr std::string_view kSyllables[] = {"ka", "ro", "ven", "tal", "mi", "dor", "es", "un", "pre", "ster",
-                                                      "la", "bi", "con", "fer", "o", "gra", "ment", "si", "ful", "ne"};
+    static constexpr std::string_view kSyllables[]
+        = {"ka", "ro", "ven", "tal", "mi", "dor", "es",   "un", "pre", "ster",
+           "la", "bi", "con", "fer", "o",  "gra", "ment", "si", "ful", "ne"};
     for (int i = 0; i < 2000; ++i) {
         std::string word;
         const int syllables = 1 + static_cast<int>(random.next() % 4);
@@ -247,7 +248,8 @@ fs::path BenchMachine::addDrive(char letter) const
 {
     const fs::path folder = root_ / (std::string("drive_") + letter);
     fs::create_directories(folder);
-    fs::create_directory_symlink("../drive_" + std::string(1, letter), root_ / "dosdevices" / std::string {letter, ':'});
+    fs::create_directory_symlink("../drive_" + std::string(1, letter),
+                                 root_ / "dosdevices" / std::string {letter, ':'});
     return folder;
 }
 
@@ -340,7 +342,8 @@ std::unique_ptr<platform::TextFileWriter> TimedFileSystem::openTextFile(std::str
 }
 platform::UniqueFd TimedFileSystem::openForReading(std::string_view dosPath)
 {
-    return timed(Other, dosPath, [&] { return files_.openForReading(dosPath); }, SpanKind::Open);
+    return timed(
+        Other, dosPath, [&] { return files_.openForReading(dosPath); }, SpanKind::Open);
 }
 
 std::filesystem::path TimedFileSystem::hostPath(std::string_view dosPath)
@@ -493,7 +496,7 @@ ChildRun runChild(const ChildRequest& request)
     run.wallMs = wallMs;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.cpuMs = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+              + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.maxRssKb = usage.ru_maxrss;
     if (output != nullptr) {
         std::rewind(output);

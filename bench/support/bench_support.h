@@ -161,8 +161,8 @@ public:
             Clock::time_point start = Clock::now();
             ~Stopwatch() { total += Clock::now() - start; }
         } stopwatch {spent_[kind]};
-        static constexpr SpanKind kSpans[] = {SpanKind::Copy, SpanKind::Delete, SpanKind::TextWrite,
-                                              SpanKind::FileCall};
+        static constexpr SpanKind kSpans[]
+            = {SpanKind::Copy, SpanKind::Delete, SpanKind::TextWrite, SpanKind::FileCall};
         const Timeline::Scope scope(span.value_or(kSpans[kind]), label);
         return operation();
     }
@@ -227,11 +227,11 @@ std::function<void(std::chrono::microseconds)> measuredPause(Clock::duration& to
 
 // What a child process cost.
 struct ChildRun {
-    int exitCode = -1;   // 128 + the signal when one ended it
-    double wallMs = 0;   // from the start to the end
-    double cpuMs = 0;    // user and system time of the child
-    long maxRssKb = 0;   // its peak resident memory
-    std::string output;  // its standard output, when it was kept
+    int exitCode = -1;  // 128 + the signal when one ended it
+    double wallMs = 0;  // from the start to the end
+    double cpuMs = 0;   // user and system time of the child
+    long maxRssKb = 0;  // its peak resident memory
+    std::string output; // its standard output, when it was kept
 };
 
 struct ChildRequest {

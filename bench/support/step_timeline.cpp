@@ -56,11 +56,11 @@ Timeline::Scope::~Scope()
 
 void Timeline::print(std::ostream& out) const
 {
-    static const char* const kNames[] = {"file",    "open",     "copy",  "delete", "text",
-                                         "archiver", "pause",   "flush", "change"};
+    static const char* const kNames[]
+        = {"file", "open", "copy", "delete", "text", "archiver", "pause", "flush", "change"};
     for (const auto& span : spans_) {
-        out << std::fixed << std::setprecision(1) << std::setw(9) << ms(span.start - started_) << " "
-            << std::setw(8) << ms(span.end - span.start) << " " << std::string(2 * span.depth, ' ')
+        out << std::fixed << std::setprecision(1) << std::setw(9) << ms(span.start - started_) << " " << std::setw(8)
+            << ms(span.end - span.start) << " " << std::string(2 * span.depth, ' ')
             << kNames[static_cast<int>(span.kind)] << " " << span.label << '\n';
     }
 }
@@ -84,8 +84,8 @@ public:
             if (spans[i].depth != 0)
                 continue;
             gap(cursor, spans[i].start, verifying ? rules_.verifyStep : std::string());
-            const bool archive = spans[i].kind == SpanKind::Open && rules_.isArchive != nullptr
-                && rules_.isArchive(spans[i].label);
+            const bool archive
+                = spans[i].kind == SpanKind::Open && rules_.isArchive != nullptr && rules_.isArchive(spans[i].label);
             attribute(i, archive ? rules_.verifyStep : std::string());
             cursor = spans[i].end;
             verifying = archive;
@@ -183,11 +183,7 @@ long timedCall(SpanKind kind, const char* label, long number, long a = 0, long b
     return ::syscall(number, a, b, c, d, e);
 }
 
-template <typename T>
-long arg(T value)
-{
-    return (long)(value);
-}
+template <typename T> long arg(T value) { return (long)(value); }
 
 } // namespace
 

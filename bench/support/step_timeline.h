@@ -64,8 +64,7 @@ public:
     };
 
     // Runs `operation` inside a span.
-    template <typename Operation>
-    static auto spanned(SpanKind kind, std::string_view label, Operation operation)
+    template <typename Operation> static auto spanned(SpanKind kind, std::string_view label, Operation operation)
     {
         const Scope scope(kind, label);
         return operation();

@@ -104,8 +104,8 @@ std::vector<RawEntry> entriesOfInput(std::string_view input)
         // Long enough for any name a drive holds, short enough for its field.
         entry.name = std::string(line.substr(0, tab)).substr(0, 4096);
         if ((choices & 2) != 0)
-            entry.unicodePath =
-                tab == std::string_view::npos ? std::string() : std::string(line.substr(tab + 1)).substr(0, 4096);
+            entry.unicodePath
+                = tab == std::string_view::npos ? std::string() : std::string(line.substr(tab + 1)).substr(0, 4096);
         entry.checksumMatches = (choices & 4) == 0;
         entries.push_back(std::move(entry));
     }

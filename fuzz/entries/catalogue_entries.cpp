@@ -24,8 +24,8 @@ std::string today() { return "09-08-1997"; }
 // no comma or line break, no leading quote, no blanks at its ends.
 bool writable(std::string_view text)
 {
-    return text.find_first_of(",\r\n") == std::string_view::npos && !text.starts_with('"')
-        && !text.starts_with(' ') && !text.ends_with(' ');
+    return text.find_first_of(",\r\n") == std::string_view::npos && !text.starts_with('"') && !text.starts_with(' ')
+        && !text.ends_with(' ');
 }
 
 std::string readOne(const std::string& text)

@@ -28,8 +28,7 @@ struct ReplayCase {
 std::vector<ReplayCase> replayCases(std::string_view target, void (*entry)(std::string_view));
 
 // What an entry threw for an input, or "" when it went through.
-template <typename Entry>
-std::string faultOf(Entry entry, std::string_view input)
+template <typename Entry> std::string faultOf(Entry entry, std::string_view input)
 {
     try {
         entry(input);

@@ -41,7 +41,7 @@ void requireResolvesOnDrive(const platform::Machine& machine, const std::string&
 {
     const auto refusal = tools::outsideTheMachine(machine, dosPath);
     const bool driveForm = dosPath.size() >= 3 && dosPath[1] == ':' && (dosPath[2] == '\\' || dosPath[2] == '/')
-        && ((dosPath[0] >= 'a' && dosPath[0] <= 'z') || (dosPath[0] >= 'A' && dosPath[0] <= 'Z'));
+                        && ((dosPath[0] >= 'a' && dosPath[0] <= 'z') || (dosPath[0] >= 'A' && dosPath[0] <= 'Z'));
     require(driveForm || refusal.has_value(), "the entry path " + dosPath + " names no drive and is let through");
     if (refusal) {
         require(!refusal->empty(), "a refusal says why");
@@ -135,7 +135,8 @@ void requirePlacedAsChecked(std::string_view bytes)
                 continue;
             }
             require(!disagree, where + ": its plain name and its Unicode path disagree, and it is let through");
-            for (const std::string* view : {&names.name, &names.plain, names.unicodePath ? &*names.unicodePath : nullptr}) {
+            for (const std::string* view :
+                 {&names.name, &names.plain, names.unicodePath ? &*names.unicodePath : nullptr}) {
                 if (view != nullptr && !(junk && view->ends_with('/')))
                     require(landsInside(*view, junk), where + ": a reader takes it as " + *view + ", which lands at "
                                                           + landing(*view, junk).string());
@@ -164,8 +165,8 @@ void requirePlacedAsChecked(std::string_view bytes)
 void wininit(std::string_view input)
 {
     const std::string text = platform::ansiToUtf8(input);
-    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')
-                                           + std::count(text.begin(), text.end(), '\r'));
+    const int lines
+        = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r'));
     const auto entries = tools::readWininitSections(text);
     platform::Machine machine(ScratchMachine::instance().root());
     int previous = 0;
@@ -207,9 +208,13 @@ void zipArguments(std::string_view input)
     // Info-ZIP takes its options anywhere: all in one cluster before the
     // zip file mean the same.
     std::vector<std::string> regrouped;
-    if (const std::string options = cluster({{command.quiet, 'q'}, {command.update, 'u'}, {command.recurse, 'r'},
-                                             {command.grow, 'g'}, {command.archiveTime, 'o'},
-                                             {command.systemFiles, 'S'}, {command.junkPaths, 'j'}});
+    if (const std::string options = cluster({{command.quiet, 'q'},
+                                             {command.update, 'u'},
+                                             {command.recurse, 'r'},
+                                             {command.grow, 'g'},
+                                             {command.archiveTime, 'o'},
+                                             {command.systemFiles, 'S'},
+                                             {command.junkPaths, 'j'}});
         !options.empty())
         regrouped.push_back(options);
     regrouped.push_back(command.archive);
@@ -229,10 +234,10 @@ void unzipArguments(std::string_view input)
         return;
     }
     std::vector<std::string> regrouped;
-    if (const std::string options
-        = cluster({{command.quiet, 'q'}, {command.junkPaths, 'j'},
-                   {command.overwrite == archivers::Overwrite::Always, 'o'},
-                   {command.overwrite == archivers::Overwrite::Never, 'n'}});
+    if (const std::string options = cluster({{command.quiet, 'q'},
+                                             {command.junkPaths, 'j'},
+                                             {command.overwrite == archivers::Overwrite::Always, 'o'},
+                                             {command.overwrite == archivers::Overwrite::Never, 'n'}});
         !options.empty())
         regrouped.push_back(options);
     regrouped.push_back(command.archive);

@@ -166,9 +166,9 @@ SaveProcess::SaveProcess(services::ProgramServices& services, catalogue::Catalog
 
 bool SaveResult::complete() const
 {
-    return committed
-        && std::all_of(notSaved.begin(), notSaved.end(),
-                       [](const Omission& o) { return o.cause == MessageId::IgnoreMissingFile; });
+    return committed && std::all_of(notSaved.begin(), notSaved.end(), [](const Omission& o) {
+               return o.cause == MessageId::IgnoreMissingFile;
+           });
 }
 
 SaveResult SaveProcess::run(const std::string& description)
@@ -235,8 +235,8 @@ bool SaveProcess::descriptionAccepted(const std::string& description, SaveResult
     const auto& state = catalogue_.data();
     if (state.saveItems[catalogue::kBookmarkItem - 1] != 0 && !state.bookmarkFile.empty()) {
         if (const auto number = catalogue::itemStagedLike(state.bookmarkFile, state.windowsDirectory)) {
-            result.refusal = {MessageId::BookmarkSharesName,
-                              {state.bookmarkFile, std::string(catalogue::item(*number).caption)}};
+            result.refusal
+                = {MessageId::BookmarkSharesName, {state.bookmarkFile, std::string(catalogue::item(*number).caption)}};
             services_.boxes.show(messageBox(MessageId::NotSaved, {services::messageText(result.refusal)}));
             return false;
         }
@@ -288,12 +288,13 @@ bool SaveProcess::prepare(SaveResult& result)
         return false;
     }
     const bool made = folderStep([&] {
-        if (!services_.files.exists(kStagingParentAsMade))
-            services_.files.makeDirectory(kStagingParentAsMade);
-    }) && folderStep([&] {
-        if (!services_.files.exists(kStagingFolderAsMade))
-            services_.files.makeDirectory(kStagingFolder);
-    });
+                          if (!services_.files.exists(kStagingParentAsMade))
+                              services_.files.makeDirectory(kStagingParentAsMade);
+                      })
+                   && folderStep([&] {
+                          if (!services_.files.exists(kStagingFolderAsMade))
+                              services_.files.makeDirectory(kStagingFolder);
+                      });
     if (!made)
         return false;
     // Copies left by a save or a restore that did not finish would be
@@ -347,8 +348,8 @@ bool SaveProcess::copyItems(Job& job, SaveResult& result)
         if (taken.saveItems[static_cast<std::size_t>(number - 1)] == 0)
             continue;
         const std::string source = item.kind == catalogue::ItemKind::WindowsFile
-            ? taken.windowsDirectory + std::string(item.saveSource)
-            : std::string(item.saveSource);
+                                     ? taken.windowsDirectory + std::string(item.saveSource)
+                                     : std::string(item.saveSource);
         const std::size_t before = job.staged.size();
         if (!stage(job, std::string(item.caption), source, std::string(item.stagedPath), result))
             return false;
@@ -378,8 +379,8 @@ bool SaveProcess::copyItems(Job& job, SaveResult& result)
 // go on without it (No ends the program); any other failure (a full disk, a
 // staging folder that cannot be written, a file that cannot be read) ends
 // the save with its cause.
-bool SaveProcess::stage(Job& job, const std::string& currentName, const std::string& source,
-                        const std::string& target, SaveResult& result)
+bool SaveProcess::stage(Job& job, const std::string& currentName, const std::string& source, const std::string& target,
+                        SaveResult& result)
 {
     ++job.copiesAsked;
     std::optional<DosError> failure;
@@ -490,8 +491,8 @@ void SaveProcess::packAndFinish(Job& job, SaveResult& result)
         const MessageId why = job.favorites == Job::Favorites::FolderMissing ? MessageId::FavoritesFolderMissing
                                                                              : MessageId::FavoritesNotPacked;
         result.notSaved.push_back({job.taken.favoritesFolder, why});
-        services_.boxes.show(messageBox(MessageId::SavedWithoutFavorites,
-                                        {services::messageText(why, {job.taken.favoritesFolder})}));
+        services_.boxes.show(
+            messageBox(MessageId::SavedWithoutFavorites, {services::messageText(why, {job.taken.favoritesFolder})}));
         passOverDosError([&] { display_.setStatusText("Saving finished"); });
     } else {
         services_.boxes.show(messageBox(MessageId::Saved));
@@ -543,9 +544,8 @@ std::optional<Message> SaveProcess::unprovenArchive(const Job& job)
                            bool everyEntry) -> std::optional<std::string> {
         std::optional<std::string> found;
         try {
-            found = restore::archiveFault(
-                services_.files.openForReading(inFolder(services_.programDirectory, name)), files,
-                everyEntry);
+            found = restore::archiveFault(services_.files.openForReading(inFolder(services_.programDirectory, name)),
+                                          files, everyEntry);
         } catch (const DosError& e) {
             found = "cannot be read: " + std::string(e.description());
         }
@@ -608,8 +608,8 @@ std::optional<Message> SaveProcess::putInPlace(Job& job)
     std::vector<platform::IntentChange> changes;
     changes.push_back({job.archive(), job.configurationArchived ? job.newArchive() : "", false});
     if (job.favorites != Job::Favorites::NotSaved)
-        changes.push_back({job.favoritesArchive(),
-                           job.favorites == Job::Favorites::Packed ? job.newFavoritesArchive() : "", false});
+        changes.push_back(
+            {job.favoritesArchive(), job.favorites == Job::Favorites::Packed ? job.newFavoritesArchive() : "", false});
     changes.push_back({manifestName, catalogue::pendingManifest(job.slotNumber), false});
     changes.push_back({std::string(catalogue::kSettingsFile), std::string(catalogue::kPendingSettings), false});
 

@@ -26,8 +26,8 @@ namespace vantrel::backup {
 struct SaveResult {
     // Something of the save the slot holds without: what and why.
     struct Omission {
-        std::string what;           // the file or folder
-        services::MessageId cause;  // IgnoreMissingFile: the user let it go
+        std::string what;          // the file or folder
+        services::MessageId cause; // IgnoreMissingFile: the user let it go
         bool operator==(const Omission&) const = default;
     };
 
@@ -59,7 +59,8 @@ public:
     // The closing progress animation takes about this long in all.
     static constexpr std::chrono::milliseconds kAnimationTime {1000};
 
-    SaveProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue, const services::OperationHost& host);
+    SaveProcess(services::ProgramServices& services, catalogue::Catalogue& catalogue,
+                const services::OperationHost& host);
 
     // How the animation pauses before each step (a test passes one that
     // only counts).

@@ -37,8 +37,7 @@ void ZipScratch::removeLeftBehind() const
     for (const auto& name : files()) {
         if (std::find(before_.begin(), before_.end(), name) == before_.end()) {
             const std::string path = services::inFolder(services_.programDirectory, name);
-            platform::passOverDosError(
-                [&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
+            platform::passOverDosError([&] { services_.files.deleteFiles(path, platform::DeleteScope::AllFiles); });
         }
     }
 }

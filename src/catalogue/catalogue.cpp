@@ -204,8 +204,9 @@ bool Catalogue::anyManifest()
     for (int slot = 0; slot < static_cast<int>(kSlotCount); ++slot) {
         bool found = false;
         platform::passOverDosError([&] {
-            found = services_.search.findFirst(configurationFile(slot + 1, kManifestSuffix), platform::SearchFilter::PlainFilesOnly)
-                != nullptr;
+            found = services_.search.findFirst(configurationFile(slot + 1, kManifestSuffix),
+                                               platform::SearchFilter::PlainFilesOnly)
+                 != nullptr;
         });
         if (found)
             return true;
@@ -246,8 +247,8 @@ void Catalogue::recoverSlots(bool reportMissing)
         const std::string manifest = configurationFile(n, kManifestSuffix);
         if (!services_.search.findFirst(manifest, platform::SearchFilter::PlainFilesOnly)) {
             if (reportMissing)
-                services_.boxes.show(services::messageBox(services::MessageId::ManifestNotFound,
-                                                          {configurationFile(n, "")}));
+                services_.boxes.show(
+                    services::messageBox(services::MessageId::ManifestNotFound, {configurationFile(n, "")}));
             continue;
         }
         try {
@@ -489,7 +490,7 @@ void Catalogue::addUserFileWithDialog()
     request.filter = "All Files (*.*)|*.*|INI Files (*.ini)|*.ini|DAT Files (*.dat)|*.dat|";
     request.initialFolder = services_.files.currentDirectory();
     request.flags = services::open_flags::ReadOnly | services::open_flags::PathMustExist
-        | services::open_flags::FileMustExist | services::open_flags::Explorer;
+                  | services::open_flags::FileMustExist | services::open_flags::Explorer;
     const std::string chosen = services_.fileDialog.showOpen(request);
     const auto refused = chosen.empty() ? std::nullopt : refusalReason(services_, chosen);
     if (refused)

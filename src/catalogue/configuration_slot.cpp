@@ -37,12 +37,10 @@ std::string localDate(std::time_t moment)
 {
     std::tm local {};
     ::localtime_r(&moment, &local);
-    return dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
+    return dateText(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                    static_cast<unsigned>(local.tm_mday));
 }
 
-std::string systemDate()
-{
-    return localDate(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
-}
+std::string systemDate() { return localDate(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())); }
 
 } // namespace vantrel::catalogue

@@ -30,8 +30,8 @@ std::string configurationFile(int number, std::string_view suffix);
 
 struct ConfigurationSlot {
     std::string description {kFreeSlot};
-    std::string dateText;       // MM-DD-YYYY
-    std::int16_t reserved = 0;  // kept in the settings file, used nowhere
+    std::string dateText;      // MM-DD-YYYY
+    std::int16_t reserved = 0; // kept in the settings file, used nowhere
 
     bool isFree() const { return description == kFreeSlot; }
     bool operator==(const ConfigurationSlot&) const = default;

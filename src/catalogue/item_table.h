@@ -22,22 +22,22 @@ enum class RestoreMethod {
 };
 
 struct ProtectedItem {
-    int number;                        // 1 to 13
-    std::string_view caption;          // of both check boxes, and in messages
-    std::string_view saveCheckBox;     // on the Options tab of the main window
+    int number;                    // 1 to 13
+    std::string_view caption;      // of both check boxes, and in messages
+    std::string_view saveCheckBox; // on the Options tab of the main window
     bool checkedByDefault;
-    std::string_view restoreCheckBox;  // in the restore dialog
+    std::string_view restoreCheckBox; // in the restore dialog
     ItemKind kind;
     // Where a save copies it from: a full path, or for a Windows-directory
     // file the part behind the Windows directory ("\control.ini"). Empty
     // for the bookmark file and the favorites folder, whose paths come
     // from the registry.
     std::string_view saveSource;
-    std::string_view stagedPath;       // in the staging folder; empty where not staged
+    std::string_view stagedPath; // in the staging folder; empty where not staged
     RestoreMethod method;
-    std::string_view restoreTarget;    // the file a direct restore writes
-    std::string_view wininitEntry;     // behind the Windows directory, for scheduled items
-    std::string_view restoreStatus;    // the status text while it is put back; empty for none
+    std::string_view restoreTarget; // the file a direct restore writes
+    std::string_view wininitEntry;  // behind the Windows directory, for scheduled items
+    std::string_view restoreStatus; // the status text while it is put back; empty for none
 };
 
 inline constexpr std::size_t kItemCount = 13;

@@ -67,14 +67,12 @@ std::string failureReason(const DosError& error, int field)
     case dos_errors::InputPastEndOfFile:
         return field == kDescriptionField ? "The file is empty" : "The file ends before the " + fieldName(field);
     case dos_errors::TypeMismatch:
-    case dos_errors::InvalidPropertyValue:
-        return "The " + fieldName(field) + " is not 0, 1 or 2";
+    case dos_errors::InvalidPropertyValue: return "The " + fieldName(field) + " is not 0, 1 or 2";
     case dos_errors::InvalidProcedureCall:
         if (field == kDescriptionField)
             return "The description is longer than 20 characters";
         break;
-    default:
-        break;
+    default: break;
     }
     return numbered;
 }
@@ -240,7 +238,7 @@ ManifestRead ReadManifest(services::ProgramServices& services, const CatalogueDa
         return read;
     } catch (const DosError& error) {
         read.fault.id = error.number() == dos_errors::FileNotFound ? services::MessageId::ManifestMissing
-            : field < 0                                            ? services::MessageId::ManifestUnreadable
+                      : field < 0                                  ? services::MessageId::ManifestUnreadable
                                                                    : services::MessageId::ManifestDamaged;
         if (read.fault.id != services::MessageId::ManifestMissing)
             read.fault.reason = failureReason(error, field);

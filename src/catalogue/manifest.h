@@ -41,8 +41,8 @@ struct ManifestContents {
     std::string description;
     std::string windowsDirectory;
     std::array<int, kItemCount> values {};
-    std::string favoritesFolder; // kNotSaved when not saved, empty when unknown at the save
-    std::string bookmarkFile;    // likewise
+    std::string favoritesFolder;        // kNotSaved when not saved, empty when unknown at the save
+    std::string bookmarkFile;           // likewise
     std::vector<std::string> userFiles; // each the full path it goes back to, in the manifest's order
 
     // The item values, but the favorites and the bookmark file saved without
@@ -53,8 +53,8 @@ struct ManifestContents {
 // Why a manifest could not be read.
 struct ManifestFault {
     services::MessageId id = services::MessageId::ManifestMissing; // or ManifestUnreadable, ManifestDamaged
-    std::string file;   // "ConfigN.ini"
-    std::string reason; // in a few words; empty for a missing one
+    std::string file;                                              // "ConfigN.ini"
+    std::string reason;                                            // in a few words; empty for a missing one
     // The item values read before the fault, from the first item on.
     std::vector<int> valuesRead;
 };

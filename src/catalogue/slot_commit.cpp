@@ -17,7 +17,10 @@ namespace vantrel::catalogue {
 
 namespace {
 
-std::string slotFile(int slotNumber, std::string_view rest) { return "Config" + std::to_string(slotNumber) + std::string(rest); }
+std::string slotFile(int slotNumber, std::string_view rest)
+{
+    return "Config" + std::to_string(slotNumber) + std::string(rest);
+}
 
 bool present(int dir, const std::string& name)
 {

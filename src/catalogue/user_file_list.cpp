@@ -25,19 +25,22 @@ std::string_view baseLetters(char32_t c)
     if (c >= 'A' && c <= 'Z')
         return std::string_view("abcdefghijklmnopqrstuvwxyz").substr(c - 'A', 1);
     // U+00C0 to U+00FF, the letters of the upper half; "" for × and ÷.
-    static constexpr std::string_view upperHalf[64] = {
-        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "ss",
-        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-        "d", "n", "o", "o", "o", "o", "o", "",  "o", "u", "u", "u", "u", "y", "th", "y"};
+    static constexpr std::string_view upperHalf[64]
+        = {"a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+           "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "ss",
+           "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+           "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y"};
     if (c >= 0xC0 && c <= 0xFF)
         return upperHalf[c - 0xC0];
     switch (c) {
-    case 0x0160: case 0x0161: return "s";  // S caron
-    case 0x017D: case 0x017E: return "z";  // Z caron
-    case 0x0152: case 0x0153: return "oe"; // OE
-    case 0x0178: return "y";               // Y diaeresis
-    case 0x0192: return "f";               // f hook
+    case 0x0160:
+    case 0x0161: return "s"; // S caron
+    case 0x017D:
+    case 0x017E: return "z"; // Z caron
+    case 0x0152:
+    case 0x0153: return "oe"; // OE
+    case 0x0178: return "y";  // Y diaeresis
+    case 0x0192: return "f";  // f hook
     default: return {};
     }
 }
@@ -48,12 +51,26 @@ bool inCodePage(char32_t c)
     if (c < 0x100)
         return true;
     switch (c) {
-    case 0x20AC: case 0x201A: case 0x201E: case 0x2026: case 0x2020: case 0x2021: case 0x02C6:
-    case 0x2030: case 0x2039: case 0x2018: case 0x2019: case 0x201C: case 0x201D: case 0x2022:
-    case 0x2013: case 0x2014: case 0x02DC: case 0x2122: case 0x203A:
-        return true;
-    default:
-        return false;
+    case 0x20AC:
+    case 0x201A:
+    case 0x201E:
+    case 0x2026:
+    case 0x2020:
+    case 0x2021:
+    case 0x02C6:
+    case 0x2030:
+    case 0x2039:
+    case 0x2018:
+    case 0x2019:
+    case 0x201C:
+    case 0x201D:
+    case 0x2022:
+    case 0x2013:
+    case 0x2014:
+    case 0x02DC:
+    case 0x2122:
+    case 0x203A: return true;
+    default: return false;
     }
 }
 
@@ -90,8 +107,9 @@ bool listBoxBefore(std::string_view a, std::string_view b)
 
 std::size_t UserFileList::add(std::string path)
 {
-    const auto at = std::upper_bound(entries_.begin(), entries_.end(), path,
-                                     [](const std::string& p, const std::string& entry) { return listBoxBefore(p, entry); });
+    const auto at
+        = std::upper_bound(entries_.begin(), entries_.end(), path,
+                           [](const std::string& p, const std::string& entry) { return listBoxBefore(p, entry); });
     const auto index = static_cast<std::size_t>(at - entries_.begin());
     entries_.insert(at, std::move(path));
     return index;

@@ -149,7 +149,8 @@ save, with nothing left out but what --yes passed over.)";
 
 constexpr std::string_view kRestoreUsage
     = "vantrel restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]";
-constexpr std::string_view kRestoreHelp = R"(vantrel restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]
+constexpr std::string_view kRestoreHelp
+    = R"(vantrel restore N --yes [--only ITEM,...] [--user-files PATH,...] [--no-restart]
 
 Puts configuration N (1 to 5) back as the window's Restore and OK do, and
 asks the machine to restart: the files Windows holds open are put in place
@@ -179,8 +180,7 @@ manifest and its archive go, and the slot is free. The window's question
 is answered Yes by --yes; without it nothing is deleted and the command
 fails.)";
 
-constexpr std::string_view kOptionsUsage
-    = "vantrel options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]";
+constexpr std::string_view kOptionsUsage = "vantrel options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]";
 constexpr std::string_view kOptionsHelp = R"(vantrel options [--items ITEM,...] [--add PATH] [--remove PATH] [--json]
 
 Without an option but --json, prints what a save takes as the settings
@@ -288,7 +288,8 @@ std::vector<std::string> splitAtCommas(std::string_view list)
     std::size_t start = 0;
     while (true) {
         const auto comma = list.find(',', start);
-        parts.emplace_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        parts.emplace_back(
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos)
             return parts;
         start = comma + 1;
@@ -382,8 +383,8 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
         }
         const auto equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto option = std::find_if(kOptions.begin(), kOptions.end(),
-                                         [&](const OptionName& o) { return o.name == name; });
+        const auto option
+            = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionName& o) { return o.name == name; });
         if (option == kOptions.end())
             return problem("unknown option: " + name);
         if ((form->options & option->option) == 0)
@@ -403,9 +404,9 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
         } else {
             if (i + 1 >= rest.size())
                 return problem(name
-                               + (option->takes == Takes::Path     ? " takes a path"
-                                      : option->option == UserFiles ? " takes a list of paths"
-                                                                    : " takes a list of items"));
+                               + (option->takes == Takes::Path  ? " takes a path"
+                                  : option->option == UserFiles ? " takes a list of paths"
+                                                                : " takes a list of items"));
             value = rest[++i];
         }
         if (option->takes == Takes::Path) {
@@ -457,8 +458,7 @@ std::variant<CommandLine, UsageError> parseCommandLine(const std::vector<std::st
     if (form->operands > 1) {
         line.description = operands[1];
         if (characters(line.description) > static_cast<std::size_t>(catalogue::kDescriptionLimit))
-            return problem("a description has at most " + std::to_string(catalogue::kDescriptionLimit)
-                           + " characters");
+            return problem("a description has at most " + std::to_string(catalogue::kDescriptionLimit) + " characters");
     }
     if (line.command == Command::Restore && !line.yes)
         return problem("restore needs --yes: it puts files back and restarts the machine");
@@ -708,8 +708,8 @@ void printJsonResult(std::ostream& out, const std::string& document, int code, c
 }
 
 // The command from its parsed line on: its exit code.
-int runParsed(const CommandLine& line, const std::filesystem::path& programFile, std::ostream& out,
-              std::ostream& err, const CommandLineHooks& hooks)
+int runParsed(const CommandLine& line, const std::filesystem::path& programFile, std::ostream& out, std::ostream& err,
+              const CommandLineHooks& hooks)
 {
     // A save or a restore that is interrupted ends its archiver and fails
     // where it stands, removing what it made; a restore past its unpacking

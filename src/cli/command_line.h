@@ -19,8 +19,8 @@ enum class Command { Help, Version, List, Show, Verify, Diff, Save, Restore, Reb
 // A command line that was understood.
 struct CommandLine {
     Command command = Command::Help;
-    std::string helpText; // for Help: what to print after "usage: "
-    int slot = 0;         // 1 to 5; 0 with undoPoint
+    std::string helpText;   // for Help: what to print after "usage: "
+    int slot = 0;           // 1 to 5; 0 with undoPoint
     bool undoPoint = false; // show, verify, diff: "undo" instead of N
     std::string description;
     bool json = false;

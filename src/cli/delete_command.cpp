@@ -14,9 +14,8 @@ namespace {
 bool programFileThere(CommandContext& ctx, std::string_view suffix, int slot)
 {
     bool there = false;
-    platform::passOverDosError([&] {
-        there = ctx.services.files.exists(programFile(ctx, catalogue::configurationFile(slot, suffix)));
-    });
+    platform::passOverDosError(
+        [&] { there = ctx.services.files.exists(programFile(ctx, catalogue::configurationFile(slot, suffix))); });
     return there;
 }
 

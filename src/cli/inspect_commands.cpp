@@ -65,7 +65,8 @@ platform::UniqueFd openProgramFile(CommandContext& ctx, const std::string& name,
     try {
         return ctx.services.files.openForReading(programFile(ctx, name));
     } catch (const platform::DosError& error) {
-        if (error.number() == platform::dos_errors::FileNotFound || error.number() == platform::dos_errors::PathNotFound)
+        if (error.number() == platform::dos_errors::FileNotFound
+            || error.number() == platform::dos_errors::PathNotFound)
             fault = "is missing";
         else if (error.number() == platform::dos_errors::PathFileAccessError)
             fault = "is no plain file";
@@ -290,13 +291,13 @@ Comparison compare(CommandContext& ctx, const ArchiveReader& archive, const std:
         [&] { result.current->attributes = ctx.services.files.attributes(file.path) & kComparedAttributes; });
     result.contentSame = equal;
     result.attributesSame = result.current->attributes
-        && *result.current->attributes == (result.saved->dosAttributes & kComparedAttributes);
+                         && *result.current->attributes == (result.saved->dosAttributes & kComparedAttributes);
     result.status = equal && result.attributesSame ? "same" : "changed";
     if (equal || !content)
         return result;
 
-    const auto currentHead =
-        ::lseek(machine.get(), 0, SEEK_SET) == 0 ? readUpTo(machine.get(), kTextLimit + 1) : std::nullopt;
+    const auto currentHead
+        = ::lseek(machine.get(), 0, SEEK_SET) == 0 ? readUpTo(machine.get(), kTextLimit + 1) : std::nullopt;
     result.text = currentHead && looksLikeText(savedHead) && looksLikeText(*currentHead);
     if (result.text)
         result.diff = unifiedDiff(textForDiff(savedHead), textForDiff(*currentHead),
@@ -327,17 +328,15 @@ int listSlots(CommandContext& ctx, bool json)
         const auto date = isoDate(slot.dateText);
         const auto saved = slot.isFree() ? std::nullopt : savedAt(ctx, number, date);
         if (json) {
-            document["slots"].push_back({{"slot", number},
-                                         {"free", slot.isFree()},
-                                         {"description", slot.isFree() ? Json(nullptr)
-                                                                       : Json(slot.description)},
-                                         {"date", slot.isFree() ? Json(nullptr) : optionalText(date)},
-                                         {"saved", saved ? Json(isoTime(*saved)) : Json(nullptr)},
-                                         {"archive", {{"name", archiveName(number)}, {"present", archive}}},
-                                         {"favoritesArchive",
-                                          {{"name", favoritesArchiveName(number)},
-                                           {"saved", favoritesSaved},
-                                           {"present", favorites}}}});
+            document["slots"].push_back(
+                {{"slot", number},
+                 {"free", slot.isFree()},
+                 {"description", slot.isFree() ? Json(nullptr) : Json(slot.description)},
+                 {"date", slot.isFree() ? Json(nullptr) : optionalText(date)},
+                 {"saved", saved ? Json(isoTime(*saved)) : Json(nullptr)},
+                 {"archive", {{"name", archiveName(number)}, {"present", archive}}},
+                 {"favoritesArchive",
+                  {{"name", favoritesArchiveName(number)}, {"saved", favoritesSaved}, {"present", favorites}}}});
             continue;
         }
         ctx.out << padded(std::to_string(number), 6);
@@ -353,7 +352,10 @@ int listSlots(CommandContext& ctx, bool json)
         }
         ctx.out << paddedToWidth(printable(slot.description), 22) << padded(when, 18)
                 << padded(archive ? "present" : "missing", 9)
-                << (favorites ? "present" : favoritesSaved ? "missing" : "not saved") << '\n';
+                << (favorites        ? "present"
+                    : favoritesSaved ? "missing"
+                                     : "not saved")
+                << '\n';
     }
     listUndoPoint(ctx, json, &document);
     if (json)
@@ -372,14 +374,10 @@ int showConfiguration(CommandContext& ctx, int slot, bool json)
     // Each item with the file or folder it stands for.
     const auto itemFile = [&](const catalogue::ProtectedItem& item) -> std::string {
         switch (item.kind) {
-        case catalogue::ItemKind::WindowsFile:
-            return configuration.windowsDirectory + std::string(item.saveSource);
-        case catalogue::ItemKind::BootFile:
-            return std::string(item.saveSource);
-        case catalogue::ItemKind::BookmarkFile:
-            return configuration.bookmarkFile;
-        case catalogue::ItemKind::FavoritesFolder:
-            return configuration.favoritesFolder;
+        case catalogue::ItemKind::WindowsFile: return configuration.windowsDirectory + std::string(item.saveSource);
+        case catalogue::ItemKind::BootFile: return std::string(item.saveSource);
+        case catalogue::ItemKind::BookmarkFile: return configuration.bookmarkFile;
+        case catalogue::ItemKind::FavoritesFolder: return configuration.favoritesFolder;
         }
         return {};
     };
@@ -550,11 +548,11 @@ int diffConfiguration(CommandContext& ctx, int slot, bool json, bool content, Di
         std::string detail;
         if (result.status == "changed" && !result.contentSame)
             detail = sideText("saved", result.saved->size, result.saved->modified) + "; "
-                + sideText("now", result.current->size, result.current->modified);
+                   + sideText("now", result.current->size, result.current->modified);
         if (result.status == "changed" && !result.attributesSame)
-            detail += std::string(detail.empty() ? "" : "; ") + "attributes saved: "
-                + attributeText(result.saved->dosAttributes & kComparedAttributes)
-                + "; now: " + attributeText(result.current->attributes);
+            detail += std::string(detail.empty() ? "" : "; ")
+                    + "attributes saved: " + attributeText(result.saved->dosAttributes & kComparedAttributes)
+                    + "; now: " + attributeText(result.current->attributes);
         else if (result.status == "missing")
             detail = sideText("saved", result.saved->size, result.saved->modified);
         else if (!result.reason.empty())

@@ -82,8 +82,8 @@ std::vector<StagedFile> stagedFiles(const SavedConfiguration& configuration)
         file.caption = item.caption;
         if (!item.stagedPath.empty()) {
             file.path = item.kind == catalogue::ItemKind::WindowsFile
-                ? configuration.windowsDirectory + std::string(item.saveSource)
-                : std::string(item.saveSource);
+                          ? configuration.windowsDirectory + std::string(item.saveSource)
+                          : std::string(item.saveSource);
             file.ownName = ownNameOf(item.stagedPath);
         } else if (item.number == catalogue::kBookmarkItem && knownPath(configuration.bookmarkFile)) {
             // Staged under the bookmark file's own name.

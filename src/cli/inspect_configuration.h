@@ -28,10 +28,10 @@ struct SavedConfiguration {
 struct StagedFile {
     enum class Kind { Item, UserFile };
     Kind kind = Kind::Item;
-    int item = 0;          // 1 to 13 for an item
-    std::string caption;   // the item's caption, or the user file's path
-    std::string path;      // the machine's file, a DOS path from the manifest
-    std::string ownName;   // its name in the archive (unzip -j); empty when the path gives none
+    int item = 0;        // 1 to 13 for an item
+    std::string caption; // the item's caption, or the user file's path
+    std::string path;    // the machine's file, a DOS path from the manifest
+    std::string ownName; // its name in the archive (unzip -j); empty when the path gives none
 };
 
 struct ConfigurationLoad {

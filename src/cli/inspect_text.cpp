@@ -140,7 +140,7 @@ std::optional<std::string> isoDate(std::string_view dateText)
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
     return std::string(dateText.substr(6, 4)) + "-" + std::string(dateText.substr(0, 2)) + "-"
-        + std::string(dateText.substr(3, 2));
+         + std::string(dateText.substr(3, 2));
 }
 
 namespace {
@@ -150,14 +150,13 @@ unsigned columnsOf(char32_t c)
     struct Range {
         char32_t first, last;
     };
-    static constexpr Range kZero[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
-                                      {0x064B, 0x065F}, {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
-                                      {0xFE20, 0xFE2F}};
-    static constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
-                                      {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
-                                      {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
-                                      {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-                                      {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+    static constexpr Range kZero[]
+        = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+           {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
+    static constexpr Range kWide[]
+        = {{0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},  {0x4E00, 0x9FFF},
+           {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},  {0xFF00, 0xFF60},
+           {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
     for (const auto& range : kZero) {
         if (c >= range.first && c <= range.last)
             return 0;
@@ -263,8 +262,8 @@ std::optional<std::string> unifiedDiff(const std::string& saved, const std::stri
         return std::nullopt;
     platform::SpawnRequest request;
     request.program = *program;
-    request.arguments = {"-u", "--label", savedLabel, "--label", currentLabel, "--", before.path().string(),
-                         after.path().string()};
+    request.arguments
+        = {"-u", "--label", savedLabel, "--label", currentLabel, "--", before.path().string(), after.path().string()};
     request.output = output.fd();
     request.environment = {"LC_ALL=C"};
     platform::DWORD status = 2;

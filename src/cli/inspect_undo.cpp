@@ -56,7 +56,7 @@ OpenPoint openPoint(CommandContext& ctx)
     struct stat st {};
     if (point.record
         && ::fstatat(point.folder->descriptor(), std::string(restore::kRecordIndex).c_str(), &st, AT_SYMLINK_NOFOLLOW)
-            == 0)
+               == 0)
         point.done = st.st_mtime;
     return point;
 }
@@ -73,7 +73,7 @@ std::string undoesText(const restore::RestoreRecord& record)
     if (record.slotNumber == 0)
         return "the undo of the restore of " + printable(record.description);
     return "the restore of configuration " + std::to_string(record.slotNumber) + " (" + printable(record.description)
-        + ")";
+         + ")";
 }
 
 std::string actionOf(const restore::RecordedFile& file)
@@ -277,7 +277,8 @@ int verifyUndoPoint(CommandContext& ctx, bool json)
             const platform::UniqueFd file(platform::openEntry(point.folder->descriptor(), name, O_RDONLY | O_NONBLOCK));
             struct stat st {};
             if (!file)
-                faults.push_back(point.folder->shownEntry(name) + (errno == ENOENT ? " is missing" : " cannot be read"));
+                faults.push_back(point.folder->shownEntry(name)
+                                 + (errno == ENOENT ? " is missing" : " cannot be read"));
             else if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
                 faults.push_back(point.folder->shownEntry(name) + " is no plain file");
             else if (!readAll(file.get(), SIZE_MAX))
@@ -346,7 +347,8 @@ int diffUndoPoint(CommandContext& ctx, bool json, bool content, DiffVerdict* ver
         }
         std::optional<unsigned> keptAttributes;
         platform::passOverDosError([&] {
-            keptAttributes = platform::readDescriptorAttributes(kept.get(), keptName, point.folder->shownEntry(keptName))
+            keptAttributes
+                = platform::readDescriptorAttributes(kept.get(), keptName, point.folder->shownEntry(keptName))
                 & kComparedAttributes;
         });
         result.kept = sideOf(kept.get(), keptAttributes);
@@ -355,9 +357,9 @@ int diffUndoPoint(CommandContext& ctx, bool json, bool content, DiffVerdict* ver
             machine = ctx.services.files.openForReading(file.target);
         } catch (const platform::DosError& error) {
             result.status = error.number() == platform::dos_errors::FileNotFound
-                    || error.number() == platform::dos_errors::PathNotFound
-                ? "missing"
-                : "unreadable";
+                                 || error.number() == platform::dos_errors::PathNotFound
+                              ? "missing"
+                              : "unreadable";
             if (result.status == "unreadable")
                 result.reason = std::string(error.description());
             results.push_back(std::move(result));
@@ -380,7 +382,7 @@ int diffUndoPoint(CommandContext& ctx, bool json, bool content, DiffVerdict* ver
             const auto before = readAll(kept.get(), kTextLimit);
             const auto now = readAll(machine.get(), kTextLimit);
             result.text = before && now && before->size() <= kTextLimit && now->size() <= kTextLimit
-                && looksLikeText(*before) && looksLikeText(*now);
+                       && looksLikeText(*before) && looksLikeText(*now);
             if (result.text)
                 result.diff = unifiedDiff(textForDiff(*before), textForDiff(*now), file.target + " (undo point)",
                                           file.target + " (machine)");
@@ -423,8 +425,8 @@ int diffUndoPoint(CommandContext& ctx, bool json, bool content, DiffVerdict* ver
         std::string line = paddedToWidth(result.status, 16) + printable(result.file->target);
         if (result.status == "changed")
             line += "  (kept " + std::to_string(result.kept->size) + " bytes, " + isoTime(result.kept->modified)
-                + "; now " + std::to_string(result.current->size) + " bytes, " + isoTime(result.current->modified)
-                + ")";
+                  + "; now " + std::to_string(result.current->size) + " bytes, " + isoTime(result.current->modified)
+                  + ")";
         else if (!result.reason.empty())
             line += "  (" + printable(result.reason) + ")";
         ctx.out << line << '\n';

@@ -39,8 +39,8 @@ std::vector<std::string> handOffMissing(services::ProgramServices& services)
     const platform::HKEY key = services::OpenRegistryKey(written, platform::HKEY_LOCAL_MACHINE, restore::kRunOnceKey);
     services::RegistryValue value;
     const bool runOnce = key != platform::kNullKey
-        && services::ReadRegistryValue(written, key, restore::kRunOnceValue, value) == 0
-        && !services::textWithoutNul(value).empty();
+                      && services::ReadRegistryValue(written, key, restore::kRunOnceValue, value) == 0
+                      && !services::textWithoutNul(value).empty();
     written.closeKey(key);
     if (!runOnce)
         missing.push_back("the RunOnce value " + std::string(restore::kRunOnceValue));
@@ -91,12 +91,11 @@ std::vector<std::string> applyRestoreChoice(catalogue::RestoreSelection& selecti
     if (line.userFiles) {
         for (const auto& wanted : *line.userFiles) {
             const std::string shortForm = services.shortNames.GetShortNameFromLongName(wanted);
-            const auto listed = std::find_if(selection.userFiles.begin(), selection.userFiles.end(),
-                                             [&](const std::string& entry) {
-                                                 return platform::equalsIgnoreCase(entry, wanted)
-                                                     || (!shortForm.empty()
-                                                         && platform::equalsIgnoreCase(entry, shortForm));
-                                             });
+            const auto listed
+                = std::find_if(selection.userFiles.begin(), selection.userFiles.end(), [&](const std::string& entry) {
+                      return platform::equalsIgnoreCase(entry, wanted)
+                          || (!shortForm.empty() && platform::equalsIgnoreCase(entry, shortForm));
+                  });
             if (listed == selection.userFiles.end())
                 faults.push_back("configuration " + std::to_string(line.slot) + " holds no user file " + wanted);
             else

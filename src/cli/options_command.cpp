@@ -47,8 +47,9 @@ std::vector<std::string> applyChange(CommandContext& ctx, NamedFileDialog& dialo
     const auto& state = ctx.catalogue.data();
     for (const auto& path : change.remove) {
         const auto& entries = state.userFiles.entries();
-        const auto listed = std::find_if(entries.begin(), entries.end(),
-                                         [&](const std::string& entry) { return platform::equalsIgnoreCase(entry, path); });
+        const auto listed = std::find_if(entries.begin(), entries.end(), [&](const std::string& entry) {
+            return platform::equalsIgnoreCase(entry, path);
+        });
         if (listed == entries.end()) {
             refused.push_back("the user file list holds no " + printable(path));
             continue;
@@ -113,8 +114,8 @@ void printSelection(CommandContext& ctx, bool json)
         name.resize(std::max<std::size_t>(name.size() + 2, 16), ' ');
         ctx.out << "  " << name
                 << (!state.saveItemEnabled[index] ? "not on this machine"
-                        : state.saveItems[index] != 0 ? "taken"
-                                                      : "left out")
+                    : state.saveItems[index] != 0 ? "taken"
+                                                  : "left out")
                 << '\n';
     }
     ctx.out << "User files (" << state.userFiles.size() << " of " << catalogue::UserFileList::kLimit

@@ -33,8 +33,8 @@ int printVersions(const std::filesystem::path& programFile, std::ostream& out)
         out << e.what() << '\n';
         return kExitDone;
     }
-    const std::string installed =
-        std::string(services::kProgramDirectory) + "\\" + std::string(services::kVersionFileName);
+    const std::string installed
+        = std::string(services::kProgramDirectory) + "\\" + std::string(services::kVersionFileName);
     try {
         services::HostedProgram program(root);
         const platform::UniqueFd fd = program.machineFiles().openForReading(installed);

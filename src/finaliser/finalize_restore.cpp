@@ -25,8 +25,7 @@ constexpr std::string_view kLockFile = platform::kProgramLockFile;
 
 // One step of the cleanup; false when it failed, which the caller may
 // ignore.
-template <class Step>
-bool attempt(Step&& step)
+template <class Step> bool attempt(Step&& step)
 {
     try {
         step();

@@ -50,7 +50,10 @@ int main(int argc, char** argv)
         // With no display named at all, straight to none: trying xcb first
         // only fills the boot log with its complaint.
         ::setenv("QT_QPA_PLATFORM",
-                 set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : set("DISPLAY") ? "xcb;offscreen" : "offscreen", 1);
+                 set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen"
+                 : set("DISPLAY")       ? "xcb;offscreen"
+                                        : "offscreen",
+                 1);
     }
     QApplication application(argc, argv);
     look::applyWindows95Look(application);
@@ -74,9 +77,8 @@ int main(int argc, char** argv)
     // Without a marker there is nothing to finish, and nothing to wait for.
     std::optional<platform::FolderLock> lock;
     bool marked = false;
-    platform::passOverDosError([&] {
-        marked = files.exists(programDirectory + "\\" + std::string(finaliser::kRestoreMarker));
-    });
+    platform::passOverDosError(
+        [&] { marked = files.exists(programDirectory + "\\" + std::string(finaliser::kRestoreMarker)); });
     if (marked) {
         const std::filesystem::path lockFile = programFile.parent_path() / platform::kProgramLockFile;
         lock.emplace(lockFile, platform::startLockWait());
@@ -91,8 +93,7 @@ int main(int argc, char** argv)
     }
 
     finaliser::Restore restore([] { QApplication::quit(); }, noticeMilliseconds());
-    if (restore.load(files, search, machine, programDirectory, std::cerr)
-        != finaliser::Finalized::NoticeShown)
+    if (restore.load(files, search, machine, programDirectory, std::cerr) != finaliser::Finalized::NoticeShown)
         return 0;
     return QApplication::exec();
 }

@@ -11,10 +11,7 @@
 
 // The pictures live in this library, a static one: register them before the
 // first window needs them.
-static void registerFinaliserImages()
-{
-    Q_INIT_RESOURCE(finaliser);
-}
+static void registerFinaliserImages() { Q_INIT_RESOURCE(finaliser); }
 
 namespace vantrel::finaliser {
 
@@ -78,7 +75,8 @@ Finalized Restore::load(platform::FileSystem& files, platform::DirectorySearch& 
                         const platform::Machine& machine, std::string_view programDirectory, std::ostream& log)
 {
     centreOnScreen(this, QSize(px(kOuterWidth), px(kOuterHeight)));
-    const Finalized result = FinalizeRestore(files, search, machine, programDirectory, [this] { show(); }, log);
+    const Finalized result = FinalizeRestore(
+        files, search, machine, programDirectory, [this] { show(); }, log);
     if (result == Finalized::NoticeShown)
         closeTimer_->start();
     return result;

@@ -45,7 +45,7 @@ public:
 private:
     QLabel* productIcon_; // Picture1
     QLabel* noticeLabel_; // Label1
-    QTimer* closeTimer_; // Timer1
+    QTimer* closeTimer_;  // Timer1
     std::function<void()> quit_;
 };
 

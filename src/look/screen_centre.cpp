@@ -12,7 +12,8 @@ void centreOnScreen(QWidget* window, QSize outer)
     if (screen == nullptr)
         return;
     const QRect area = screen->geometry();
-    window->move(area.left() + area.width() / 2 - outer.width() / 2, area.top() + area.height() / 2 - outer.height() / 2);
+    window->move(area.left() + area.width() / 2 - outer.width() / 2,
+                 area.top() + area.height() / 2 - outer.height() / 2);
 }
 
 } // namespace vantrel::look

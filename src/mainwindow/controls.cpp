@@ -16,8 +16,7 @@ using look::setTwipsGeometry;
 
 namespace {
 
-template <typename W>
-W* placed(W* widget, const char* name, const QString& toolTip, Place place)
+template <typename W> W* placed(W* widget, const char* name, const QString& toolTip, Place place)
 {
     widget->setObjectName(QString::fromLatin1(name));
     if (!toolTip.isEmpty())

@@ -112,7 +112,10 @@ struct PendingLink {
 
 class Parser {
 public:
-    explicit Parser(std::string_view bytes) : lines_(splitLines(bytes)) {}
+    explicit Parser(std::string_view bytes)
+        : lines_(splitLines(bytes))
+    {
+    }
 
     std::vector<HelpTopic> run()
     {
@@ -171,8 +174,8 @@ private:
     {
         const auto directiveEnd = std::min(line.find_first_of(" \t"), line.size());
         if (line.substr(0, directiveEnd) != kTopicDirective)
-            fail(lineNumber, "unknown line \"" + std::string(line.substr(0, directiveEnd)) +
-                                 "\": only @topic starts a line with @");
+            fail(lineNumber, "unknown line \"" + std::string(line.substr(0, directiveEnd))
+                                 + "\": only @topic starts a line with @");
         const std::string_view rest = trimmed(line.substr(directiveEnd));
         const auto numberEnd = std::min(rest.find_first_of(" \t"), rest.size());
         const std::string_view numberText = rest.substr(0, numberEnd);
@@ -181,10 +184,11 @@ private:
             fail(lineNumber, "@topic needs a number and a title");
         const auto number = topicNumber(numberText);
         if (!number)
-            fail(lineNumber, "the topic number \"" + std::string(numberText) + "\" is not a number from 0 to " +
-                                 std::to_string(kHighestTopic));
+            fail(lineNumber, "the topic number \"" + std::string(numberText) + "\" is not a number from 0 to "
+                                 + std::to_string(kHighestTopic));
         if (const auto seen = lineOfTopic_.find(*number); seen != lineOfTopic_.end())
-            fail(lineNumber, "topic " + std::to_string(*number) + " is already on line " + std::to_string(seen->second));
+            fail(lineNumber,
+                 "topic " + std::to_string(*number) + " is already on line " + std::to_string(seen->second));
         closeTopic();
         lineOfTopic_.emplace(*number, lineNumber);
         HelpTopic topic;
@@ -288,7 +292,11 @@ private:
 
 } // namespace
 
-HelpFileError::HelpFileError(const std::string& message, int line) : std::runtime_error(message), line_(line) {}
+HelpFileError::HelpFileError(const std::string& message, int line)
+    : std::runtime_error(message)
+    , line_(line)
+{
+}
 
 HelpFile HelpFile::parse(std::string_view bytes)
 {
@@ -303,8 +311,8 @@ HelpFile HelpFile::load(const std::filesystem::path& path)
     try {
         bytes = platform::readHostFile(path);
     } catch (const platform::DosError& error) {
-        throw HelpFileError("The help file " + path.string() + " cannot be read: " +
-                                std::string(error.description()) + ".",
+        throw HelpFileError("The help file " + path.string() + " cannot be read: " + std::string(error.description())
+                                + ".",
                             0);
     }
     try {
@@ -316,8 +324,8 @@ HelpFile HelpFile::load(const std::filesystem::path& path)
 
 const HelpTopic* HelpFile::find(int number) const
 {
-    const auto found =
-        std::find_if(topics_.begin(), topics_.end(), [number](const HelpTopic& topic) { return topic.number == number; });
+    const auto found = std::find_if(topics_.begin(), topics_.end(),
+                                    [number](const HelpTopic& topic) { return topic.number == number; });
     return found == topics_.end() ? nullptr : &*found;
 }
 

@@ -33,7 +33,10 @@ QString spansHtml(const std::vector<HelpSpan>& spans)
     QString out;
     for (const auto& span : spans) {
         if (span.link)
-            out += QStringLiteral("<a href=\"%1:%2\">%3</a>").arg(QLatin1String(kLinkScheme)).arg(*span.link).arg(html(span.text));
+            out += QStringLiteral("<a href=\"%1:%2\">%3</a>")
+                       .arg(QLatin1String(kLinkScheme))
+                       .arg(*span.link)
+                       .arg(html(span.text));
         else
             out += html(span.text);
     }

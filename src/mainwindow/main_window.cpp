@@ -53,7 +53,8 @@ using services::MessageBoxRequest;
 using services::MessageButtons;
 using services::MessageIcon;
 
-static_assert(restore::RestoreDialog::kHelpTopic == help_topics::kRestoreDialog, "the dialog's topic is in the help file");
+static_assert(restore::RestoreDialog::kHelpTopic == help_topics::kRestoreDialog,
+              "the dialog's topic is in the help file");
 
 namespace {
 
@@ -71,10 +72,13 @@ int valueOf(Qt::CheckState state) { return state == Qt::Checked ? 1 : state == Q
 
 // Whether the restore process itself says that it asked Windows to restart;
 // a process that cannot say so leaves it to the window's own hook.
-template <typename Process>
-bool processAskedForRestart(const Process& process)
+template <typename Process> bool processAskedForRestart(const Process& process)
 {
-    if constexpr (requires { { process.restartRequested() } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      {
+                          process.restartRequested()
+                          } -> std::convertible_to<bool>;
+                  })
         return process.restartRequested();
     else
         return false;
@@ -381,9 +385,9 @@ void MainWindow::showEvent(QShowEvent* event)
     // The tab control has laid out its pages now; the controls placed
     // relative to the tab control move into their page.
     const QPoint offset = saveTab_->mapTo(tabs_, QPoint(0, 0));
-    for (TabPage* page : {static_cast<TabPage*>(saveTab_), static_cast<TabPage*>(restoreTab_),
-                          static_cast<TabPage*>(optionsTab_), static_cast<TabPage*>(toolsTab_),
-                          static_cast<TabPage*>(infoTab_)})
+    for (TabPage* page :
+         {static_cast<TabPage*>(saveTab_), static_cast<TabPage*>(restoreTab_), static_cast<TabPage*>(optionsTab_),
+          static_cast<TabPage*>(toolsTab_), static_cast<TabPage*>(infoTab_)})
         page->alignTo(offset);
 }
 
@@ -434,9 +438,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        static_cast<QDropEvent*>(event)->acceptProposedAction();
-        return true;
+    case QEvent::DragMove: static_cast<QDropEvent*>(event)->acceptProposedAction(); return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         std::vector<std::string> names;
@@ -450,8 +452,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         catalogue_.dropFiles(names);
         return true;
     }
-    default:
-        return QWidget::eventFilter(watched, event);
+    default: return QWidget::eventFilter(watched, event);
     }
 }
 
@@ -476,10 +477,10 @@ void MainWindow::showTabHelpAndStatus(int index)
         const char* status;
     };
     static constexpr TabHelp kTabs[] = {{help_topics::kSaveTab, nullptr},
-                                         {help_topics::kRestoreTab, "Restore system"},
-                                         {help_topics::kOptionsTab, "Options"},
-                                         {help_topics::kToolsTab, "Tools"},
-                                         {help_topics::kInfoTab, "Info"}};
+                                        {help_topics::kRestoreTab, "Restore system"},
+                                        {help_topics::kOptionsTab, "Options"},
+                                        {help_topics::kToolsTab, "Tools"},
+                                        {help_topics::kInfoTab, "Info"}};
     if (index < 0 || index >= static_cast<int>(std::size(kTabs)))
         return;
     helpTopic_ = kTabs[index].topic;
@@ -604,10 +605,7 @@ void MainWindow::readmeClicked()
     readme.exec();
 }
 
-void MainWindow::supportClicked()
-{
-    services_.boxes.show(services::messageBox(services::MessageId::ConnectToWebPage));
-}
+void MainWindow::supportClicked() { services_.boxes.show(services::messageBox(services::MessageId::ConnectToWebPage)); }
 
 void MainWindow::showHelp() { help_.showTopic(helpTopic_); }
 
@@ -707,10 +705,7 @@ void MainWindow::runOperation(bool& flag, const std::function<void()>& work)
     }
 }
 
-bool MainWindow::operationRunning() const
-{
-    return saveBusy_ || restoreBusy_ || save_.running() || restore_.running();
-}
+bool MainWindow::operationRunning() const { return saveBusy_ || restoreBusy_ || save_.running() || restore_.running(); }
 
 bool MainWindow::restartRequested() const { return restartSeen_ || processAskedForRestart(restore_); }
 

@@ -197,7 +197,7 @@ private:
 
     int helpTopic_ = 0;
     bool saveIsDefault_ = false;
-    bool showing_ = false; // the window itself is changing its controls
+    bool showing_ = false;  // the window itself is changing its controls
     bool removing_ = false; // Remove: the removed entry's twin is not chosen instead
 
     bool saveBusy_ = false;

@@ -176,10 +176,7 @@ bool MachineFileDialog::eventFilter(QObject* watched, QEvent* event)
     return QFileDialog::eventFilter(watched, event);
 }
 
-QLineEdit* MachineFileDialog::fileNameEdit() const
-{
-    return findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-}
+QLineEdit* MachineFileDialog::fileNameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
 std::string MachineFileDialog::currentFolder() const { return machine_.toDosPath(shownFolder_.toStdString()); }
 

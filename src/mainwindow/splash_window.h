@@ -27,7 +27,7 @@ protected:
 
 private:
     QLabel* splashPicture_; // Image1
-    QTimer showTimer_; // Timer1
+    QTimer showTimer_;      // Timer1
 };
 
 } // namespace vantrel::mainwindow

@@ -120,9 +120,9 @@ OptionsTab::OptionsTab(QWidget* parent)
         int x;
         int y;
     };
-    constexpr Cell kCells[] = {{1, 120, 240},  {12, 120, 480},  {2, 120, 720},   {13, 120, 960},
-                               {3, 1680, 240}, {4, 1680, 480},  {5, 1680, 720},  {6, 1680, 960},
-                               {7, 3120, 240}, {8, 3120, 480},  {9, 3120, 720}};
+    constexpr Cell kCells[]
+        = {{1, 120, 240},  {12, 120, 480}, {2, 120, 720},  {13, 120, 960}, {3, 1680, 240}, {4, 1680, 480},
+           {5, 1680, 720}, {6, 1680, 960}, {7, 3120, 240}, {8, 3120, 480}, {9, 3120, 720}};
     for (const Cell& cell : kCells) {
         const auto& item = catalogue::item(cell.item);
         itemChecks[static_cast<std::size_t>(cell.item - 1)]

@@ -38,75 +38,75 @@ private:
 class SaveTab : public TabPage {
 public:
     explicit SaveTab(QWidget* parent = nullptr);
-    QGroupBox* saveFrame; // Frame1
+    QGroupBox* saveFrame;                              // Frame1
     std::array<QRadioButton*, 5> configurationOptions; // Option1 to Option5
-    QLabel* descriptionCaption; // Label1
-    QLineEdit* descriptionEdit; // Text1
-    QLabel* descriptionsLabel; // Label2
-    QCheckBox* bootdiskCheck; // Check1
-    QProgressBar* saveProgress; // ProgressBar1
-    QPushButton* saveHelpButton; // Command3
-    QPushButton* saveExitButton; // Command2
-    QPushButton* saveButton; // Command1
+    QLabel* descriptionCaption;                        // Label1
+    QLineEdit* descriptionEdit;                        // Text1
+    QLabel* descriptionsLabel;                         // Label2
+    QCheckBox* bootdiskCheck;                          // Check1
+    QProgressBar* saveProgress;                        // ProgressBar1
+    QPushButton* saveHelpButton;                       // Command3
+    QPushButton* saveExitButton;                       // Command2
+    QPushButton* saveButton;                           // Command1
 };
 
 class RestoreTab : public TabPage {
 public:
     explicit RestoreTab(QWidget* parent = nullptr);
-    QGroupBox* restoreFrame; // Frame2
-    QLabel* restoreListCaption; // Label4
-    QListWidget* restoreSlotList; // List2
-    QProgressBar* restoreProgress; // ProgressBar2
+    QGroupBox* restoreFrame;        // Frame2
+    QLabel* restoreListCaption;     // Label4
+    QListWidget* restoreSlotList;   // List2
+    QProgressBar* restoreProgress;  // ProgressBar2
     QPushButton* restoreHelpButton; // Command6
     QPushButton* restoreExitButton; // Command5
-    QPushButton* restoreButton; // Command4
+    QPushButton* restoreButton;     // Command4
 };
 
 class OptionsTab : public TabPage {
 public:
     explicit OptionsTab(QWidget* parent = nullptr);
-    QGroupBox* filesFrame; // Frame7
+    QGroupBox* filesFrame;       // Frame7
     QGroupBox* systemFilesFrame; // Frame5
-    QGroupBox* userFilesFrame; // Frame8
+    QGroupBox* userFilesFrame;   // Frame8
     // The item check boxes (Check2 ...) by item number - 1.
     std::array<QCheckBox*, 13> itemChecks;
-    QCheckBox* spareCheck; // Check15, belongs to no item
-    QListWidget* userFileList; // List1
-    QPushButton* addButton; // Command11
-    QPushButton* removeButton; // Command12
-    QPushButton* optionsHelpButton; // Command15
+    QCheckBox* spareCheck;           // Check15, belongs to no item
+    QListWidget* userFileList;       // List1
+    QPushButton* addButton;          // Command11
+    QPushButton* removeButton;       // Command12
+    QPushButton* optionsHelpButton;  // Command15
     QPushButton* saveSettingsButton; // Command14
 };
 
 class ToolsTab : public TabPage {
 public:
     explicit ToolsTab(QWidget* parent = nullptr);
-    QGroupBox* deleteFrame; // Frame6
-    QLabel* deleteListCaption; // Label19
-    QListWidget* deleteSlotList; // List3
-    QPushButton* deleteButton; // Command13
+    QGroupBox* deleteFrame;        // Frame6
+    QLabel* deleteListCaption;     // Label19
+    QListWidget* deleteSlotList;   // List3
+    QPushButton* deleteButton;     // Command13
     QGroupBox* automaticSaveFrame; // Frame9
-    QToolBar* automaticSaveBar; // Toolbar1
-    QPushButton* toolsHelpButton; // Command16
-    QPushButton* toolsExitButton; // Command17
+    QToolBar* automaticSaveBar;    // Toolbar1
+    QPushButton* toolsHelpButton;  // Command16
+    QPushButton* toolsExitButton;  // Command17
 };
 
 class InfoTab : public TabPage {
 public:
     explicit InfoTab(QWidget* parent = nullptr);
-    QLabel* programLogo; // Picture2
-    QLabel* companyLogo; // Picture1
-    QGroupBox* systemFrame; // Frame3
-    QLabel* osLabel; // Label5
-    QLabel* osVersionLabel; // Label7
-    QLabel* osSubVersionLabel; // Label9
-    QGroupBox* programFrame; // Frame4
-    QLabel* ownerLabel; // Label17
-    QLabel* companyLabel; // Label15
-    QLabel* notice; // Label18
+    QLabel* programLogo;         // Picture2
+    QLabel* companyLogo;         // Picture1
+    QGroupBox* systemFrame;      // Frame3
+    QLabel* osLabel;             // Label5
+    QLabel* osVersionLabel;      // Label7
+    QLabel* osSubVersionLabel;   // Label9
+    QGroupBox* programFrame;     // Frame4
+    QLabel* ownerLabel;          // Label17
+    QLabel* companyLabel;        // Label15
+    QLabel* notice;              // Label18
     QPushButton* infoHelpButton; // Command10
-    QPushButton* readmeButton; // Command9
-    QPushButton* supportButton; // Command8, hidden
+    QPushButton* readmeButton;   // Command9
+    QPushButton* supportButton;  // Command8, hidden
     QPushButton* infoExitButton; // Command7
 };
 

@@ -68,8 +68,7 @@ private:
 // Runs a step whose DOS error is passed over, so that the caller goes on
 // with its next step; true when the step went through. Any other exception
 // is a fault of the program and passes.
-template <typename Step>
-bool passOverDosError(Step&& step)
+template <typename Step> bool passOverDosError(Step&& step)
 {
     try {
         step();

@@ -48,10 +48,7 @@ bool globMatch(std::string_view name, std::string_view pattern)
 
 } // namespace
 
-bool hasWildcards(std::string_view name)
-{
-    return name.find_first_of("*?") != std::string_view::npos;
-}
+bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 bool matchesDosPattern(std::string_view name, std::string_view pattern)
 {

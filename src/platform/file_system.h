@@ -78,7 +78,7 @@ public:
     // Name ... As: fails with 58 when the new name exists.
     virtual void rename(std::string_view from, std::string_view to) = 0;
 
-    virtual unsigned attributes(std::string_view dosPath) = 0;                    // GetAttr
+    virtual unsigned attributes(std::string_view dosPath) = 0;                     // GetAttr
     virtual void setAttributes(std::string_view dosPath, unsigned attributes) = 0; // SetAttr
 
     // The whole file decoded from the ANSI code page, line ends as stored.

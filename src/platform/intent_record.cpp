@@ -34,10 +34,7 @@ std::vector<std::string_view> fields(std::string_view line)
     }
 }
 
-bool plainName(std::string_view name)
-{
-    return name.find_first_of("|\r\n") == std::string_view::npos;
-}
+bool plainName(std::string_view name) { return name.find_first_of("|\r\n") == std::string_view::npos; }
 
 void removeIfThere(int dir, const std::string& name, std::string_view shown)
 {

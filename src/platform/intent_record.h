@@ -19,8 +19,8 @@ namespace vantrel::platform {
 // of it happens in the one folder, so that one flush makes it durable.
 
 struct IntentChange {
-    std::string target; // the entry that changes
-    std::string fresh;  // the pending file that takes its place; empty: the entry goes
+    std::string target;   // the entry that changes
+    std::string fresh;    // the pending file that takes its place; empty: the entry goes
     bool existed = false; // the entry was there when the record was written
     bool operator==(const IntentChange&) const = default;
 };

@@ -295,10 +295,7 @@ Machine::Resolved Machine::resolveParts(std::string_view dosPath, bool matchCase
     return r;
 }
 
-fs::path Machine::resolve(std::string_view dosPath) const
-{
-    return resolveParts(dosPath).host;
-}
+fs::path Machine::resolve(std::string_view dosPath) const { return resolveParts(dosPath).host; }
 
 std::string Machine::dosForm(char drive, const std::vector<std::string>& names) const
 {

@@ -94,8 +94,8 @@ private:
     static constexpr char kHostDrive = '/';
 
     struct Resolved {
-        char drive = kHostDrive;          // 'a'..'z', or kHostDrive
-        std::vector<std::string> names;   // components below the drive root
+        char drive = kHostDrive;        // 'a'..'z', or kHostDrive
+        std::vector<std::string> names; // components below the drive root
         std::filesystem::path host;
     };
 

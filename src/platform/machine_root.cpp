@@ -68,13 +68,13 @@ OpenedMachine openMachine(const fs::path& programFile, MachineCreation creation)
     if (!isMachineRoot(choice.root)) {
         const std::string root = choice.root.string();
         if (!choice.isDefault)
-            throw NoSuchMachine("no hosted machine at " + root + " (create one with: vantrel-machine create "
-                                     + root + ")");
+            throw NoSuchMachine("no hosted machine at " + root + " (create one with: vantrel-machine create " + root
+                                + ")");
         if (creation == MachineCreation::Never)
             throw NoSuchMachine("there is no hosted machine at " + root
-                                     + " yet (the first start of the window or of a save creates it, or: "
-                                       "vantrel-machine create "
-                                     + root + ")");
+                                + " yet (the first start of the window or of a save creates it, or: "
+                                  "vantrel-machine create "
+                                + root + ")");
         createMachine(choice.root, programFile.parent_path());
         opened.created = true;
     }

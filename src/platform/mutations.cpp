@@ -161,7 +161,6 @@ public:
                 removeTree(dir, record->name);
                 if (::linkat(trashIn(dir), record->kept.c_str(), dir, record->name.c_str(), 0) != 0)
                     continue; // nothing better to do in a machine losing its power
-
             }
         }
         discard();
@@ -245,7 +244,6 @@ public:
     }
 
 private:
-
     std::vector<Record> records_;
     std::map<Identity, UniqueFd> files_;
     std::map<Identity, Trash> trashes_;
@@ -365,8 +363,7 @@ bool cutAtEnd()
     return plan.crashAt == kAtEnd && plan.powerCut;
 }
 
-template <typename Record>
-void journal(Record&& record)
+template <typename Record> void journal(Record&& record)
 {
     if (!trackingPowerCut())
         return;

@@ -33,11 +33,11 @@ int renameAt(int fromDir, const char* from, int toDir, const char* to, unsigned 
 int unlinkAt(int dir, const char* name, int flags);
 int makeFolderAt(int dir, const char* name, mode_t mode);
 int linkAt(int fromDir, const char* from, int toDir, const char* to, int flags);
-int changeMode(int fd, mode_t mode);           // fchmod, or chmod through /proc for an O_PATH descriptor
+int changeMode(int fd, mode_t mode); // fchmod, or chmod through /proc for an O_PATH descriptor
 int setAttribute(int fd, const char* name, const void* value, std::size_t size); // fsetxattr, likewise
 int removeAttribute(int fd, const char* name);
 int setTimes(int fd, const struct timespec times[2]);
-int flush(int fd);                              // fsync, of a file or a folder
+int flush(int fd); // fsync, of a file or a folder
 // syncfs: everything of the file system that holds `fd`.
 int flushFileSystem(int fd);
 // A file without a name in the folder `dir` (O_TMPFILE added to `flags`),

@@ -140,8 +140,7 @@ public:
                 return children_.at(pid).code;
         }
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         std::lock_guard lock(mutex_);
         Child& child = children_.at(pid);
         child.exited = true;

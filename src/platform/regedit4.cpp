@@ -137,7 +137,8 @@ RegistryValueRecord parseValue(std::string name, std::string_view data, int line
     }
     if (data.starts_with("hex(")) {
         const auto close = data.find("):");
-        const std::string_view digits = close == std::string_view::npos ? std::string_view {} : data.substr(4, close - 4);
+        const std::string_view digits
+            = close == std::string_view::npos ? std::string_view {} : data.substr(4, close - 4);
         std::uint32_t type = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), type, 16);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
@@ -199,7 +200,7 @@ void formatValue(std::string& out, const RegistryValueRecord& value)
         out += prefix + "\"" + escaped(text) + "\"";
     } else if (value.type == reg_type::Dword && value.data.size() == 4) {
         const std::uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16)
-            | (static_cast<std::uint32_t>(value.data[3]) << 24);
+                                   | (static_cast<std::uint32_t>(value.data[3]) << 24);
         char digits[16];
         std::snprintf(digits, sizeof digits, "%08x", number);
         out += prefix + "dword:" + digits;

@@ -36,16 +36,16 @@ public:
     static constexpr DWORD kCreatedNewKey = 1;
     static constexpr DWORD kOpenedExistingKey = 2;
 
-    LONG openKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY& result);                 // RegOpenKeyExA
+    LONG openKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY& result); // RegOpenKeyExA
     LONG createKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY& result,
                    DWORD* disposition = nullptr);                                                   // RegCreateKeyExA
     LONG closeKey(HKEY key);                                                                        // RegCloseKey
     LONG queryValue(HKEY key, std::string_view name, DWORD* type, std::uint8_t* data, DWORD* size); // RegQueryValueExA
     LONG setValue(HKEY key, std::string_view name, DWORD type, const std::uint8_t* data, DWORD size); // RegSetValueExA
-    LONG deleteValue(HKEY key, std::string_view name);                                              // RegDeleteValueA
-    LONG deleteKey(HKEY parent, std::string_view subKey);                                           // RegDeleteKeyA
-    LONG enumValue(HKEY key, DWORD index, RegistryValueRecord& value);                              // RegEnumValueA
-    LONG enumKey(HKEY key, DWORD index, std::string& name);                                         // RegEnumKeyA
+    LONG deleteValue(HKEY key, std::string_view name);                                                // RegDeleteValueA
+    LONG deleteKey(HKEY parent, std::string_view subKey);                                             // RegDeleteKeyA
+    LONG enumValue(HKEY key, DWORD index, RegistryValueRecord& value);                                // RegEnumValueA
+    LONG enumKey(HKEY key, DWORD index, std::string& name);                                           // RegEnumKeyA
 
     // The access rights an open handle was granted; 0 for an unknown handle.
     REGSAM grantedAccess(HKEY key) const;

@@ -41,8 +41,8 @@ inline constexpr LONG InvalidHandle = 6;
 inline constexpr LONG InvalidParameter = 87;
 inline constexpr LONG MoreData = 234;
 inline constexpr LONG NoMoreItems = 259;
-inline constexpr LONG BadDatabase = 1009;   // a hive file that does not parse
-inline constexpr LONG CantWrite = 1013;     // a hive file that cannot be written
+inline constexpr LONG BadDatabase = 1009; // a hive file that does not parse
+inline constexpr LONG CantWrite = 1013;   // a hive file that cannot be written
 inline constexpr LONG KeyDeleted = 1018;
 } // namespace reg_status
 

@@ -36,7 +36,8 @@ bool plainName(std::string_view name, bool folder)
     std::size_t start = 0;
     while (true) {
         const std::size_t end = name.find('/', start);
-        const std::string_view part = name.substr(start, end == std::string_view::npos ? name.size() - start : end - start);
+        const std::string_view part
+            = name.substr(start, end == std::string_view::npos ? name.size() - start : end - start);
         if (part.empty() || part == "." || part == "..")
             return false;
         if (end == std::string_view::npos)
@@ -89,11 +90,11 @@ std::optional<std::string> entryFault(zip_t* archive, zip_uint64_t index, std::s
     if (!fault && closed != 0)
         fault = "holds " + std::string(name) + " damaged: " + libzipText(closed);
     if (!fault && (stat.valid & ZIP_STAT_SIZE) != 0 && bytes != stat.size)
-        fault = "holds " + std::string(name) + " cut short: " + std::to_string(bytes) + " of " + std::to_string(stat.size)
-            + " bytes";
+        fault = "holds " + std::string(name) + " cut short: " + std::to_string(bytes) + " of "
+              + std::to_string(stat.size) + " bytes";
     if (!fault && expected && bytes != *expected)
         fault = "holds " + std::string(name) + " with " + std::to_string(bytes) + " bytes, not the "
-            + std::to_string(*expected) + " staged";
+              + std::to_string(*expected) + " staged";
     return fault;
 }
 

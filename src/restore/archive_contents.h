@@ -18,7 +18,7 @@ namespace vantrel::restore {
 struct ArchiveEntry {
     std::string name; // as stored: drive-relative, "/" between folders
     bool folder = false;
-    bool link = false; // a symbolic link, which unzip would make as one
+    bool link = false;          // a symbolic link, which unzip would make as one
     unsigned dosAttributes = 0; // read-only, hidden, system and archive as stored with it
     // The names other readers might take instead (the plain name field,
     // a Unicode path field), and whether readers take the entry two ways

@@ -70,7 +70,8 @@ void copyOver(const PlacedEntry& from, const PlacedEntry& to, FolderFlushes& flu
         throw DosError(dos_errors::PathFileAccessError, from.shown + " is no plain file");
     ::fcntl(in.get(), F_SETFL, O_RDONLY);
     unsigned attributes = platform::attributes::Normal;
-    platform::passOverDosError([&] { attributes = platform::readDescriptorAttributes(in.get(), from.name, from.shown); });
+    platform::passOverDosError(
+        [&] { attributes = platform::readDescriptorAttributes(in.get(), from.name, from.shown); });
     platform::NewFile copy(to.folder.get(), to.name, to.shown, 0600);
     copyContent(in.get(), copy.descriptor(), to.shown);
     const timespec times[2] = {st.st_atim, st.st_mtim};

@@ -72,8 +72,8 @@ bool CheckWininit(services::ProgramServices& services, std::string_view windowsD
     return false;
 }
 
-void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory,
-                  const std::vector<int>& items, const std::vector<std::string>& removals)
+void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory, const std::vector<int>& items,
+                  const std::vector<std::string>& removals)
 {
     platform::FileSystem& files = services.files;
     const std::string wininit = inFolder(windowsDirectory, kWininitFile);
@@ -126,9 +126,6 @@ void WriteRunOnce(services::ProgramServices& services)
                                    services::kTypeText);
 }
 
-void ShutDown(const ExitWindowsFunction& exitWindows)
-{
-    exitWindows(kRestartFlags, 0);
-}
+void ShutDown(const ExitWindowsFunction& exitWindows) { exitWindows(kRestartFlags, 0); }
 
 } // namespace vantrel::restore

@@ -42,8 +42,8 @@ bool CheckWininit(services::ProgramServices& services, std::string_view windowsD
 // file. `removals` (DOS paths) follow the entries as "NUL=" lines, which
 // delete the file. The first failing file step throws its DosError and
 // leaves the files as far as it got; the waiting file is never cut.
-void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory,
-                  const std::vector<int>& items, const std::vector<std::string>& removals = {});
+void WriteWininit(services::ProgramServices& services, std::string_view windowsDirectory, const std::vector<int>& items,
+                  const std::vector<std::string>& removals = {});
 
 // Makes the program directory current, then has Windows run kestrun from
 // it once at the next start. The registry steps report nothing.

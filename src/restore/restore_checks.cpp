@@ -108,7 +108,7 @@ std::optional<services::Message> configurationArchiveRefusal(services::ProgramSe
         const auto number = catalogue::itemStagedLike(job.bookmarkFile, job.windowsDirectory);
         if (number && job.values[index(*number)] != 0) {
             return services::Message {MessageId::ArchiveHoldsOneForBoth,
-                  {archive, job.bookmarkFile, std::string(catalogue::item(*number).caption)}};
+                                      {archive, job.bookmarkFile, std::string(catalogue::item(*number).caption)}};
         }
     }
 

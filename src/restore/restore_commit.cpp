@@ -124,7 +124,8 @@ void clearStaging(services::ProgramServices& services)
     passOverDosError([&] {
         FolderFlushes flushes;
         const PlacedEntry staging = placeEntry(services.machine, catalogue::kStagingFolder);
-        const platform::UniqueFd inside(platform::openEntry(staging.folder.get(), staging.name, O_RDONLY | O_DIRECTORY));
+        const platform::UniqueFd inside(
+            platform::openEntry(staging.folder.get(), staging.name, O_RDONLY | O_DIRECTORY));
         if (inside)
             platform::removeScratch(inside.get());
         removeEntry(staging, flushes);
@@ -178,7 +179,8 @@ void putBackWininit(services::ProgramServices& services, const RestoreRecord& re
 {
     const PlacedEntry wininit = placeEntry(services.machine, wininitPath(record.windowsDirectory));
     if (!record.wininitKept.empty()) {
-        const PlacedEntry kept = entryIn(folder.descriptor(), record.wininitKept, folder.shownEntry(record.wininitKept));
+        const PlacedEntry kept
+            = entryIn(folder.descriptor(), record.wininitKept, folder.shownEntry(record.wininitKept));
         if (entryExists(kept))
             moveOver(kept, wininit, flushes);
     } else {
@@ -240,7 +242,8 @@ void rollForward(services::ProgramServices& services, RestoreRecord record, Reco
         if (file.way == RecordedFile::Way::NewFolder && record.slotNumber == 0) {
             // An undo makes its folders itself; unzip made a restore's.
             const PlacedEntry made = placeEntry(services.machine, file.target);
-            if (!entryExists(made) && platform::mutations::makeFolderAt(made.folder.get(), made.name.c_str(), 0755) == 0)
+            if (!entryExists(made)
+                && platform::mutations::makeFolderAt(made.folder.get(), made.name.c_str(), 0755) == 0)
                 flushes.add(made.folder.get());
             continue;
         }
@@ -353,10 +356,7 @@ void RestoreCommit::abandon()
         folder_->remove();
 }
 
-std::string RestoreCommit::recordShown() const
-{
-    return inFolder(services_.programDirectory, kRecordFolder);
-}
+std::string RestoreCommit::recordShown() const { return inFolder(services_.programDirectory, kRecordFolder); }
 
 void RestoreCommit::flushPlaced() { flushes_.flush(); }
 
@@ -413,9 +413,9 @@ std::vector<services::Message> recoverRestore(services::ProgramServices& service
     rollBack(services, *record, folder);
     folder.remove();
     settleUndoPoint(programFolder.get(), services.programDirectory);
-    told.push_back({record->slotNumber == 0 ? services::MessageId::UndoGivenUpAtStart
-                                            : services::MessageId::RestoreUndoneAtStart,
-                    {std::to_string(record->slotNumber)}});
+    told.push_back(
+        {record->slotNumber == 0 ? services::MessageId::UndoGivenUpAtStart : services::MessageId::RestoreUndoneAtStart,
+         {std::to_string(record->slotNumber)}});
     return told;
 }
 

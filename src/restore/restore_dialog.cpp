@@ -32,9 +32,8 @@ struct SystemFileBox {
     int row;
 };
 constexpr SystemFileBox kSystemFileBoxes[] = {
-    {1, 0, 0}, {12, 0, 1}, {2, 0, 2}, {13, 0, 3},
-    {3, 1, 0}, {4, 1, 1},  {5, 1, 2}, {6, 1, 3},
-    {7, 2, 0}, {8, 2, 1},  {9, 2, 2},
+    {1, 0, 0}, {12, 0, 1}, {2, 0, 2}, {13, 0, 3}, {3, 1, 0}, {4, 1, 1},
+    {5, 1, 2}, {6, 1, 3},  {7, 2, 0}, {8, 2, 1},  {9, 2, 2},
 };
 constexpr int kColumnLeft[] = {105, 1515, 2925};
 constexpr int kColumnWidth[] = {1395, 1395, 1215};

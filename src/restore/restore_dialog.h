@@ -57,7 +57,7 @@ private:
 
     catalogue::RestoreSelection& selection_;
     services::HelpService& help_;
-    int helpTopic_ = 0; // what F1 shows: the contents until the first activation
+    int helpTopic_ = 0;    // what F1 shows: the contents until the first activation
     bool filling_ = false; // while showSelection shows the selection
 
     std::array<QCheckBox*, catalogue::kItemCount> itemChecks_ {};

@@ -304,7 +304,7 @@ bool RestoreProcess::archiveFound(const RestoreJob& job)
     passOverDosError([&] {
         found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kArchiveSuffix),
                                            platform::SearchFilter::PlainFilesOnly)
-            != nullptr;
+             != nullptr;
     });
     return found;
 }
@@ -318,7 +318,7 @@ bool RestoreProcess::favoritesArchiveFound(const RestoreJob& job)
     passOverDosError([&] {
         found = services_.search.findFirst(configurationFile(job.slotNumber, catalogue::kFavoritesArchiveSuffix),
                                            platform::SearchFilter::PlainFilesOnly)
-            != nullptr;
+             != nullptr;
     });
     return found;
 }
@@ -454,15 +454,19 @@ RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
         if (!present) {
             result_.notPutBack.push_back(std::string(item.restoreTarget) + " (no saved copy was unpacked)");
         } else {
-            RecordedFile file {RecordedFile::Way::Direct, std::string(item.restoreTarget), ownName(item.stagedPath),
-                               {}, platform::attributes::ReadOnly | platform::attributes::Hidden
+            RecordedFile file {RecordedFile::Way::Direct,
+                               std::string(item.restoreTarget),
+                               ownName(item.stagedPath),
+                               {},
+                               platform::attributes::ReadOnly | platform::attributes::Hidden
                                    | platform::attributes::System,
                                4};
             add(file);
         }
     }
     if (checked(catalogue::kBookmarkItem) && knownPath(job.bookmarkFile))
-        add(planDirect(kStagingFolder + ("\\" + ownName(job.bookmarkFile)), job.bookmarkFile, catalogue::kBookmarkItem));
+        add(planDirect(kStagingFolder + ("\\" + ownName(job.bookmarkFile)), job.bookmarkFile,
+                       catalogue::kBookmarkItem));
     // Each chosen file by its own path, whatever the main window lists now.
     for (const auto& target : job.userFiles)
         add(planDirect(kStagingFolder + ("\\" + ownName(target)), target, 0));
@@ -475,8 +479,12 @@ RestoreRecord RestoreProcess::plan(const RestoreJob& job, bool favorites)
         bool staged = false;
         passOverDosError([&] { staged = services_.files.exists(item.stagedPath); });
         if (staged)
-            record.files.push_back({RecordedFile::Way::Held, job.windowsDirectory + std::string(item.saveSource),
-                                    ownName(item.stagedPath), {}, std::nullopt, number});
+            record.files.push_back({RecordedFile::Way::Held,
+                                    job.windowsDirectory + std::string(item.saveSource),
+                                    ownName(item.stagedPath),
+                                    {},
+                                    std::nullopt,
+                                    number});
     }
     return record;
 }
@@ -574,8 +582,8 @@ void RestoreProcess::copyBack(const RestoreRecord& planned, RestoreCommit& commi
 // Whether `target` has the attributes it was to get; a file without them
 // is named at the end, with the cause of the step that was to set them
 // when it failed. A look that fails believes a step that did not.
-void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
-                                     const std::optional<DosError>& fault, const std::string& shown)
+void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted, const std::optional<DosError>& fault,
+                                     const std::string& shown)
 {
     std::optional<unsigned> now;
     passOverDosError([&] { now = services_.files.attributes(target) & kKeptAttributes; });
@@ -583,7 +591,7 @@ void RestoreProcess::checkAttributes(const std::string& target, unsigned wanted,
         return;
     const unsigned lacking = now ? wanted & ~*now : wanted;
     std::string line = (shown.empty() ? target : shown) + " ("
-        + (lacking != 0 ? "not " + attributeNames(lacking) : std::string("attributes not as saved"));
+                     + (lacking != 0 ? "not " + attributeNames(lacking) : std::string("attributes not as saved"));
     if (fault)
         line += ": " + services::causeWords(*fault);
     result_.withoutAttributes.push_back(line + ")");

@@ -124,8 +124,8 @@ std::string recordText(const RestoreRecord& record)
         line("runonce", *record.runOnceBefore);
     for (const auto& file : record.files) {
         text += "file=" + std::string(wayName(file.way)) + "|" + escaped(file.target) + "|" + escaped(file.staged) + "|"
-            + escaped(file.kept) + "|" + (file.attributes ? std::to_string(*file.attributes) : "") + "|"
-            + std::to_string(file.item) + "\r\n";
+              + escaped(file.kept) + "|" + (file.attributes ? std::to_string(*file.attributes) : "") + "|"
+              + std::to_string(file.item) + "\r\n";
     }
     return text + "end\r\n";
 }

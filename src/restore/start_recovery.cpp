@@ -53,7 +53,7 @@ bool runOnceThere(services::ProgramServices& services)
     const platform::HKEY key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE, kRunOnceKey);
     services::RegistryValue value;
     const bool there = key != platform::kNullKey
-        && services::ReadRegistryValue(registry, key, kRunOnceValue, value) == 0 && value.isText();
+                    && services::ReadRegistryValue(registry, key, kRunOnceValue, value) == 0 && value.isText();
     registry.closeKey(key);
     return there;
 }

@@ -54,8 +54,7 @@ void prepareStaging(services::ProgramServices& services)
 
 void clearStaging(services::ProgramServices& services)
 {
-    passOverDosError(
-        [&] { services.files.deleteFiles(kStagingFolder + "\\*.*", platform::DeleteScope::AllFiles); });
+    passOverDosError([&] { services.files.deleteFiles(kStagingFolder + "\\*.*", platform::DeleteScope::AllFiles); });
 }
 
 } // namespace
@@ -86,8 +85,7 @@ UndoPlan planUndo(const RestoreRecord& point)
             continue;
         }
         if (was.way == Way::Held) {
-            const std::string staged
-                = keptFile(was) ? ownName(catalogue::item(was.item).stagedPath) : std::string();
+            const std::string staged = keptFile(was) ? ownName(catalogue::item(was.item).stagedPath) : std::string();
             files.push_back({Way::Held, was.target, staged, {}, std::nullopt, was.item});
             if (keptFile(was))
                 plan.staging.emplace_back(was.kept, staged);
@@ -152,8 +150,8 @@ UndoResult UndoLastRestore(services::ProgramServices& services, catalogue::Catal
     const UndoPlan plan = planUndo(*point);
 
     const std::string undone = point->slotNumber == 0
-        ? "The undo of the restore of " + point->description
-        : "Configuration " + std::to_string(point->slotNumber) + ": " + point->description;
+                                 ? "The undo of the restore of " + point->description
+                                 : "Configuration " + std::to_string(point->slotNumber) + ": " + point->description;
     if (services.boxes.show(messageBox(MessageId::ConfirmUndo, {undone})) != MessageAnswer::Yes) {
         result.outcome = Outcome::Declined;
         return result;

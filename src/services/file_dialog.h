@@ -18,7 +18,7 @@ struct FileOpenRequest {
 
 // OFN_ flags the program uses.
 namespace open_flags {
-inline constexpr unsigned ReadOnly = 0x1;          // the read-only box shown, ticked
+inline constexpr unsigned ReadOnly = 0x1; // the read-only box shown, ticked
 inline constexpr unsigned PathMustExist = 0x800;
 inline constexpr unsigned FileMustExist = 0x1000;
 inline constexpr unsigned Explorer = 0x80000;

@@ -25,8 +25,8 @@ void waitBetweenPolls(const platform::ProcessHandle& child, const RunnerHooks& h
 
 platform::DWORD runHiddenAndWait(const ProgramServices& services, std::string_view jobToDo, const RunnerHooks& hooks)
 {
-    const platform::DWORD processId =
-        platform::startProgram(services.machine, jobToDo, platform::WindowMode::Hidden, services.programFolder);
+    const platform::DWORD processId
+        = platform::startProgram(services.machine, jobToDo, platform::WindowMode::Hidden, services.programFolder);
     const platform::ProcessHandle child = platform::ProcessHandle::open(processId);
     platform::DWORD status = 0; // stays 0 when the child cannot be opened
     do {

@@ -29,8 +29,7 @@ MessageAnswer defaultAnswer(const MessageBoxRequest& request)
     return answersOf(request.buttons)[static_cast<std::size_t>(request.defaultButton)];
 }
 
-void showProcedureError(MessageBoxService& boxes, std::string_view procedure, int number,
-                        std::string_view description)
+void showProcedureError(MessageBoxService& boxes, std::string_view procedure, int number, std::string_view description)
 {
     MessageBoxRequest request = messageBox(MessageId::ProcedureError, {std::to_string(number), description});
     request.title = std::string(procedure) + "_Err";

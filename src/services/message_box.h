@@ -49,8 +49,7 @@ MessageAnswer defaultAnswer(const MessageBoxRequest& request);
 
 // Shows the box with which a helper procedure reports a failure it caught:
 // titled "<procedure>_Err", text "Error: <number>, <description>", OK only.
-void showProcedureError(MessageBoxService& boxes, std::string_view procedure, int number,
-                        std::string_view description);
+void showProcedureError(MessageBoxService& boxes, std::string_view procedure, int number, std::string_view description);
 
 std::string_view toString(MessageButtons buttons);
 std::string_view toString(MessageIcon icon);

@@ -174,10 +174,9 @@ constexpr bool entriesInOrder()
 }
 static_assert(entriesInOrder(), "the entries follow the identifiers' order");
 
-constexpr std::string_view kNames[] = {
-    "None",
+constexpr std::string_view kNames[] = {"None",
 #define VANTREL_MESSAGE_NAME(name) #name,
-    VANTREL_MESSAGES(VANTREL_MESSAGE_NAME)
+                                       VANTREL_MESSAGES(VANTREL_MESSAGE_NAME)
 #undef VANTREL_MESSAGE_NAME
 };
 
@@ -198,8 +197,7 @@ const Entry& entry(MessageId id)
 
 // One pass from left to right: what an argument holds is never read as a
 // placeholder.
-template <typename Args>
-std::string filled(std::string_view text, const Args& args)
+template <typename Args> std::string filled(std::string_view text, const Args& args)
 {
     std::string out;
     out.reserve(text.size());

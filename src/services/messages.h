@@ -18,96 +18,96 @@ namespace vantrel::services {
 //
 // A reason is a message that is no box of its own: it follows a heading
 // such as NotSaved or NotRestored.
-#define VANTREL_MESSAGES(X)                                                                                          \
-    /* start-up and the program folder's lock */                                                                     \
-    X(ComponentsMissing)                                                                                             \
-    X(ProgramBusy)                                                                                                   \
-    X(LockRefused)                                                                                                   \
-    /* what a start finds of a save or a restore cut short */                                                        \
-    X(SaveFinishedAtStart)                                                                                           \
-    X(SaveUndoneAtStart)                                                                                             \
-    X(SaveLeftAtStart)                                                                                               \
-    X(RestoreFinishedAtStart)                                                                                        \
-    X(RestoreUndoneAtStart)                                                                                          \
-    X(UndoFinishedAtStart)                                                                                           \
-    X(UndoGivenUpAtStart)                                                                                            \
-    X(RestoreFinishesAtNextStart)                                                                                    \
-    X(TidyUpFailed)                                                                                                  \
-    /* the settings file and the lists */                                                                            \
-    X(SettingsDamaged)                                                                                               \
-    X(SettingsRebuilt)                                                                                               \
-    X(ManifestNotFound)                                                                                              \
-    X(ConfirmDelete)                                                                                                 \
-    X(UserFileLimit)                                                                                                 \
-    X(UserFileIsFolder)                                                                                              \
-    X(UserFileSharesName)                                                                                            \
-    X(UserFileNotKept)                                                                                               \
-    /* the save */                                                                                                   \
-    X(EnterDescription)                                                                                              \
-    X(DescriptionCharacters)                                                                                         \
-    X(UserFilesShareName)                                                                                            \
-    X(StepError)                                                                                                     \
-    X(CannotCreateDirectory)                                                                                         \
-    X(IgnoreMissingFile)                                                                                             \
-    X(NotSaved)                                                                                                      \
-    X(Saved)                                                                                                         \
-    X(SavedWithoutFavorites)                                                                                         \
-    /* why a save did not save, after NotSaved */                                                                    \
-    X(BookmarkSharesName)                                                                                            \
-    X(RestoreWaits)                                                                                                  \
-    X(MarkerUnreadable)                                                                                              \
-    X(StagingOffDrive)                                                                                               \
-    X(StagingNotMade)                                                                                                \
-    X(StagingNotEmptied)                                                                                             \
-    X(CopyFailed)                                                                                                    \
-    X(ArchiveNotWritten)                                                                                             \
-    X(FileNotWritten)                                                                                                \
-    X(NotPutInPlace)                                                                                                 \
-    /* why the favorites were left out of a save, after SavedWithoutFavorites */                                     \
-    X(FavoritesFolderMissing)                                                                                        \
-    X(FavoritesNotPacked)                                                                                            \
-    /* the manifest */                                                                                               \
-    X(FavoritesNotFound)                                                                                             \
-    X(BookmarkNotFound)                                                                                              \
-    X(ManifestMissing)                                                                                               \
-    X(ManifestUnreadable)                                                                                            \
-    X(ManifestDamaged)                                                                                               \
-    /* the restore */                                                                                                \
-    X(SelectConfiguration)                                                                                           \
-    X(ConfigurationNotAvailable)                                                                                     \
-    X(ConfirmRestore)                                                                                                \
-    X(ArchiveNotFound)                                                                                               \
-    X(WininitMissing)                                                                                                \
-    X(ConfirmRestart)                                                                                                \
-    X(NotRestored)                                                                                                   \
-    X(FavoritesNotRestored)                                                                                          \
-    X(RestoreReport)                                                                                                 \
-    X(NotPutBackHeading)                                                                                             \
-    X(WithoutAttributesHeading)                                                                                      \
-    X(HandOffFaultsHeading)                                                                                          \
-    /* why a restore did not restore, after NotRestored */                                                           \
-    X(ArchiveNotUnpacked)                                                                                            \
-    X(ArchiveEmpty)                                                                                                  \
-    X(ArchiveLacks)                                                                                                  \
-    X(ArchiveHoldsOneForBoth)                                                                                        \
-    X(ArchiveFault)                                                                                                  \
-    X(StagingNotPrepared)                                                                                            \
-    X(RecordNotKept)                                                                                                 \
-    /* the undo of the last restore */                                                                               \
-    X(ConfirmUndo)                                                                                                   \
-    X(NoUndoPoint)                                                                                                   \
-    X(UndoWaits)                                                                                                     \
-    X(NotUndone)                                                                                                     \
-    /* why the favorites do not come back, after FavoritesNotRestored */                                             \
-    X(FavoritesFolderNotOnMachine)                                                                                   \
-    X(FavoriteOutsideFolder)                                                                                         \
-    X(FolderOffDrive)                                                                                                \
-    /* the main window */                                                                                            \
-    X(SaveSettings)                                                                                                  \
-    X(SettingsSaved)                                                                                                 \
-    X(ConnectToWebPage)                                                                                              \
-    /* a procedure's own failure box, titled after the procedure */                                                  \
-    X(ProcedureError)                                                                                                \
+#define VANTREL_MESSAGES(X)                                                                                            \
+    /* start-up and the program folder's lock */                                                                       \
+    X(ComponentsMissing)                                                                                               \
+    X(ProgramBusy)                                                                                                     \
+    X(LockRefused)                                                                                                     \
+    /* what a start finds of a save or a restore cut short */                                                          \
+    X(SaveFinishedAtStart)                                                                                             \
+    X(SaveUndoneAtStart)                                                                                               \
+    X(SaveLeftAtStart)                                                                                                 \
+    X(RestoreFinishedAtStart)                                                                                          \
+    X(RestoreUndoneAtStart)                                                                                            \
+    X(UndoFinishedAtStart)                                                                                             \
+    X(UndoGivenUpAtStart)                                                                                              \
+    X(RestoreFinishesAtNextStart)                                                                                      \
+    X(TidyUpFailed)                                                                                                    \
+    /* the settings file and the lists */                                                                              \
+    X(SettingsDamaged)                                                                                                 \
+    X(SettingsRebuilt)                                                                                                 \
+    X(ManifestNotFound)                                                                                                \
+    X(ConfirmDelete)                                                                                                   \
+    X(UserFileLimit)                                                                                                   \
+    X(UserFileIsFolder)                                                                                                \
+    X(UserFileSharesName)                                                                                              \
+    X(UserFileNotKept)                                                                                                 \
+    /* the save */                                                                                                     \
+    X(EnterDescription)                                                                                                \
+    X(DescriptionCharacters)                                                                                           \
+    X(UserFilesShareName)                                                                                              \
+    X(StepError)                                                                                                       \
+    X(CannotCreateDirectory)                                                                                           \
+    X(IgnoreMissingFile)                                                                                               \
+    X(NotSaved)                                                                                                        \
+    X(Saved)                                                                                                           \
+    X(SavedWithoutFavorites)                                                                                           \
+    /* why a save did not save, after NotSaved */                                                                      \
+    X(BookmarkSharesName)                                                                                              \
+    X(RestoreWaits)                                                                                                    \
+    X(MarkerUnreadable)                                                                                                \
+    X(StagingOffDrive)                                                                                                 \
+    X(StagingNotMade)                                                                                                  \
+    X(StagingNotEmptied)                                                                                               \
+    X(CopyFailed)                                                                                                      \
+    X(ArchiveNotWritten)                                                                                               \
+    X(FileNotWritten)                                                                                                  \
+    X(NotPutInPlace)                                                                                                   \
+    /* why the favorites were left out of a save, after SavedWithoutFavorites */                                       \
+    X(FavoritesFolderMissing)                                                                                          \
+    X(FavoritesNotPacked)                                                                                              \
+    /* the manifest */                                                                                                 \
+    X(FavoritesNotFound)                                                                                               \
+    X(BookmarkNotFound)                                                                                                \
+    X(ManifestMissing)                                                                                                 \
+    X(ManifestUnreadable)                                                                                              \
+    X(ManifestDamaged)                                                                                                 \
+    /* the restore */                                                                                                  \
+    X(SelectConfiguration)                                                                                             \
+    X(ConfigurationNotAvailable)                                                                                       \
+    X(ConfirmRestore)                                                                                                  \
+    X(ArchiveNotFound)                                                                                                 \
+    X(WininitMissing)                                                                                                  \
+    X(ConfirmRestart)                                                                                                  \
+    X(NotRestored)                                                                                                     \
+    X(FavoritesNotRestored)                                                                                            \
+    X(RestoreReport)                                                                                                   \
+    X(NotPutBackHeading)                                                                                               \
+    X(WithoutAttributesHeading)                                                                                        \
+    X(HandOffFaultsHeading)                                                                                            \
+    /* why a restore did not restore, after NotRestored */                                                             \
+    X(ArchiveNotUnpacked)                                                                                              \
+    X(ArchiveEmpty)                                                                                                    \
+    X(ArchiveLacks)                                                                                                    \
+    X(ArchiveHoldsOneForBoth)                                                                                          \
+    X(ArchiveFault)                                                                                                    \
+    X(StagingNotPrepared)                                                                                              \
+    X(RecordNotKept)                                                                                                   \
+    /* the undo of the last restore */                                                                                 \
+    X(ConfirmUndo)                                                                                                     \
+    X(NoUndoPoint)                                                                                                     \
+    X(UndoWaits)                                                                                                       \
+    X(NotUndone)                                                                                                       \
+    /* why the favorites do not come back, after FavoritesNotRestored */                                               \
+    X(FavoritesFolderNotOnMachine)                                                                                     \
+    X(FavoriteOutsideFolder)                                                                                           \
+    X(FolderOffDrive)                                                                                                  \
+    /* the main window */                                                                                              \
+    X(SaveSettings)                                                                                                    \
+    X(SettingsSaved)                                                                                                   \
+    X(ConnectToWebPage)                                                                                                \
+    /* a procedure's own failure box, titled after the procedure */                                                    \
+    X(ProcedureError)                                                                                                  \
     X(FileNotFound)
 
 enum class MessageId {

@@ -12,10 +12,7 @@ namespace {
 
 // The lock file by the name the program folder goes by: a DOS path on the
 // machine, a host path outside it.
-std::string lockFileShown(const ProgramServices& services)
-{
-    return inFolder(services.programDirectory, kLockFile);
-}
+std::string lockFileShown(const ProgramServices& services) { return inFolder(services.programDirectory, kLockFile); }
 
 std::string lockCause(const std::string& fileShown, int hostError)
 {
@@ -51,7 +48,8 @@ ProgramLock::ProgramLock(ProgramServices& services, bool quiet)
     if (why == MessageId::ProgramBusy)
         services.boxes.show(messageBox(why));
     else
-        services.boxes.show(messageBox(why, {shown_, lockCause(shown_, lock_.hostError()), lockRemedy(lock_.hostError())}));
+        services.boxes.show(
+            messageBox(why, {shown_, lockCause(shown_, lock_.hostError()), lockRemedy(lock_.hostError())}));
 }
 
 ProgramLock::ProgramLock(ProgramServices& services)

@@ -21,8 +21,7 @@ void checkField(const std::string& name, std::size_t width)
 
 // Runs a procedure's body; a failure it did not expect is shown in the
 // procedure's "_Err" box and gives the empty result.
-template <typename Body>
-std::string reportingFailures(MessageBoxService& boxes, std::string_view procedure, Body body)
+template <typename Body> std::string reportingFailures(MessageBoxService& boxes, std::string_view procedure, Body body)
 {
     try {
         return body();
@@ -79,8 +78,8 @@ std::string ShortPathNames::GetShortNameFromLongName(std::string_view path) cons
         std::size_t cursor = firstSeparator + 1;
         while (cursor < path.size()) {
             const auto next = path.find_first_of(separators, cursor);
-            const std::string_view component =
-                path.substr(cursor, next == std::string_view::npos ? std::string_view::npos : next - cursor);
+            const std::string_view component
+                = path.substr(cursor, next == std::string_view::npos ? std::string_view::npos : next - cursor);
             const std::string name = GetShortNameSection(prefix + std::string(component));
             if (name.empty())
                 return {};

@@ -5,7 +5,7 @@
 namespace vantrel::platform {
 class Machine;
 class Registry;
-}
+} // namespace vantrel::platform
 namespace vantrel::services {
 class ShortPathNames;
 }
@@ -15,11 +15,11 @@ namespace vantrel::startup {
 // What the start-up reads from the registry. A value that cannot be read
 // (its key or the value missing, or of another type) is an empty text.
 struct SystemInfo {
-    std::string productName;    // Label5
-    std::string versionNumber;  // Label7
-    std::string subVersion;     // Label9
-    std::string company;        // Label15
-    std::string owner;          // Label17
+    std::string productName;      // Label5
+    std::string versionNumber;    // Label7
+    std::string subVersion;       // Label9
+    std::string company;          // Label15
+    std::string owner;            // Label17
     std::string windowsDirectory; // short form
     std::string favoritesFolder;  // long form
     std::string bookmarkFile;     // long form

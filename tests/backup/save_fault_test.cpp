@@ -42,11 +42,12 @@ MessageBoxRequest message(std::string text, MessageButtons buttons = MessageButt
     return {std::move(text), buttons, icon, DefaultButton::First, "Message"};
 }
 
-const MessageBoxRequest kSaved = message(vantrel::testing::texts::kSavedSuccessfully, MessageButtons::Ok, MessageIcon::Information);
+const MessageBoxRequest kSaved
+    = message(vantrel::testing::texts::kSavedSuccessfully, MessageButtons::Ok, MessageIcon::Information);
 const MessageBoxRequest kNotSaved = message("Configuration not saved !\rThe archive Config1.vtz could not be written.");
-const MessageBoxRequest kSavedWithoutFavorites =
-    message("Configuration saved without the Microsoft Favorites !\rThe folder C:\\WINDOWS\\Favorites could not be packed.",
-            MessageButtons::Ok, MessageIcon::Exclamation);
+const MessageBoxRequest kSavedWithoutFavorites = message(
+    "Configuration saved without the Microsoft Favorites !\rThe folder C:\\WINDOWS\\Favorites could not be packed.",
+    MessageButtons::Ok, MessageIcon::Exclamation);
 const std::vector<std::string> kSlotFiles {"Config1.vtz", "Config1f.vtz", "Config1.ini", "vantrel.ini"};
 
 // What a failure with `number` on `path` adds after a failed save's heading:
@@ -68,10 +69,9 @@ MessageBoxRequest notSaved(int number, const std::string& path)
 }
 
 // What the save copies, by the names its copy-failure messages give.
-const std::vector<std::string> kCopied {"Autoexec.bat", "Autoexec.dos", "Config.sys", "Config.dos",
-                                        "Msdos.sys",    "System.ini",   "Protocol.ini", "Control.ini",
-                                        "User.dat",     "System.dat",   "Win.ini",    kBookmark,
-                                        kUserFile};
+const std::vector<std::string> kCopied {"Autoexec.bat", "Autoexec.dos", "Config.sys",  "Config.dos", "Msdos.sys",
+                                        "System.ini",   "Protocol.ini", "Control.ini", "User.dat",   "System.dat",
+                                        "Win.ini",      kBookmark,      kUserFile};
 
 // How the save handles a failure of a step.
 enum class Step {
@@ -106,8 +106,8 @@ std::vector<Call> copies()
         calls.push_back({Operation::CopyFile,
                          std::string("C:\\WINDOWS\\") + windows[i] + " -> C:\\temp\\vantrel\\" + windows[i], Step::Copy,
                          kCopied[5 + i]});
-    calls.push_back({Operation::CopyFile, std::string(kBookmark) + " -> C:\\Temp\\Vantrel\\bookmark.htm", Step::Copy,
-                     kBookmark});
+    calls.push_back(
+        {Operation::CopyFile, std::string(kBookmark) + " -> C:\\Temp\\Vantrel\\bookmark.htm", Step::Copy, kBookmark});
     return calls;
 }
 
@@ -172,7 +172,8 @@ std::vector<MessageBoxRequest> expectedBoxes(const Call& call, int number)
     case Step::Directory: {
         std::vector<MessageBoxRequest> boxes;
         if (number != platform::dos_errors::PathFileAccessError)
-            boxes.push_back(message("Can't create directory \r\rIgnore ? " + std::to_string(number), MessageButtons::YesNo));
+            boxes.push_back(
+                message("Can't create directory \r\rIgnore ? " + std::to_string(number), MessageButtons::YesNo));
         boxes.push_back(kSaved);
         return boxes;
     }
@@ -206,9 +207,10 @@ protected:
         catalogue.WriteSettings();
         catalogue::WriteManifest(fixture.services(), st);
         for (const char* archive : {"Config1.vtz", "Config1f.vtz"}) {
-            const auto made = vantrel::testing::runProgram(
-                "/usr/bin/zip", {"-q", (fixture.programFolder() / archive).string(), "AUTOEXEC.BAT"},
-                fixture.machine().driveC());
+            const auto made
+                = vantrel::testing::runProgram("/usr/bin/zip",
+                                               {"-q", (fixture.programFolder() / archive).string(), "AUTOEXEC.BAT"},
+                                               fixture.machine().driveC());
             EXPECT_EQ(made.exitCode, 0) << made.err;
         }
         protectedBefore = vantrel::testing::readFiles(fixture.machine().driveC(), kProtected);
@@ -251,7 +253,8 @@ protected:
         const auto& asked = fixture.boxes().asked();
         ASSERT_FALSE(asked.empty());
         if (asked.back() == kSavedWithoutFavorites) {
-            EXPECT_THAT(readBytes(program("Config1.ini")), ::testing::HasSubstr("\r\nNone\r\n" + std::string(kBookmark)));
+            EXPECT_THAT(readBytes(program("Config1.ini")),
+                        ::testing::HasSubstr("\r\nNone\r\n" + std::string(kBookmark)));
             EXPECT_FALSE(fs::exists(program("Config1f.vtz"))) << "it belonged to the earlier configuration";
         } else if (asked.back() != kSaved) {
             EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(fixture.programFolder(), kSlotFiles),
@@ -360,8 +363,8 @@ std::string nameOf(const ::testing::TestParamInfo<std::tuple<std::size_t, int>>&
     std::string path = call.path.substr(0, call.path.find(" -> "));
     path = path.substr(path.find_last_of('\\') + 1);
     std::string name = (index < 10 ? "Call0" : "Call") + std::to_string(index) + "_"
-        + std::string(vantrel::testing::toString(call.operation)) + "_" + path + "_Error"
-        + std::to_string(number);
+                     + std::string(vantrel::testing::toString(call.operation)) + "_" + path + "_Error"
+                     + std::to_string(number);
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';

@@ -29,8 +29,9 @@ inline services::MessageBoxRequest message(std::string text,
     return {std::move(text), buttons, icon, services::DefaultButton::First, "Message"};
 }
 
-inline const services::MessageBoxRequest kSaved =
-    message(vantrel::testing::texts::kSavedSuccessfully, services::MessageButtons::Ok, services::MessageIcon::Information);
+inline const services::MessageBoxRequest kSaved
+    = message(vantrel::testing::texts::kSavedSuccessfully, services::MessageButtons::Ok,
+              services::MessageIcon::Information);
 
 // The names an archive holds, sorted.
 inline std::vector<std::string> entries(const fs::path& archive)

@@ -213,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "if [ \"$1\" = -gqouS ]; then \"$(dirname \"$0\")/realzip.exe\" \"$@\" || exit $?; "
                    "/usr/bin/zip -qd \"$2\" Temp/vantrel/win.ini; exit 0; fi",
                    "Configuration not saved !\rThe archive Config1.vtz lacks win.ini."},
-        ProofCase {"AStagedFileThatGrewUnderZip",
-                   "[ \"$1\" = -gqouS ] && printf 'more' >> ../../Temp/vantrel/win.ini",
+        ProofCase {"AStagedFileThatGrewUnderZip", "[ \"$1\" = -gqouS ] && printf 'more' >> ../../Temp/vantrel/win.ini",
                    "Configuration not saved !\rThe archive Config1.vtz holds win.ini with "},
         ProofCase {"AFileDamagedInTheArchive",
                    "if [ \"$1\" = -gqouS ]; then \"$(dirname \"$0\")/realzip.exe\" \"$@\" || exit $?; "
@@ -236,9 +235,10 @@ TEST_F(EarlierSlot, ABookmarkFileNamedLikeASystemFileIsRefused)
     state().bookmarkFile = "C:\\Program Files\\Netscape\\Users\\system.ini";
     const SlotSnapshot before(*this);
     save.run("After");
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
-                           "Configuration not saved !\rThe bookmark file C:\\Program Files\\Netscape\\Users\\system.ini\r"
-                           "has the same name as System.ini.\r\rOnly one file of a name can be saved.")});
+    EXPECT_EQ(boxes(),
+              std::vector<MessageBoxRequest> {message(
+                  "Configuration not saved !\rThe bookmark file C:\\Program Files\\Netscape\\Users\\system.ini\r"
+                  "has the same name as System.ini.\r\rOnly one file of a name can be saved.")});
     EXPECT_TRUE(display.commandLines.empty());
     expectUnchanged(*this, before);
 
@@ -299,12 +299,11 @@ TEST_P(CommitRefused, PutsBackWhatWasAlreadyInPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommitRefused,
-    ::testing::Values(
-        CommitCase {"RecordPlaceTaken", "vantrel.jnl",
-                    "Configuration not saved !\rThe configuration could not be put in place.\r"},
-        // The archives are renamed in before the manifest fails.
-        CommitCase {"ManifestPlaceTaken", "Config1.ini",
-                    "Configuration not saved !\rThe configuration could not be put in place.\r"}),
+    ::testing::Values(CommitCase {"RecordPlaceTaken", "vantrel.jnl",
+                                  "Configuration not saved !\rThe configuration could not be put in place.\r"},
+                      // The archives are renamed in before the manifest fails.
+                      CommitCase {"ManifestPlaceTaken", "Config1.ini",
+                                  "Configuration not saved !\rThe configuration could not be put in place.\r"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // The main window as the save drives it, which looks at the slot each time
@@ -493,8 +492,8 @@ TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
     for (std::size_t pages = 0; pages < 128 && !saved; ++pages) {
         SCOPED_TRACE(std::to_string(pages) + " pages free");
         SaveWorld world;
-        const fs::path folder =
-            programFolderFills ? world.fixture.programFolder() : world.fixture.machine().driveC() / "Temp";
+        const fs::path folder
+            = programFolderFills ? world.fixture.programFolder() : world.fixture.machine().driveC() / "Temp";
         SmallFileSystem small(folder, 2 * 1024 * 1024);
         ASSERT_TRUE(small.mounted());
         if (programFolderFills) {
@@ -539,7 +538,8 @@ TEST_P(DiskFillsUp, KeepsTheEarlierConfigurationUntilTheNewOneFits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Where, DiskFillsUp, ::testing::Values(true, false),
-                         [](const auto& param) { return std::string(param.param ? "ProgramFolder" : "StagingFolder"); });
+INSTANTIATE_TEST_SUITE_P(Where, DiskFillsUp, ::testing::Values(true, false), [](const auto& param) {
+    return std::string(param.param ? "ProgramFolder" : "StagingFolder");
+});
 
 } // namespace

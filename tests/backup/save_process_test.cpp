@@ -34,10 +34,10 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-const std::vector<std::string> kStagedSystemFiles = {
-    "Temp/vantrel/autoexec.bat", "Temp/vantrel/autoexec.dos", "Temp/vantrel/config.dos",  "Temp/vantrel/config.sys",
-    "Temp/vantrel/control.ini",  "Temp/vantrel/msdos.sys",    "Temp/vantrel/protocol.ini", "Temp/vantrel/system.dat",
-    "Temp/vantrel/system.ini",   "Temp/vantrel/user.dat",     "Temp/vantrel/win.ini"};
+const std::vector<std::string> kStagedSystemFiles
+    = {"Temp/vantrel/autoexec.bat", "Temp/vantrel/autoexec.dos", "Temp/vantrel/config.dos",   "Temp/vantrel/config.sys",
+       "Temp/vantrel/control.ini",  "Temp/vantrel/msdos.sys",    "Temp/vantrel/protocol.ini", "Temp/vantrel/system.dat",
+       "Temp/vantrel/system.ini",   "Temp/vantrel/user.dat",     "Temp/vantrel/win.ini"};
 
 TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
 {
@@ -65,7 +65,7 @@ TEST_F(Save, SavesEverySelectedItemIntoTheSlotsArchives)
 
     // Packed beside the old archives under names that zip takes as they are.
     EXPECT_EQ(display.commandLines, (std::vector<std::string> {"zip.exe -qur Config2f.new C:\\WINDOWS\\Favorites",
-                                                                "zip.exe -gqouS Config2.new c:\\temp\\vantrel\\*.*"}));
+                                                               "zip.exe -gqouS Config2.new c:\\temp\\vantrel\\*.*"}));
     EXPECT_EQ(folderNames(fixture.programFolder()),
               (std::vector<std::string> {"Config2.ini", "Config2.vtz", "Config2f.vtz", "unzip.exe", "vantrel.ini",
                                          "vantrel.lck", "zip.exe"}))
@@ -117,9 +117,10 @@ TEST_P(FavoritesNotSaved, SaveTheRestAndSaySo)
     state().favoritesFolder = c.folder;
     save.run("NoFavs");
 
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {message(
-                           std::string("Configuration saved without the Microsoft Favorites !\rThe folder ") + c.folder + c.why,
-                           MessageButtons::Ok, MessageIcon::Exclamation)});
+    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
+                           message(std::string("Configuration saved without the Microsoft Favorites !\rThe folder ")
+                                       + c.folder + c.why,
+                                   MessageButtons::Ok, MessageIcon::Exclamation)});
     EXPECT_EQ(display.statusTexts.back(), "Saving finished");
     EXPECT_EQ(entries(program("Config1.vtz")), kStagedSystemFiles);
     const std::string manifest = readBytes(program("Config1.ini"));
@@ -131,14 +132,14 @@ TEST_P(FavoritesNotSaved, SaveTheRestAndSaySo)
     EXPECT_EQ(state().saveItems[catalogue::kFavoritesItem - 1], 1) << "the Options tab keeps its choice";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FavoritesNotSaved,
-    ::testing::Values(FavoritesCase {"FolderMissing", "C:\\No Such Favorites", "", " does not exist."},
-                      FavoritesCase {"ZipFails", "C:\\WINDOWS\\Favorites", "[ \"$1\" = -qur ] && exit 15",
-                                     " could not be packed."},
-                      FavoritesCase {"ZipWritesNothing", "C:\\WINDOWS\\Favorites", "[ \"$1\" = -qur ] && exit 0",
-                                     " could not be packed."}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FavoritesNotSaved,
+                         ::testing::Values(FavoritesCase {"FolderMissing", "C:\\No Such Favorites", "",
+                                                          " does not exist."},
+                                           FavoritesCase {"ZipFails", "C:\\WINDOWS\\Favorites",
+                                                          "[ \"$1\" = -qur ] && exit 15", " could not be packed."},
+                                           FavoritesCase {"ZipWritesNothing", "C:\\WINDOWS\\Favorites",
+                                                          "[ \"$1\" = -qur ] && exit 0", " could not be packed."}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Save, TheProgressAnimationTakesAboutOneSecondAndEndsFull)
 {
@@ -152,8 +153,9 @@ TEST_F(Save, KeepsTheAttributesOfTheStagedFilesInTheArchive)
 {
     save.run("Attrs");
     fs::create_directories(fixture.machine().driveC() / "check");
-    const auto unpacked = vantrel::testing::runProgram(program("unzip.exe"), {"-jqo", "Config1.vtz", "-d", "C:\\check\\"},
-                                                        fixture.programFolder());
+    const auto unpacked
+        = vantrel::testing::runProgram(program("unzip.exe"), {"-jqo", "Config1.vtz", "-d", "C:\\check\\"},
+                                       fixture.programFolder());
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
     EXPECT_EQ(fixture.machine().files().attributes("C:\\check\\msdos.sys") & 0x07u, 0x07u)
         << "read-only, hidden and system come back";
@@ -218,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase {"Comma", "Games,Office", "Only 'A-Z' and '0-9' without space are allowed!   "},
                       DescriptionCase {"Quote", "\"Games", "Only 'A-Z' and '0-9' without space are allowed!   "},
                       DescriptionCase {"NotAnsi", "\u65e5\u672c", "Only 'A-Z' and '0-9' without space are allowed!   "},
-                      DescriptionCase {"Umlaut", "B\u00fcro", ""},
-                      DescriptionCase {"OddButAllowed", "Stand-1.5!", ""}),
+                      DescriptionCase {"Umlaut", "B\u00fcro", ""}, DescriptionCase {"OddButAllowed", "Stand-1.5!", ""}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Save, AMissingBootFileAsksAndYesGoesOn)
@@ -227,8 +228,9 @@ TEST_F(Save, AMissingBootFileAsksAndYesGoesOn)
     fs::remove(fixture.machine().driveC() / "CONFIG.DOS");
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     save.run("NoDos");
-    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
-                           message("File Config.dos not found !\r\rIgnore ?", MessageButtons::YesNo), kSaved}));
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {message("File Config.dos not found !\r\rIgnore ?",
+                                                                MessageButtons::YesNo),
+                                                        kSaved}));
     const auto archived = entries(program("Config1.vtz"));
     EXPECT_THAT(archived, Contains("Temp/vantrel/msdos.sys")) << "the next item was saved";
     EXPECT_THAT(archived, ::testing::Not(Contains("Temp/vantrel/config.dos")));
@@ -287,12 +289,14 @@ TEST_P(PreparationFailures, StopTheSaveWithTheCause)
 INSTANTIATE_TEST_SUITE_P(
     Table, PreparationFailures,
     ::testing::Values(
-        PreparationCase {"InUseLookingForTemp", Operation::Exists, "C:\\Temp", 55,
-                         "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\rFile already in use !\r"
-                         "made to fail: C:\\Temp: File already open"},
-        PreparationCase {"DiskFullCreatingTheFolder", Operation::Exists, "C:\\Temp\\Vantrel", 61,
-                         "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\rNot enough disk space !\r"
-                         "made to fail: C:\\Temp\\Vantrel: Disk full"},
+        PreparationCase {
+            "InUseLookingForTemp", Operation::Exists, "C:\\Temp", 55,
+            "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\rFile already in use !\r"
+            "made to fail: C:\\Temp: File already open"},
+        PreparationCase {
+            "DiskFullCreatingTheFolder", Operation::Exists, "C:\\Temp\\Vantrel", 61,
+            "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\rNot enough disk space !\r"
+            "made to fail: C:\\Temp\\Vantrel: Disk full"},
         PreparationCase {"PathNotFoundCreatingTemp", Operation::Exists, "C:\\Temp", 76,
                          "Configuration not saved !\rThe folder C:\\temp\\vantrel could not be made.\r"
                          "made to fail: C:\\Temp: Path not found"},
@@ -319,8 +323,9 @@ TEST_F(Save, PacksTodaysFilesAndNoStaleCopy)
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     save.run("Today");
 
-    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
-                           message("File Config.dos not found !\r\rIgnore ?", MessageButtons::YesNo), kSaved}));
+    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {message("File Config.dos not found !\r\rIgnore ?",
+                                                                MessageButtons::YesNo),
+                                                        kSaved}));
     auto expected = kStagedSystemFiles;
     std::erase(expected, "Temp/vantrel/config.dos");
     for (auto& name : expected)
@@ -340,7 +345,8 @@ TEST_F(Save, AStagingFolderThatCannotBeEmptiedSavesNothing)
     writeBytes(program("Config1.vtz"), "an earlier configuration");
     writeBytes(staging() / "system.dat", "stale");
     const std::string settingsBefore = readBytes(program("vantrel.ini"));
-    fixture.faults().fail(Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", platform::dos_errors::PathFileAccessError, 1);
+    fixture.faults().fail(Operation::DeleteFiles, "C:\\temp\\vantrel\\*.*", platform::dos_errors::PathFileAccessError,
+                          1);
     save.run("Stale");
     EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {
                            message("Configuration not saved !\rThe folder C:\\temp\\vantrel could not be emptied.\r"
@@ -422,8 +428,9 @@ TEST_F(Save, AUserFileWithoutAFolderIsReportedLikeAMissingFile)
     state().userFiles.add("notes.txt");
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     save.run("NoFolder");
-    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
-                           message("File notes.txt not found !\r\rIgnore ?", MessageButtons::YesNo), kSaved}));
+    EXPECT_EQ(boxes(),
+              (std::vector<MessageBoxRequest> {message("File notes.txt not found !\r\rIgnore ?", MessageButtons::YesNo),
+                                               kSaved}));
 }
 
 TEST_F(Save, FilesOfOneNameAreRefusedBeforeAnythingChanges)
@@ -468,7 +475,8 @@ TEST_P(ProgramDirectoryFailures, AskWhetherToGoOnExceptFor75)
     save.run("Dirs");
     std::vector<MessageBoxRequest> expected;
     if (c.asked)
-        expected.push_back(message("Can't create directory \r\rIgnore ? " + std::to_string(c.number), MessageButtons::YesNo));
+        expected.push_back(
+            message("Can't create directory \r\rIgnore ? " + std::to_string(c.number), MessageButtons::YesNo));
     if (c.saved)
         expected.push_back(kSaved);
     EXPECT_EQ(boxes(), expected);
@@ -478,11 +486,12 @@ TEST_P(ProgramDirectoryFailures, AskWhetherToGoOnExceptFor75)
     EXPECT_EQ(display.terminated, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgramDirectoryFailures,
-                         ::testing::Values(DirectoryCase {"PathAccessIsPassedOver", 75, MessageAnswer::Yes, false, true},
-                                           DirectoryCase {"PathNotFoundAndYes", 76, MessageAnswer::Yes, true, true},
-                                           DirectoryCase {"PathNotFoundAndNo", 76, MessageAnswer::No, true, false},
-                                           DirectoryCase {"DeviceUnavailableAndNo", 68, MessageAnswer::No, true, false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramDirectoryFailures,
+    ::testing::Values(DirectoryCase {"PathAccessIsPassedOver", 75, MessageAnswer::Yes, false, true},
+                      DirectoryCase {"PathNotFoundAndYes", 76, MessageAnswer::Yes, true, true},
+                      DirectoryCase {"PathNotFoundAndNo", 76, MessageAnswer::No, true, false},
+                      DirectoryCase {"DeviceUnavailableAndNo", 68, MessageAnswer::No, true, false}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

@@ -38,64 +38,124 @@ constexpr const char* kGone = "C:\\My Documents\\Gone.txt";
 const ResultCase kCases[] = {
     {"Saved", "After", nothing, MessageAnswer::Yes, true, false, MessageId::None, {}, true},
     {"NoDescription", "", nothing, MessageAnswer::Yes, false, false, MessageId::EnterDescription, {}, false},
-    {"ABlankInTheDescription", "A B", nothing, MessageAnswer::Yes, false, false, MessageId::DescriptionCharacters, {},
+    {"ABlankInTheDescription",
+     "A B",
+     nothing,
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::DescriptionCharacters,
+     {},
      false},
-    {"TwoUserFilesOfOneName", "After",
+    {"TwoUserFilesOfOneName",
+     "After",
      [](SaveWorld& w) {
          w.state().userFiles.add("C:\\My Documents\\Todo.txt");
          w.state().userFiles.add("C:\\Todo.txt");
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, false, false, MessageId::UserFilesShareName, {}, false},
-    {"ARestoreWaits", "After",
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::UserFilesShareName,
+     {},
+     false},
+    {"ARestoreWaits",
+     "After",
      [](SaveWorld& w) {
          writeBytes(w.program("Restore.ini"), "Restore=1\r\n");
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, false, false, MessageId::RestoreWaits, {}, false},
-    {"AnotherCopyAtWork", "After",
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::RestoreWaits,
+     {},
+     false},
+    {"AnotherCopyAtWork",
+     "After",
      [](SaveWorld& w) {
          return std::static_pointer_cast<void>(
              std::make_shared<vantrel::testing::LockHolder>(w.fixture.programFolder() / "vantrel.lck"));
      },
-     MessageAnswer::Yes, false, false, MessageId::ProgramBusy, {}, false},
-    {"ZipFails", "After",
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::ProgramBusy,
+     {},
+     false},
+    {"ZipFails",
+     "After",
      [](SaveWorld& w) {
          w.wrapZip("[ \"$1\" = -gqouS ] && exit 14");
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, false, false, MessageId::ArchiveNotWritten, {}, false},
-    {"ACopyOntoAFullDisk", "After",
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::ArchiveNotWritten,
+     {},
+     false},
+    {"ACopyOntoAFullDisk",
+     "After",
      [](SaveWorld& w) {
          w.fixture.faults().fail(Operation::CopyFile, "msdos.sys ->", 61);
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, false, false, MessageId::CopyFailed, {}, false},
-    {"TheManifestInUse", "After",
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::CopyFailed,
+     {},
+     false},
+    {"TheManifestInUse",
+     "After",
      [](SaveWorld& w) {
          w.fixture.faults().fail(Operation::OpenTextFile, "Config1i.new", 55);
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, false, false, MessageId::FileNotWritten, {}, false},
-    {"AMissingFileLetGo", "After",
+     MessageAnswer::Yes,
+     false,
+     false,
+     MessageId::FileNotWritten,
+     {},
+     false},
+    {"AMissingFileLetGo",
+     "After",
      [](SaveWorld& w) {
          w.state().userFiles.add(kGone);
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, true, false, MessageId::None, {{kGone, MessageId::IgnoreMissingFile}}, true},
-    {"AMissingFileNotLetGo", "After",
+     MessageAnswer::Yes,
+     true,
+     false,
+     MessageId::None,
+     {{kGone, MessageId::IgnoreMissingFile}},
+     true},
+    {"AMissingFileNotLetGo",
+     "After",
      [](SaveWorld& w) {
          w.state().userFiles.add(kGone);
          return std::shared_ptr<void>();
      },
-     MessageAnswer::No, false, true, MessageId::None, {}, false},
-    {"NoFavoritesFolder", "After",
+     MessageAnswer::No,
+     false,
+     true,
+     MessageId::None,
+     {},
+     false},
+    {"NoFavoritesFolder",
+     "After",
      [](SaveWorld& w) {
          w.state().saveItems[catalogue::kFavoritesItem - 1] = 1;
          w.state().favoritesFolder = "C:\\No Favorites";
          return std::shared_ptr<void>();
      },
-     MessageAnswer::Yes, true, false, MessageId::None, {{"C:\\No Favorites", MessageId::FavoritesFolderMissing}},
+     MessageAnswer::Yes,
+     true,
+     false,
+     MessageId::None,
+     {{"C:\\No Favorites", MessageId::FavoritesFolderMissing}},
      false},
 };
 

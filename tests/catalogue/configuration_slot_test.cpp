@@ -50,7 +50,7 @@ TEST(UserFileList, KeepsAlphabeticalOrderWithoutRegardToCase)
     EXPECT_EQ(list.add("c:\\texte\\NOTES.TXT"), 2u) << "after the equal entry";
     EXPECT_EQ(list.add("C:\\autoexec.bat"), 1u) << "the same path twice";
     EXPECT_EQ(list.entries(), (std::vector<std::string> {"C:\\autoexec.bat", "C:\\autoexec.bat", "C:\\Texte\\notes.txt",
-                                                          "c:\\texte\\NOTES.TXT", "C:\\WINDOWS\\win.ini"}));
+                                                         "c:\\texte\\NOTES.TXT", "C:\\WINDOWS\\win.ini"}));
     list.removeAt(2);
     EXPECT_EQ(list.entries()[2], "c:\\texte\\NOTES.TXT");
     list.removeAt(99); // nothing there

@@ -9,11 +9,7 @@ using namespace vantrel::catalogue;
 
 namespace {
 
-template <std::size_t N>
-std::set<int> numbers(const std::array<int, N>& order)
-{
-    return {order.begin(), order.end()};
-}
+template <std::size_t N> std::set<int> numbers(const std::array<int, N>& order) { return {order.begin(), order.end()}; }
 
 TEST(ItemTable, EveryOrderNamesItsItemsOnce)
 {
@@ -33,7 +29,8 @@ TEST(ItemTable, CheckBoxesPairOneToOne)
     for (const auto& entry : itemTable()) {
         EXPECT_TRUE(save.insert(entry.saveCheckBox).second);
         EXPECT_TRUE(restore.insert(entry.restoreCheckBox).second);
-        EXPECT_EQ(entry.restoreCheckBox, "Check" + std::to_string(entry.number)) << "the dialog numbers follow the table";
+        EXPECT_EQ(entry.restoreCheckBox, "Check" + std::to_string(entry.number))
+            << "the dialog numbers follow the table";
     }
 }
 

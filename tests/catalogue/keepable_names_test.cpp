@@ -21,7 +21,9 @@ TEST_P(KeepableNames, OnlyNamesThatReadBackWhole)
 
 INSTANTIATE_TEST_SUITE_P(Table, KeepableNames,
                          ::testing::Values(NameCase {"C:\\My Documents\\Letter.txt", true},
-                                           NameCase {"C:\\My Documents\\B\xC3\xBC" "cher.txt", true}, // ü is in 1252
+                                           NameCase {"C:\\My Documents\\B\xC3\xBC"
+                                                     "cher.txt",
+                                                     true},                                             // ü is in 1252
                                            NameCase {"C:\\My Documents\\Price \xE2\x82\xAC.txt", true}, // € too
                                            NameCase {"C:\\My Documents\\Smith, John.txt", false},
                                            NameCase {"C:\\My Documents\\\"quoted\".txt", false},

@@ -49,8 +49,8 @@ std::string lines(const std::vector<std::string>& fields)
 
 const std::string kWindows = "C:\\WIN95";
 
-const std::vector<std::string> kDefaultItems = {" 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ",
-                                                " 1 ", " 1 ", " 0 ", " 0 ", " 1 ", " 1 "};
+const std::vector<std::string> kDefaultItems
+    = {" 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 0 ", " 0 ", " 1 ", " 1 "};
 
 std::vector<std::string> itemsWith(std::vector<std::pair<int, std::string>> changes,
                                    std::vector<std::string> items = kDefaultItems)
@@ -121,10 +121,11 @@ TEST_F(Manifest, WritesSeventeenLinesWithoutUserFiles)
     state.bookmarkFile = "C:\\Program Files\\Netscape\\bookmark.htm";
     state.saveItems[2] = 0; // Control.ini left out
     WriteManifest(fixture.services(), state);
-    EXPECT_EQ(readBytes(manifestPath(1)), "Games\r\nC:\\WIN95\r\n"
-                                          " 1 \r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n"
-                                          " 1 \r\n 1 \r\n"
-                                          "None\r\nNone\r\n");
+    EXPECT_EQ(readBytes(manifestPath(1)),
+              "Games\r\nC:\\WIN95\r\n"
+              " 1 \r\n 1 \r\n 0 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n"
+              " 1 \r\n 1 \r\n"
+              "None\r\nNone\r\n");
 }
 
 struct BrowserCase {
@@ -153,8 +154,9 @@ TEST_P(BrowserLines, FollowTheItemValue)
     state.bookmarkFile = c.bookmarkFile;
     WriteManifest(fixture.services(), state);
     const auto line = [](int value) { return std::string(value != 0 ? " 1 " : " 0 "); };
-    const std::string expected = manifest(
-        "available", itemsWith({{10, line(c.bookmarkValue)}, {11, line(c.favoritesValue)}}), c.line16, c.line17);
+    const std::string expected
+        = manifest("available", itemsWith({{10, line(c.bookmarkValue)}, {11, line(c.favoritesValue)}}), c.line16,
+                   c.line17);
     EXPECT_EQ(readBytes(manifestPath(1)), expected);
 }
 
@@ -206,8 +208,8 @@ TEST_F(Manifest, UserFilesAreWrittenWithTheirAliases)
     ASSERT_EQ(state.userFiles.entries()[0], "C:\\Program Files\\Letter to Miller.doc");
     WriteManifest(services, state);
     // The short forms would sort the other way round: the list's order stays.
-    EXPECT_EQ(readBytes(manifestPath(1)),
-              manifest("available", kDefaultItems, "None", "None", {"C:\\PROGRA~1\\LETTER~1.DOC", "C:\\Program\\b.txt"}));
+    EXPECT_EQ(readBytes(manifestPath(1)), manifest("available", kDefaultItems, "None", "None",
+                                                   {"C:\\PROGRA~1\\LETTER~1.DOC", "C:\\Program\\b.txt"}));
     EXPECT_TRUE(fixture.boxes().asked().empty());
 }
 
@@ -251,9 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteFailureCase {"ReadOnlyManifest",
                                         [](ProgramFixture& f) {
                                             writeBytes(f.programFolder() / "Config1.ini", "Old\r\n");
-                                            f.machine().files().setAttributes(
-                                                "C:\\progs\\vantrel1_0\\Config1.ini",
-                                                vantrel::platform::attributes::ReadOnly);
+                                            f.machine().files().setAttributes("C:\\progs\\vantrel1_0\\Config1.ini",
+                                                                              vantrel::platform::attributes::ReadOnly);
                                         },
                                         75},
                       WriteFailureCase {"ProgramFolderMissing",
@@ -261,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailureCase {"DiskFullWhenClosed",
                                         [](ProgramFixture& f) {
                                             writeBytes(f.programFolder() / "Config1.ini", "Old\r\n");
-                                            f.faults().fail(FaultyFileSystem::Operation::CloseTextFile,
-                                                            "Config1.ini", 61);
+                                            f.faults().fail(FaultyFileSystem::Operation::CloseTextFile, "Config1.ini",
+                                                            61);
                                         },
                                         61}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -370,19 +371,55 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ManifestLoads,
     ::testing::Values(
         LoadCase {"FavoritesNotSaved", kDefaultItems, "None", "None", {}, {}, kDefaultValues, {}},
-        LoadCase {"FavoritesSavedWithoutPath", itemsWith({{11, " 1 "}}), "", "None", {}, {kFavoritesMissing},
-                  kDefaultValues, {}},
-        LoadCase {"BookmarkSavedWithoutPath", itemsWith({{10, " 1 "}}), "None", "", {}, {kBookmarkMissing},
-                  kDefaultValues, {}},
-        LoadCase {"BothSavedWithoutPaths", itemsWith({{10, " 1 "}, {11, " 1 "}}), "", "", {},
-                  {kFavoritesMissing, kBookmarkMissing}, kDefaultValues, {}},
-        LoadCase {"BothSavedWithPaths", itemsWith({{10, " 1 "}, {11, " 1 "}}), kFavoritesFolder, kBookmarkFile, {}, {},
-                  with({{10, 1}, {11, 1}}), {}},
-        LoadCase {"AllItemsLeftOut", std::vector<std::string>(kItemCount, " 0 "), "None", "None", {}, {}, Values {}, {}},
-        LoadCase {"ValuesWithoutBlanks", itemsWith({{1, "1"}, {2, "0"}, {3, "2"}}), "None", "None", {}, {},
-                  with({{1, 1}, {2, 0}, {3, 2}}), {}},
-        LoadCase {"EntriesKeepTheManifestsOrder", kDefaultItems, "None", "None",
-                  {"C:\\WINDOWS\\Z.TXT", "C:\\B.TXT", "", "C:\\A.TXT", ""}, {}, kDefaultValues,
+        LoadCase {"FavoritesSavedWithoutPath",
+                  itemsWith({{11, " 1 "}}),
+                  "",
+                  "None",
+                  {},
+                  {kFavoritesMissing},
+                  kDefaultValues,
+                  {}},
+        LoadCase {"BookmarkSavedWithoutPath",
+                  itemsWith({{10, " 1 "}}),
+                  "None",
+                  "",
+                  {},
+                  {kBookmarkMissing},
+                  kDefaultValues,
+                  {}},
+        LoadCase {"BothSavedWithoutPaths",
+                  itemsWith({{10, " 1 "}, {11, " 1 "}}),
+                  "",
+                  "",
+                  {},
+                  {kFavoritesMissing, kBookmarkMissing},
+                  kDefaultValues,
+                  {}},
+        LoadCase {"BothSavedWithPaths",
+                  itemsWith({{10, " 1 "}, {11, " 1 "}}),
+                  kFavoritesFolder,
+                  kBookmarkFile,
+                  {},
+                  {},
+                  with({{10, 1}, {11, 1}}),
+                  {}},
+        LoadCase {
+            "AllItemsLeftOut", std::vector<std::string>(kItemCount, " 0 "), "None", "None", {}, {}, Values {}, {}},
+        LoadCase {"ValuesWithoutBlanks",
+                  itemsWith({{1, "1"}, {2, "0"}, {3, "2"}}),
+                  "None",
+                  "None",
+                  {},
+                  {},
+                  with({{1, 1}, {2, 0}, {3, 2}}),
+                  {}},
+        LoadCase {"EntriesKeepTheManifestsOrder",
+                  kDefaultItems,
+                  "None",
+                  "None",
+                  {"C:\\WINDOWS\\Z.TXT", "C:\\B.TXT", "", "C:\\A.TXT", ""},
+                  {},
+                  kDefaultValues,
                   {"C:\\WINDOWS\\Z.TXT", "C:\\B.TXT", "C:\\A.TXT"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -430,9 +467,9 @@ protected:
     static constexpr Values kBefore {0, 1, 0, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0};
 };
 
-const MessageBoxRequest kMissingConfig2 =
-    warning("File not found !   (Config2.ini)\rIf you continue, you can't select files to restore\r"
-            "All files in the archive where restored\r\rContniue ?");
+const MessageBoxRequest kMissingConfig2
+    = warning("File not found !   (Config2.ini)\rIf you continue, you can't select files to restore\r"
+              "All files in the archive where restored\r\rContniue ?");
 
 TEST_F(UnloadableManifest, MissingAndNoChangesNothing)
 {
@@ -485,7 +522,7 @@ void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 std::string damagedText(const std::string& heading, const std::string& reason)
 {
     return heading + "   (Config2.ini)\r" + reason + "\rIf you continue, the items shown may not match the archive\r\r"
-        + "Continue ?";
+         + "Continue ?";
 }
 
 // Every item " 1 " but the damaged one, so each stored value shows.
@@ -509,13 +546,19 @@ const DamageCase kDamages[] = {
      },
      "The file ends before the bookmark file", 16},
     {"LetterInAnItemLine",
-     [](const fs::path& f) { writeBytes(f, manifest("Games", itemsWith({{5, " x "}}, kAllSaved), "None", "None")); },
+     [](const fs::path& f) {
+         writeBytes(f, manifest("Games", itemsWith({{5, " x "}}, kAllSaved), "None", "None"));
+     },
      "The entry for Protocol.ini is not 0, 1 or 2", 6},
     {"ItemValue3",
-     [](const fs::path& f) { writeBytes(f, manifest("Games", itemsWith({{13, " 3 "}}, kAllSaved), "None", "None")); },
+     [](const fs::path& f) {
+         writeBytes(f, manifest("Games", itemsWith({{13, " 3 "}}, kAllSaved), "None", "None"));
+     },
      "The entry for Config.dos is not 0, 1 or 2", 14},
     {"EmptyItemLine",
-     [](const fs::path& f) { writeBytes(f, manifest("Games", itemsWith({{1, ""}}, kAllSaved), "None", "None")); },
+     [](const fs::path& f) {
+         writeBytes(f, manifest("Games", itemsWith({{1, ""}}, kAllSaved), "None", "None"));
+     },
      "The entry for Autoexec.bat is not 0, 1 or 2", 2},
     {"DescriptionTooLongForTheSlotLists",
      [](const fs::path& f) { writeBytes(f, manifest("A description too long", kAllSaved, "None", "None")); },
@@ -629,12 +672,19 @@ const HostileCase kHostileCases[] = {
      kNoWindowsFolder},
     {"WindowsDirectoryWithoutItsDrive", [](const fs::path&) { return withWindows("\\WINDOWS"); }, kNoWindowsFolder},
     {"FavoritesFolderIsAHostFolder",
-     [](const fs::path& o) { return manifest("Games", itemsWith({{11, " 1 "}}), o.string(), "None"); },
+     [](const fs::path& o) {
+         return manifest("Games", itemsWith({{11, " 1 "}}), o.string(), "None");
+     },
      kNoFavoritesPath},
     {"FavoritesFolderIsTheHostRoot",
-     [](const fs::path&) { return manifest("Games", itemsWith({{11, " 1 "}}), "/", "None"); }, kNoFavoritesPath},
+     [](const fs::path&) {
+         return manifest("Games", itemsWith({{11, " 1 "}}), "/", "None");
+     },
+     kNoFavoritesPath},
     {"FavoritesFolderOnADriveTheMachineLacks",
-     [](const fs::path&) { return manifest("Games", itemsWith({{11, " 1 "}}), "Q:\\Favorites", "None"); },
+     [](const fs::path&) {
+         return manifest("Games", itemsWith({{11, " 1 "}}), "Q:\\Favorites", "None");
+     },
      kNoFavoritesPath},
     {"BookmarkFileIsAHostFile",
      [](const fs::path& o) {
@@ -649,7 +699,10 @@ const HostileCase kHostileCases[] = {
      "The user file on line 18 cannot be restored: it holds a comma"},
     {"UserFileLineEndsInABlank", [](const fs::path&) { return withUserFiles({"C:\\A.TXT "}); },
      "The user file on line 18 cannot be restored: it begins or ends with a blank"},
-    {"TwoUserFilesOfOneName", [](const fs::path&) { return withUserFiles({"C:\\A\\X.TXT", "C:\\B\\x.txt"}); },
+    {"TwoUserFilesOfOneName",
+     [](const fs::path&) {
+         return withUserFiles({"C:\\A\\X.TXT", "C:\\B\\x.txt"});
+     },
      "The user file on line 19 has the same name as the one on line 18"},
     {"MoreThan21UserFiles", [](const fs::path&) { return withUserFiles(manyUserFiles(22)); },
      "The file names more than 21 user files"},
@@ -679,8 +732,8 @@ TEST_F(Manifest, UserFileLinesAreReadWhole)
     putManifest(1, manifest("Games", kDefaultItems, "None", "None",
                             {"C:\\My Documents\\Brief an M\xfcller 'neu'.doc", "C:\\A B\\C;D.TXT"}));
     EXPECT_EQ(LoadManifest(fixture.services(), state), ManifestLoad::Loaded);
-    EXPECT_EQ(state.restore.userFiles, (std::vector<std::string> {"C:\\My Documents\\Brief an M\u00fcller 'neu'.doc",
-                                                                  "C:\\A B\\C;D.TXT"}));
+    EXPECT_EQ(state.restore.userFiles,
+              (std::vector<std::string> {"C:\\My Documents\\Brief an M\u00fcller 'neu'.doc", "C:\\A B\\C;D.TXT"}));
 }
 
 TEST_F(Manifest, ABrowserPathWithACommaIsWrittenInQuotesAndReadBackWhole)
@@ -690,9 +743,8 @@ TEST_F(Manifest, ABrowserPathWithACommaIsWrittenInQuotesAndReadBackWhole)
     state.favoritesFolder = "C:\\Favorites, mine";
     state.bookmarkFile = "C:\\Netscape, Inc\\bookmark.htm";
     WriteManifest(fixture.services(), state);
-    EXPECT_EQ(readBytes(manifestPath(1)),
-              manifest("available", itemsWith({{10, " 1 "}, {11, " 1 "}}), "\"C:\\Favorites, mine\"",
-                       "\"C:\\Netscape, Inc\\bookmark.htm\""));
+    EXPECT_EQ(readBytes(manifestPath(1)), manifest("available", itemsWith({{10, " 1 "}, {11, " 1 "}}),
+                                                   "\"C:\\Favorites, mine\"", "\"C:\\Netscape, Inc\\bookmark.htm\""));
 
     CatalogueData loaded = initialData();
     EXPECT_EQ(LoadManifest(fixture.services(), loaded), ManifestLoad::Loaded);
@@ -720,29 +772,28 @@ TEST_P(UnwritableManifest, IsRefusedAndTheOldOneStays)
     EXPECT_EQ(readBytes(manifestPath(1)), "Old\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnwritableManifest,
-    ::testing::Values(UnwritableCase {"FavoritesFolderWithAQuote",
-                                      [](CatalogueData& st, ProgramFixture&) {
-                                          st.saveItems[kFavorites] = 1;
-                                          st.favoritesFolder = "C:\\\"Favorites\"";
-                                      }},
-                      UnwritableCase {"BookmarkFileWithALineBreak",
-                                      [](CatalogueData& st, ProgramFixture&) {
-                                          st.saveItems[kBookmark] = 1;
-                                          st.bookmarkFile = "C:\\book\r\nmark.htm";
-                                      }},
-                      UnwritableCase {"BookmarkFileOutsideTheCodePage",
-                                      [](CatalogueData& st, ProgramFixture&) {
-                                          st.saveItems[kBookmark] = 1;
-                                          st.bookmarkFile = "C:\\\u0428\\bookmark.htm";
-                                      }},
-                      UnwritableCase {"UserFileWithAComma",
-                                      [](CatalogueData& st, ProgramFixture& f) {
-                                          f.machine().put("Docs/a,b.txt");
-                                          st.userFiles.add("C:\\Docs\\a,b.txt");
-                                      }}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UnwritableManifest,
+                         ::testing::Values(UnwritableCase {"FavoritesFolderWithAQuote",
+                                                           [](CatalogueData& st, ProgramFixture&) {
+                                                               st.saveItems[kFavorites] = 1;
+                                                               st.favoritesFolder = "C:\\\"Favorites\"";
+                                                           }},
+                                           UnwritableCase {"BookmarkFileWithALineBreak",
+                                                           [](CatalogueData& st, ProgramFixture&) {
+                                                               st.saveItems[kBookmark] = 1;
+                                                               st.bookmarkFile = "C:\\book\r\nmark.htm";
+                                                           }},
+                                           UnwritableCase {"BookmarkFileOutsideTheCodePage",
+                                                           [](CatalogueData& st, ProgramFixture&) {
+                                                               st.saveItems[kBookmark] = 1;
+                                                               st.bookmarkFile = "C:\\\u0428\\bookmark.htm";
+                                                           }},
+                                           UnwritableCase {"UserFileWithAComma",
+                                                           [](CatalogueData& st, ProgramFixture& f) {
+                                                               f.machine().put("Docs/a,b.txt");
+                                                               st.userFiles.add("C:\\Docs\\a,b.txt");
+                                                           }}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // --- round trip --------------------------------------------------------
 

@@ -33,9 +33,9 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-const MessageBoxRequest kRebuildQuestion {
-    "File Vantrel.ini is corruptet !\rRebuild ?\r\rIf you choose 'NO' all settings are lost !", MessageButtons::YesNo,
-    MessageIcon::Critical, DefaultButton::First, "Message"};
+const MessageBoxRequest
+    kRebuildQuestion {"File Vantrel.ini is corruptet !\rRebuild ?\r\rIf you choose 'NO' all settings are lost !",
+                      MessageButtons::YesNo, MessageIcon::Critical, DefaultButton::First, "Message"};
 
 MessageBoxRequest okBox(std::string text)
 {
@@ -62,8 +62,8 @@ std::vector<std::string> slotLines(const std::vector<std::array<std::string, 2>>
     return lines;
 }
 
-const std::vector<std::string> kDefaultItems = {" 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ",
-                                                " 1 ", " 1 ", " 0 ", " 0 ", " 1 ", " 1 "};
+const std::vector<std::string> kDefaultItems
+    = {" 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 0 ", " 0 ", " 1 ", " 1 "};
 
 // A settings file of five slots, the Windows directory, the item lines and
 // the user file lines.
@@ -95,10 +95,7 @@ void setDay(const fs::path& file, int year, int month, int day)
 
 class Settings : public ::testing::Test {
 protected:
-    Settings()
-    {
-        catalogue.dataForSetUp().windowsDirectory = "C:\\WINDOWS";
-    }
+    Settings() { catalogue.dataForSetUp().windowsDirectory = "C:\\WINDOWS"; }
 
     fs::path settings() const { return fixture.programFolder() / "vantrel.ini"; }
     void putSettings(std::string_view text) { writeBytes(settings(), text); }
@@ -153,7 +150,8 @@ TEST_F(Settings, LoadsWhatWasWritten)
     EXPECT_EQ(again.dataForSetUp().saveItems, state.saveItems);
     // The entries come back as the directory search names them.
     EXPECT_EQ(again.dataForSetUp().userFiles.entries(),
-              (std::vector<std::string> {"c:\\Program Files\\Texte\\Brief an M\u00fcller.doc", "C:\\WINDOWS\\notes.txt"}));
+              (std::vector<std::string> {"c:\\Program Files\\Texte\\Brief an M\u00fcller.doc",
+                                         "C:\\WINDOWS\\notes.txt"}));
     EXPECT_EQ(again.dataForSetUp().restore.userFiles, again.dataForSetUp().userFiles.entries());
     EXPECT_EQ(again.dataForSetUp().restore.values, state.saveItems);
     EXPECT_FALSE(again.dataForSetUp().restore.enabled[0]) << "an item not saved cannot be restored";
@@ -194,13 +192,14 @@ TEST_P(SettingsEndings, LoadWithoutAFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsEndings,
-    ::testing::Values(
-        EndingCase {"RightAfterItem13", settingsFile(kFreeSlots), {}},
-        EndingCase {"WithoutTheLastLineEnd",
-                    settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT"}).substr(0, settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT"}).size() - 2),
-                    {"C:\\A.TXT"}},
-        EndingCase {"EmptyLinesAmongUserFiles", settingsFile(kFreeSlots, kDefaultItems, {"", "C:\\B.TXT", "", "C:\\A.TXT", ""}),
-                    {"C:\\A.TXT", "C:\\B.TXT"}}),
+    ::testing::Values(EndingCase {"RightAfterItem13", settingsFile(kFreeSlots), {}},
+                      EndingCase {"WithoutTheLastLineEnd",
+                                  settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT"})
+                                      .substr(0, settingsFile(kFreeSlots, kDefaultItems, {"C:\\A.TXT"}).size() - 2),
+                                  {"C:\\A.TXT"}},
+                      EndingCase {"EmptyLinesAmongUserFiles",
+                                  settingsFile(kFreeSlots, kDefaultItems, {"", "C:\\B.TXT", "", "C:\\A.TXT", ""}),
+                                  {"C:\\A.TXT", "C:\\B.TXT"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // --- damaged files -----------------------------------------------------
@@ -229,8 +228,11 @@ const DamageCase kDamages[] = {
      }},
     {"DescriptionLongerThan20",
      [](const fs::path& f) {
-         writeBytes(f, settingsFile({{"A description too long", "09-08-1997"}, {"available", "09-08-1997"},
-                                     {"available", "09-08-1997"}, {"available", "09-08-1997"}, {"available", "09-08-1997"}}));
+         writeBytes(f, settingsFile({{"A description too long", "09-08-1997"},
+                                     {"available", "09-08-1997"},
+                                     {"available", "09-08-1997"},
+                                     {"available", "09-08-1997"},
+                                     {"available", "09-08-1997"}}));
      }},
     {"Empty", [](const fs::path& f) { writeBytes(f, ""); }},
     // A line holds one value: a name with a comma is not two names.
@@ -246,7 +248,8 @@ const DamageCase kDamages[] = {
      [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {" C:\\A.TXT "})); }},
     {"UserFileOnTheHost",
      [](const fs::path& f) {
-         writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {(f.parent_path().parent_path() / "host.txt").string()}));
+         writeBytes(f,
+                    settingsFile(kFreeSlots, kDefaultItems, {(f.parent_path().parent_path() / "host.txt").string()}));
      }},
     {"UserFileOnADriveTheMachineLacks",
      [](const fs::path& f) { writeBytes(f, settingsFile(kFreeSlots, kDefaultItems, {"Q:\\A.TXT"})); }},
@@ -298,12 +301,12 @@ TEST_P(DamagedSettings, YesRebuildsFromTheManifests)
 {
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     catalogue.LoadSettings();
-    const std::vector<MessageBoxRequest> expected = {kRebuildQuestion, okBox("Can't find Config1"), okBox("Can't find Config3"),
-                                                     okBox("Can't find Config5")};
+    const std::vector<MessageBoxRequest> expected
+        = {kRebuildQuestion, okBox("Can't find Config1"), okBox("Can't find Config3"), okBox("Can't find Config5")};
     EXPECT_EQ(fixture.boxes().asked(), expected);
     // Each configuration keeps the day it was saved: its manifest's.
     EXPECT_EQ(view.slotLines, (std::vector<std::string> {"available", "Games               03-14-1997", "available",
-                                                           "Office              11-02-1998", "available"}));
+                                                         "Office              11-02-1998", "available"}));
     const std::string written = readBytes(settings());
     EXPECT_TRUE(written.starts_with("available\r\n00-00-0000\r\n 0 \r\nGames\r\n03-14-1997\r\n 0 \r\n")) << written;
     EXPECT_FALSE(catalogue.settingsDamaged());
@@ -407,30 +410,30 @@ TEST_P(UnreadableSettings, IsDamagedWithoutBlocking)
     EXPECT_TRUE(view.slotLines.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnreadableSettings,
-    ::testing::Values(UnreadableCase {"Fifo",
-                                      [](const fs::path& settings, const fs::path&) {
-                                          ASSERT_EQ(::mkfifo(settings.c_str(), 0644), 0);
-                                      }},
-                      UnreadableCase {"LinkToAFifo",
-                                      [](const fs::path& settings, const fs::path&) {
-                                          const fs::path fifo = settings.parent_path() / "pipe";
-                                          ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-                                          fs::create_symlink(fifo, settings);
-                                      }},
-                      UnreadableCase {"LinkOffTheDrive",
-                                      [](const fs::path& settings, const fs::path& outside) {
-                                          writeBytes(outside / "settings.ini", settingsFile(kFreeSlots));
-                                          fs::create_symlink(outside / "settings.ini", settings);
-                                      }},
-                      UnreadableCase {"FarTooLarge",
-                                      [](const fs::path& settings, const fs::path&) {
-                                          std::string text = settingsFile(kFreeSlots);
-                                          text.append(kSettingsFileLimit, '\n');
-                                          writeBytes(settings, text);
-                                      }}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableSettings,
+                         ::testing::Values(UnreadableCase {"Fifo",
+                                                           [](const fs::path& settings, const fs::path&) {
+                                                               ASSERT_EQ(::mkfifo(settings.c_str(), 0644), 0);
+                                                           }},
+                                           UnreadableCase {"LinkToAFifo",
+                                                           [](const fs::path& settings, const fs::path&) {
+                                                               const fs::path fifo = settings.parent_path() / "pipe";
+                                                               ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+                                                               fs::create_symlink(fifo, settings);
+                                                           }},
+                                           UnreadableCase {"LinkOffTheDrive",
+                                                           [](const fs::path& settings, const fs::path& outside) {
+                                                               writeBytes(outside / "settings.ini",
+                                                                          settingsFile(kFreeSlots));
+                                                               fs::create_symlink(outside / "settings.ini", settings);
+                                                           }},
+                                           UnreadableCase {"FarTooLarge",
+                                                           [](const fs::path& settings, const fs::path&) {
+                                                               std::string text = settingsFile(kFreeSlots);
+                                                               text.append(kSettingsFileLimit, '\n');
+                                                               writeBytes(settings, text);
+                                                           }}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Settings, AFaultInsideTheRebuildIsShownAndTheProgramGoesOn)
 {
@@ -458,8 +461,9 @@ TEST_F(Settings, AFaultInsideTheRebuildIsShownAndTheProgramGoesOn)
 
 // --- a settings file that is gone ----------------------------------------
 
-const MessageBoxRequest kRebuiltMissing {"File Vantrel.ini was missing !\rIt has been rebuilt from the saved configurations.",
-                                         MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"};
+const MessageBoxRequest
+    kRebuiltMissing {"File Vantrel.ini was missing !\rIt has been rebuilt from the saved configurations.",
+                     MessageButtons::Ok, MessageIcon::Information, DefaultButton::First, "Message"};
 
 // Configurations saved in slots 2 and 4, their settings file lost: no
 // question, the slots come back with the days of their manifests, so that a
@@ -485,7 +489,7 @@ TEST_P(LostSettings, IsRebuiltFromTheManifestsWithoutAQuestion)
     catalogue.setLookOnly(GetParam().lookOnly);
     catalogue.LoadSettings();
     EXPECT_EQ(view.slotLines, (std::vector<std::string> {"available", "Games               07-30-2001", "available",
-                                                           "Office              12-31-1999", "available"}));
+                                                         "Office              12-31-1999", "available"}));
     EXPECT_EQ(view.descriptionsLabel, "available\nGames\navailable\nOffice\navailable");
     EXPECT_EQ(catalogue.lastLoad(), Catalogue::SettingsLoad::RebuiltMissing);
     if (GetParam().lookOnly) {
@@ -532,7 +536,8 @@ TEST_F(Settings, APendingRestoreWritesTheMarkerEveryTime)
 TEST_F(Settings, AWriteFailureReachesTheCaller)
 {
     catalogue.LoadSettings();
-    fixture.machine().files().setAttributes("C:\\progs\\vantrel1_0\\vantrel.ini", vantrel::platform::attributes::ReadOnly);
+    fixture.machine().files().setAttributes("C:\\progs\\vantrel1_0\\vantrel.ini",
+                                            vantrel::platform::attributes::ReadOnly);
     state.settingsClean = false;
     state.restorePending = true;
     EXPECT_EQ(errorOf([&] { catalogue.WriteSettings(); }), 75);
@@ -555,8 +560,11 @@ class Slots : public Settings {
 protected:
     void SetUp() override
     {
-        putSettings(settingsFile({{"available", "09-08-1997"}, {"Games", "09-08-1997"}, {"available", "09-08-1997"},
-                                  {"Office", "09-08-1997"}, {"available", "09-08-1997"}}));
+        putSettings(settingsFile({{"available", "09-08-1997"},
+                                  {"Games", "09-08-1997"},
+                                  {"available", "09-08-1997"},
+                                  {"Office", "09-08-1997"},
+                                  {"available", "09-08-1997"}}));
         for (const char* name : {"Config2.ini", "Config2.vtz", "Config2f.vtz"})
             writeBytes(fixture.programFolder() / name, "x");
         catalogue.LoadSettings();
@@ -680,8 +688,8 @@ TEST_F(TwoCopies, ASlotLeftAsLoadedTakesWhatTheOtherSaved)
     Catalogue second(fixture.services(), [] { return std::string("09-08-1997"); });
     second.LoadSettings();
 
-    state.slots[0].description = "First";  // only this copy
-    state.slots[4].description = "Mine";   // both copies
+    state.slots[0].description = "First"; // only this copy
+    state.slots[4].description = "Mine";  // both copies
     catalogue.WriteSettings();
 
     auto& other = second.dataForSetUp();
@@ -703,9 +711,11 @@ TEST_F(TwoCopies, ASlotLeftAsLoadedTakesWhatTheOtherSaved)
     // changed since its own write takes the second copy's values.
     catalogue.WriteSettings();
     EXPECT_EQ(descriptions(state), expected);
-    EXPECT_TRUE(readBytes(settings()).starts_with(
-        "First\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nSecond\r\n09-08-1997\r\n 0 \r\n"
-        "Office\r\n09-08-1997\r\n 0 \r\nYours\r\n"));
+    EXPECT_TRUE(
+        readBytes(settings())
+            .starts_with(
+                "First\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nSecond\r\n09-08-1997\r\n 0 \r\n"
+                "Office\r\n09-08-1997\r\n 0 \r\nYours\r\n"));
     EXPECT_EQ(view.slotLines[2], "Second              09-08-1997") << "and shows it";
 }
 

@@ -106,7 +106,8 @@ TEST_F(UserFiles, ANewEntryTakesItsAlphabeticalPlace)
     fixture.fileDialog().setNextAnswer("C:\\Docs\\c.txt");
     for (int i = 0; i < 3; ++i)
         catalogue.addUserFileWithDialog();
-    EXPECT_EQ(state.userFiles.entries(), (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt", "C:\\Docs\\c.txt"}));
+    EXPECT_EQ(state.userFiles.entries(),
+              (std::vector<std::string> {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt", "C:\\Docs\\c.txt"}));
 }
 
 TEST_F(UserFiles, RemoveTakesExactlyTheSelectedEntry)
@@ -152,17 +153,25 @@ TEST_P(Dropping, AddsPlainFilesInDropOrderUpToTheLimit)
 INSTANTIATE_TEST_SUITE_P(
     Table, Dropping,
     ::testing::Values(
-        DropCase {"ThreeOntoNineteen", 19, {"C:\\Docs\\c.txt", "C:\\Docs\\a.txt", "C:\\Docs\\b.txt"},
-                  {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt"}, {kLimit}},
-        DropCase {"AFolderAmongFiles", 0, {"C:\\Docs\\a.txt", "C:\\Docs\\Folder", "C:\\Docs\\b.txt"},
-                  {"C:\\Docs\\a.txt", "C:\\Docs\\b.txt"}, {kDirectory}},
-        DropCase {"HiddenSystemAndVanished", 0,
+        DropCase {"ThreeOntoNineteen",
+                  19,
+                  {"C:\\Docs\\c.txt", "C:\\Docs\\a.txt", "C:\\Docs\\b.txt"},
+                  {"C:\\Docs\\a.txt", "C:\\Docs\\c.txt"},
+                  {kLimit}},
+        DropCase {"AFolderAmongFiles",
+                  0,
+                  {"C:\\Docs\\a.txt", "C:\\Docs\\Folder", "C:\\Docs\\b.txt"},
+                  {"C:\\Docs\\a.txt", "C:\\Docs\\b.txt"},
+                  {kDirectory}},
+        DropCase {"HiddenSystemAndVanished",
+                  0,
                   {"C:\\Docs\\hidden.txt", "C:\\Docs\\system.txt", "C:\\Docs\\gone.txt", "C:\\Docs\\a.txt"},
-                  {"C:\\Docs\\a.txt"}, {kDirectory, kDirectory, kDirectory}},
-        DropCase {"NoFileNames", 0, {}, {}, {}},
-        DropCase {"NoFileNamesOntoAFullList", 21, {}, {}, {kLimit}},
+                  {"C:\\Docs\\a.txt"},
+                  {kDirectory, kDirectory, kDirectory}},
+        DropCase {"NoFileNames", 0, {}, {}, {}}, DropCase {"NoFileNamesOntoAFullList", 21, {}, {}, {kLimit}},
         DropCase {"AnEmptyNameEndsTheDrop", 0, {"C:\\Docs\\a.txt", "", "C:\\Docs\\b.txt"}, {"C:\\Docs\\a.txt"}, {}},
-        DropCase {"TheSameFileTwice", 0, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {}},
+        DropCase {
+            "TheSameFileTwice", 0, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {"C:\\Docs\\a.txt", "c:\\docs\\A.TXT"}, {}},
         DropCase {"AMissingDrive", 0, {"Q:\\a.txt"}, {}, {refusedBox("Q:\\a.txt", kOffTheDrives)}}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -182,8 +191,8 @@ protected:
     {
         state.windowsDirectory = "C:\\WINDOWS";
         state.bookmarkFile = "C:\\Program Files\\Netscape\\bookmark.htm";
-        for (const char* path : {"Other/win.ini", "Other/BOOKMARK.HTM", "Texte/notes.txt", "Briefe/Notes.TXT",
-                                 "WINDOWS/win.ini"})
+        for (const char* path :
+             {"Other/win.ini", "Other/BOOKMARK.HTM", "Texte/notes.txt", "Briefe/Notes.TXT", "WINDOWS/win.ini"})
             fixture.machine().put(path);
         state.userFiles.add("C:\\Texte\\notes.txt");
     }
@@ -234,7 +243,7 @@ namespace {
 // file is there, so only the name itself can be the reason.
 struct RefusedName {
     const char* test;
-    std::string name; // "<outside>" stands for a host file beside the machine
+    std::string name;     // "<outside>" stands for a host file beside the machine
     const char* onDriveC; // the file to make below drive C:, or nullptr
     const char* reason;
 };
@@ -326,21 +335,21 @@ TEST_P(ListOrder, IsTheListBoxsOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListOrder,
-    ::testing::Values(
-        OrderCase {"AccentsWithTheirLetter",
-                   {"C:\\Docs\\apfel.txt", "C:\\Docs\\\u00c4rger.txt", "C:\\Docs\\\u00e4rger.txt",
-                    "C:\\Docs\\Bar.txt", "C:\\Docs\\b\u00e4r.txt", "C:\\Docs\\zeta.txt"}},
-        OrderCase {"CaseAsideTiesByBytes",
-                   {"C:\\Docs\\ALPHA.txt", "C:\\Docs\\Alpha.txt", "c:\\docs\\alpha.txt", "C:\\Docs\\beta.txt"}},
-        OrderCase {"LigaturesAsTwoLetters",
-                   {"C:\\Docs\\Odin.txt", "C:\\Docs\\\u0152uvre.txt", "C:\\Docs\\Oz.txt",
-                    "C:\\Docs\\Strasse.txt", "C:\\Docs\\Stra\u00dfe.txt", "C:\\Docs\\Strat.txt"}},
-        OrderCase {"CaronAndStrokeLetters",
-                   {"C:\\Docs\\\u00d8l.txt", "C:\\Docs\\Pl.txt", "C:\\Docs\\\u0161koda.txt", "C:\\Docs\\Sz.txt",
-                    "C:\\Docs\\\u017dlin.txt"}},
-        OrderCase {"SignsThenDigitsThenLetters",
-                   {"C:\\Docs\\_notes.txt", "C:\\Docs\\~old.txt", "C:\\Docs\\1997.txt", "C:\\Docs\\a.txt",
-                    "C:\\Docs2\\a.txt"}}),
+    ::testing::Values(OrderCase {"AccentsWithTheirLetter",
+                                 {"C:\\Docs\\apfel.txt", "C:\\Docs\\\u00c4rger.txt", "C:\\Docs\\\u00e4rger.txt",
+                                  "C:\\Docs\\Bar.txt", "C:\\Docs\\b\u00e4r.txt", "C:\\Docs\\zeta.txt"}},
+                      OrderCase {"CaseAsideTiesByBytes",
+                                 {"C:\\Docs\\ALPHA.txt", "C:\\Docs\\Alpha.txt", "c:\\docs\\alpha.txt",
+                                  "C:\\Docs\\beta.txt"}},
+                      OrderCase {"LigaturesAsTwoLetters",
+                                 {"C:\\Docs\\Odin.txt", "C:\\Docs\\\u0152uvre.txt", "C:\\Docs\\Oz.txt",
+                                  "C:\\Docs\\Strasse.txt", "C:\\Docs\\Stra\u00dfe.txt", "C:\\Docs\\Strat.txt"}},
+                      OrderCase {"CaronAndStrokeLetters",
+                                 {"C:\\Docs\\\u00d8l.txt", "C:\\Docs\\Pl.txt", "C:\\Docs\\\u0161koda.txt",
+                                  "C:\\Docs\\Sz.txt", "C:\\Docs\\\u017dlin.txt"}},
+                      OrderCase {"SignsThenDigitsThenLetters",
+                                 {"C:\\Docs\\_notes.txt", "C:\\Docs\\~old.txt", "C:\\Docs\\1997.txt", "C:\\Docs\\a.txt",
+                                  "C:\\Docs2\\a.txt"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

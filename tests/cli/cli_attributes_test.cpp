@@ -66,8 +66,8 @@ public:
     {
         const ScopedEnv named(platform::kMachineVariable, root_.string());
         const ScopedEnv notice("KESTRUN_NOTICE_MS", "50");
-        return runProgram("/usr/bin/timeout", {"--kill-after=5", "60", (programFolder() / "vantrel-machine").string(),
-                                               "boot"});
+        return runProgram("/usr/bin/timeout",
+                          {"--kill-after=5", "60", (programFolder() / "vantrel-machine").string(), "boot"});
     }
 
     // The Options tab's list holds the user file.
@@ -165,8 +165,9 @@ TEST_F(Attributes, ThatCannotBeSetAreNamedAndTheRestoreIsNoSuccess)
     ASSERT_EQ(save.exitCode, 0) << save.err;
     const auto restore = m.vantrel({"restore", "1", "--yes", "--no-restart"});
     EXPECT_EQ(restore.exitCode, 1) << restore.err;
-    EXPECT_THAT(restore.err, HasSubstr("\n  These files came back without their attributes:\n  C:\\Msdos.sys (not hidden, "
-                                       "system)\n"))
+    EXPECT_THAT(restore.err,
+                HasSubstr("\n  These files came back without their attributes:\n  C:\\Msdos.sys (not hidden, "
+                          "system)\n"))
         << restore.err;
     EXPECT_EQ(m.attributesOf("MSDOS.SYS") & (attributes::Hidden | attributes::System), 0u) << "as the message says";
 }

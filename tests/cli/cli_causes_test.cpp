@@ -164,22 +164,38 @@ TEST_P(NamedCause, StopsAtTheFirstFailureAndNamesIt)
     EXPECT_FALSE(fs::exists(driveC() / "WINDOWS" / "WININIT.INI"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NamedCause,
-    ::testing::Values(
-        CauseCase {"SaveOnAFullDisk", Operation::Save, Obstacle::FullDisk, {"Not enough disk space !"},
-                   "No space left on device"},
-        CauseCase {"SaveOnAReadOnlyFileSystem", Operation::Save, Obstacle::ReadOnlyTemp,
-                   {"The folder C:\\temp\\vantrel could not be made."}, "Read-only file system"},
-        CauseCase {"SaveOnADriveNotWritable", Operation::Save, Obstacle::DriveNotWritable,
-                   {"The folder C:\\temp\\vantrel could not be made."}, "Permission denied"},
-        CauseCase {"RestoreOnAFullDisk", Operation::Restore, Obstacle::FullDisk,
-                   {"The archive Config1.vtz could not be unpacked."}, "No space left on device"},
-        CauseCase {"RestoreOnAReadOnlyFileSystem", Operation::Restore, Obstacle::ReadOnlyTemp,
-                   {"The folder C:\\temp\\vantrel could not be prepared."}, "Read-only file system"},
-        CauseCase {"RestoreOnADriveNotWritable", Operation::Restore, Obstacle::DriveNotWritable,
-                   {"The folder C:\\temp\\vantrel could not be prepared."}, "Permission denied"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, NamedCause,
+                         ::testing::Values(CauseCase {"SaveOnAFullDisk",
+                                                      Operation::Save,
+                                                      Obstacle::FullDisk,
+                                                      {"Not enough disk space !"},
+                                                      "No space left on device"},
+                                           CauseCase {"SaveOnAReadOnlyFileSystem",
+                                                      Operation::Save,
+                                                      Obstacle::ReadOnlyTemp,
+                                                      {"The folder C:\\temp\\vantrel could not be made."},
+                                                      "Read-only file system"},
+                                           CauseCase {"SaveOnADriveNotWritable",
+                                                      Operation::Save,
+                                                      Obstacle::DriveNotWritable,
+                                                      {"The folder C:\\temp\\vantrel could not be made."},
+                                                      "Permission denied"},
+                                           CauseCase {"RestoreOnAFullDisk",
+                                                      Operation::Restore,
+                                                      Obstacle::FullDisk,
+                                                      {"The archive Config1.vtz could not be unpacked."},
+                                                      "No space left on device"},
+                                           CauseCase {"RestoreOnAReadOnlyFileSystem",
+                                                      Operation::Restore,
+                                                      Obstacle::ReadOnlyTemp,
+                                                      {"The folder C:\\temp\\vantrel could not be prepared."},
+                                                      "Read-only file system"},
+                                           CauseCase {"RestoreOnADriveNotWritable",
+                                                      Operation::Restore,
+                                                      Obstacle::DriveNotWritable,
+                                                      {"The folder C:\\temp\\vantrel could not be prepared."},
+                                                      "Permission denied"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
 } // namespace vantrel::testing

@@ -141,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase {"VerifyOfADamagedArchive", Before::ArchiveDamaged, {"verify", "1"}, 1, "", "Config1.vtz"},
         StreamCase {"DiffTheSame", Before::Nothing, {"diff", "1"}, 0, "same ", ""},
         StreamCase {"DiffWithChanges", Before::FilesChanged, {"diff", "1"}, 1, "changed ", ""},
-        StreamCase {"DiffOfADamagedArchive", Before::ArchiveDamaged, {"diff", "1"}, 5, "",
-                    "Config1.vtz cannot be read"},
+        StreamCase {
+            "DiffOfADamagedArchive", Before::ArchiveDamaged, {"diff", "1"}, 5, "", "Config1.vtz cannot be read"},
         StreamCase {"DiffOfAFreeSlot", Before::Nothing, {"diff", "3"}, 5, "", "Configuration 3 is not saved"},
-        StreamCase {"ListWithAnUndoPoint", Before::Restored, {"list"}, 0, "undo  the restore of configuration 1 (Kept)",
-                    ""},
+        StreamCase {
+            "ListWithAnUndoPoint", Before::Restored, {"list"}, 0, "undo  the restore of configuration 1 (Kept)", ""},
         StreamCase {"ListWithoutAnUndoPoint", Before::Nothing, {"list"}, 0, "undo  none", ""},
         StreamCase {"ShowUndo", Before::Restored, {"show", "undo"}, 0, "put back", ""},
         StreamCase {"ShowUndoWithoutAPoint", Before::Nothing, {"show", "undo"}, 1, "", "there is no undo point", true},
@@ -154,42 +154,95 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase {"DiffUndoAfterTheRestore", Before::Restored, {"diff", "undo"}, 1, "changed ", ""},
         StreamCase {"UndoWithoutAPoint", Before::Nothing, {"undo", "--yes"}, 1, "", "No restore to undo !", true},
         StreamCase {"UndoWithoutYes", Before::Restored, {"undo"}, 1, "", "answered No (--yes answers Yes)", true},
-        StreamCase {"Save", Before::Nothing, {"save", "2", "Nightly"}, 0, "configuration 2 is saved as Nightly\n",
+        StreamCase {"Save",
+                    Before::Nothing,
+                    {"save", "2", "Nightly"},
+                    0,
+                    "configuration 2 is saved as Nightly\n",
                     "Message: Configuration saved successfull"},
-        StreamCase {"SaveRefused", Before::Nothing, {"save", "2", "two words"}, 1, "",
-                    "Only 'A-Z' and '0-9' without space are allowed!", true},
-        StreamCase {"Restore", Before::FilesChanged, {"restore", "1", "--yes", "--no-restart"}, 0,
-                    "configuration 1 is put back", "answered Yes (--yes)"},
-        StreamCase {"RestoreOfNothing", Before::FilesChanged,
-                    {"restore", "1", "--yes", "--only", "none", "--user-files", "none"}, 1, "",
-                    "vantrel: nothing is chosen to restore", true},
-        StreamCase {"Delete", Before::Nothing, {"delete", "1", "--yes"}, 0, "configuration 1 (Kept) is deleted\n",
-                    "Confirmation: Are you shure to delete"},
-        StreamCase {"DeleteUnanswered", Before::Nothing, {"delete", "1"}, 1, "", "answered No (--yes answers Yes)",
+        StreamCase {"SaveRefused",
+                    Before::Nothing,
+                    {"save", "2", "two words"},
+                    1,
+                    "",
+                    "Only 'A-Z' and '0-9' without space are allowed!",
                     true},
-        StreamCase {"DeleteOfAFreeSlot", Before::Nothing, {"delete", "5", "--yes"}, 1, "",
-                    "configuration 5 is not saved", true},
+        StreamCase {"Restore",
+                    Before::FilesChanged,
+                    {"restore", "1", "--yes", "--no-restart"},
+                    0,
+                    "configuration 1 is put back",
+                    "answered Yes (--yes)"},
+        StreamCase {"RestoreOfNothing",
+                    Before::FilesChanged,
+                    {"restore", "1", "--yes", "--only", "none", "--user-files", "none"},
+                    1,
+                    "",
+                    "vantrel: nothing is chosen to restore",
+                    true},
+        StreamCase {"Delete",
+                    Before::Nothing,
+                    {"delete", "1", "--yes"},
+                    0,
+                    "configuration 1 (Kept) is deleted\n",
+                    "Confirmation: Are you shure to delete"},
+        StreamCase {
+            "DeleteUnanswered", Before::Nothing, {"delete", "1"}, 1, "", "answered No (--yes answers Yes)", true},
+        StreamCase {"DeleteOfAFreeSlot",
+                    Before::Nothing,
+                    {"delete", "5", "--yes"},
+                    1,
+                    "",
+                    "configuration 5 is not saved",
+                    true},
         StreamCase {"Options", Before::Nothing, {"options"}, 0, "User files (3 of 21):", "", true},
         StreamCase {"Rebuild", Before::Nothing, {"rebuild"}, 0, "vantrel.ini is whole", "", true},
         StreamCase {"Usage", Before::Nothing, {"options", "--yes"}, 2, "", "--yes does not go with options", true},
-        StreamCase {"SaveWhileAnotherCopyWorks", Before::LockHeld, {"save", "2", "Nightly"}, 3, "",
-                    "Another Vantrel is working on this program folder.", true},
-        StreamCase {"RestoreWhileAnotherCopyWorks", Before::LockHeld, {"restore", "1", "--yes"}, 3, "",
-                    "Another Vantrel is working on this program folder.", true},
-        StreamCase {"DeleteWhileAnotherCopyWorks", Before::LockHeld, {"delete", "1", "--yes"}, 3, "",
-                    "Another Vantrel is working on this program folder.", true},
-        StreamCase {"OptionsWhileAnotherCopyWorks", Before::LockHeld, {"options", "--items", "none"}, 3, "",
-                    "Another Vantrel is working on this program folder.", true}),
+        StreamCase {"SaveWhileAnotherCopyWorks",
+                    Before::LockHeld,
+                    {"save", "2", "Nightly"},
+                    3,
+                    "",
+                    "Another Vantrel is working on this program folder.",
+                    true},
+        StreamCase {"RestoreWhileAnotherCopyWorks",
+                    Before::LockHeld,
+                    {"restore", "1", "--yes"},
+                    3,
+                    "",
+                    "Another Vantrel is working on this program folder.",
+                    true},
+        StreamCase {"DeleteWhileAnotherCopyWorks",
+                    Before::LockHeld,
+                    {"delete", "1", "--yes"},
+                    3,
+                    "",
+                    "Another Vantrel is working on this program folder.",
+                    true},
+        StreamCase {"OptionsWhileAnotherCopyWorks",
+                    Before::LockHeld,
+                    {"options", "--items", "none"},
+                    3,
+                    "",
+                    "Another Vantrel is working on this program folder.",
+                    true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Every command but a save names no machine into being: one that is not
 // there has its own code, whatever the command.
 TEST(NoSuchMachine, HasItsOwnExitCodeForEveryCommand)
 {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string> {"list"}, {"show", "1"}, {"verify", "1"}, {"diff", "1"}, {"save", "1", "A"},
-          {"restore", "1", "--yes"}, {"delete", "1", "--yes"}, {"options"}, {"rebuild"}, {"undo", "--yes"},
-          {"show", "undo"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string> {"list"},
+                                                      {"show", "1"},
+                                                      {"verify", "1"},
+                                                      {"diff", "1"},
+                                                      {"save", "1", "A"},
+                                                      {"restore", "1", "--yes"},
+                                                      {"delete", "1", "--yes"},
+                                                      {"options"},
+                                                      {"rebuild"},
+                                                      {"undo", "--yes"},
+                                                      {"show", "undo"}}) {
         const auto run = onNoMachine(arguments);
         EXPECT_EQ(run.code, cli::kExitNoMachine) << arguments.front() << ": " << run.err;
         EXPECT_TRUE(holds(run.err, "vantrel: no hosted machine at ")) << run.err;
@@ -261,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase {"OptionsSet", Before::Nothing, {"options", "--items", "win.ini", "--json"}, 0, nullptr, "items"},
         JsonCase {"ShowOfAFreeSlot", Before::Nothing, {"show", "4", "--json"}, 1, "fault", nullptr},
         JsonCase {"DiffOfADamagedArchive", Before::ArchiveDamaged, {"diff", "1", "--json"}, 5, "not compared", nullptr},
-        JsonCase {"OptionsRefused", Before::Nothing, {"options", "--remove", "C:\\none.txt", "--json"}, 1, "fault",
-                  nullptr},
+        JsonCase {
+            "OptionsRefused", Before::Nothing, {"options", "--remove", "C:\\none.txt", "--json"}, 1, "fault", nullptr},
         JsonCase {"OptionsBusy", Before::LockHeld, {"options", "--items", "none", "--json"}, 3, "busy", nullptr},
         JsonCase {"Usage", Before::Nothing, {"show", "9", "--json"}, 2, "usage", nullptr}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -283,8 +336,8 @@ std::optional<std::time_t> momentOf(const std::string& text)
     int hours = 0;
     int minutes = 0;
     char sign = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &fields.tm_year, &fields.tm_mon,
-                    &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &sign, &hours, &minutes)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &sign, &hours, &minutes)
         != 9)
         return std::nullopt;
     fields.tm_year -= 1900;
@@ -372,8 +425,8 @@ TEST(Options, SetsWhatTheOptionsTabSets)
     for (CliMachine* m : {&byCommand, &byWindow})
         writeBytes(m->driveC() / "My Documents" / "Budget.csv", "1;2\r\n");
 
-    const auto run = byCommand.vantrel({"options", "--remove", "c:\\my documents\\todo.txt", "--add", added,
-                                        "--items", "win.ini,System.ini,autoexec.bat"});
+    const auto run = byCommand.vantrel({"options", "--remove", "c:\\my documents\\todo.txt", "--add", added, "--items",
+                                        "win.ini,System.ini,autoexec.bat"});
     byWindow.inWindow([&](catalogue::Catalogue& catalogue, ScriptedFileDialog& dialog) {
         const auto& entries = catalogue.dataForSetUp().userFiles.entries();
         catalogue.removeUserFile(static_cast<std::size_t>(
@@ -446,13 +499,15 @@ std::vector<std::string> manyAdded()
 INSTANTIATE_TEST_SUITE_P(
     Table, OptionsRefused,
     ::testing::Values(
-        OptionsRefusal {"FileNotThere", {"options", "--add", "C:\\NotThere.txt"},
+        OptionsRefusal {"FileNotThere",
+                        {"options", "--add", "C:\\NotThere.txt"},
                         "vantrel: there is no file C:\\NotThere.txt on this machine"},
         OptionsRefusal {"Folder", {"options", "--add", "C:\\More"}, "there is no file C:\\More on this machine"},
         OptionsRefusal {"OffTheDrives", {"options", "--add", "/etc/passwd"}, "it is not on a drive of this machine"},
         OptionsRefusal {"SameOwnName", {"options", "--add", "C:\\Other\\Todo.txt"}, "has the same name as"},
         OptionsRefusal {"TwentySecondFile", manyAdded(), "Max 21 Userfiles alowed"},
-        OptionsRefusal {"RemoveOfAFileNotListed", {"options", "--items", "none", "--remove", "C:\\AUTOEXEC.BAT"},
+        OptionsRefusal {"RemoveOfAFileNotListed",
+                        {"options", "--items", "none", "--remove", "C:\\AUTOEXEC.BAT"},
                         "vantrel: the user file list holds no C:\\AUTOEXEC.BAT"}),
     [](const auto& c) { return std::string(c.param.name); });
 

@@ -167,14 +167,15 @@ std::vector<std::string> CliMachine::nextStart()
     platform::Registry registry(root_);
     const platform::HKEY key = services::OpenRegistryKey(registry, platform::HKEY_LOCAL_MACHINE, restore::kRunOnceKey);
     services::RegistryValue command;
-    const bool waiting = key != platform::kNullKey
-        && services::ReadRegistryValue(registry, key, restore::kRunOnceValue, command) == 0;
+    const bool waiting
+        = key != platform::kNullKey && services::ReadRegistryValue(registry, key, restore::kRunOnceValue, command) == 0;
     if (waiting) {
         registry.deleteValue(key, restore::kRunOnceValue);
         platform::HostedFileSystem files(machine);
         platform::HostedDirectorySearch search(machine);
         std::ostringstream log;
-        finaliser::FinalizeRestore(files, search, machine, kProgramDirectory, [] {}, log);
+        finaliser::FinalizeRestore(
+            files, search, machine, kProgramDirectory, [] {}, log);
         if (!log.str().empty())
             problems.push_back("kestrun: " + log.str());
     }

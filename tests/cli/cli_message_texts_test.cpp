@@ -37,8 +37,8 @@ struct TextCase {
     const char* name;
     std::function<void(CliMachine&)> prepare;
     std::vector<std::vector<std::string>> commands; // run in turn
-    const char* scratchSeen; // what the scratch texts show in the last command's lines
-    bool lastDone;           // whether the last command ends with kExitDone
+    const char* scratchSeen;                        // what the scratch texts show in the last command's lines
+    bool lastDone;                                  // whether the last command ends with kExitDone
 };
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
@@ -74,23 +74,40 @@ void userFileGone(CliMachine& m) { fs::remove(m.driveC() / CliMachine::kUserFile
 void favoritesGone(CliMachine& m) { fs::remove_all(m.driveC() / "WINDOWS" / "Favorites"); }
 void wininitGone(CliMachine& m) { fs::remove(m.driveC() / "WINDOWS" / "Wininit.exe"); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WithOtherTexts,
-    ::testing::Values(
-        TextCase {"SaveYesPassesOverAMissingFile", userFileGone, {{"save", "2", "Before", "--yes"}},
-                  "[IgnoreMissingFile", true},
-        TextCase {"SaveWithoutYesStopsAtAMissingFile", userFileGone, {{"save", "2", "Before"}}, "[IgnoreMissingFile",
-                  false},
-        TextCase {"SaveWithoutTheFavorites", favoritesGone, {{"save", "2", "Before", "--yes"}},
-                  "[SavedWithoutFavorites", false},
-        TextCase {"RestoreYes", nothing, {{"save", "2", "Before", "--yes"}, {"restore", "2", "--yes"}}, "[ConfirmRestart",
-                  true},
-        TextCase {"RestoreWithoutWininit", wininitGone, {{"save", "2", "Before", "--yes"}, {"restore", "2", "--yes"}},
-                  "[WininitMissing", false},
-        TextCase {"SaveWhileARestoreWaits", nothing,
-                  {{"save", "2", "Before", "--yes"}, {"restore", "2", "--yes", "--no-restart"}, {"save", "3", "After", "--yes"}},
-                  "[NotSaved [RestoreWaits", false}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WithOtherTexts,
+                         ::testing::Values(TextCase {"SaveYesPassesOverAMissingFile",
+                                                     userFileGone,
+                                                     {{"save", "2", "Before", "--yes"}},
+                                                     "[IgnoreMissingFile",
+                                                     true},
+                                           TextCase {"SaveWithoutYesStopsAtAMissingFile",
+                                                     userFileGone,
+                                                     {{"save", "2", "Before"}},
+                                                     "[IgnoreMissingFile",
+                                                     false},
+                                           TextCase {"SaveWithoutTheFavorites",
+                                                     favoritesGone,
+                                                     {{"save", "2", "Before", "--yes"}},
+                                                     "[SavedWithoutFavorites",
+                                                     false},
+                                           TextCase {"RestoreYes",
+                                                     nothing,
+                                                     {{"save", "2", "Before", "--yes"}, {"restore", "2", "--yes"}},
+                                                     "[ConfirmRestart",
+                                                     true},
+                                           TextCase {"RestoreWithoutWininit",
+                                                     wininitGone,
+                                                     {{"save", "2", "Before", "--yes"}, {"restore", "2", "--yes"}},
+                                                     "[WininitMissing",
+                                                     false},
+                                           TextCase {"SaveWhileARestoreWaits",
+                                                     nothing,
+                                                     {{"save", "2", "Before", "--yes"},
+                                                      {"restore", "2", "--yes", "--no-restart"},
+                                                      {"save", "3", "After", "--yes"}},
+                                                     "[NotSaved [RestoreWaits",
+                                                     false}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
 } // namespace vantrel::testing

@@ -42,7 +42,10 @@ protected:
 
     fs::path machine() const { return dir.path() / "machine"; }
     fs::path installed() const { return machine() / "drive_c" / "progs" / "vantrel1_0"; }
-    ProgramResult vantrel(const std::vector<std::string>& arguments) { return runWithin(installed() / "vantrel", arguments); }
+    ProgramResult vantrel(const std::vector<std::string>& arguments)
+    {
+        return runWithin(installed() / "vantrel", arguments);
+    }
 
     TempDir dir;
     TempDir home;
@@ -124,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, VantrelExit,
     ::testing::Values(ExitCase {"UnknownCommand", {"backup"}, 2, "vantrel: unknown command: backup\nusage: "},
                       ExitCase {"RestoreWithoutYes", {"restore", "1"}, 2, "restore needs --yes"},
-                      ExitCase {"DescriptionWithBlanks", {"save", "1", "two words"}, 1,
+                      ExitCase {"DescriptionWithBlanks",
+                                {"save", "1", "two words"},
+                                1,
                                 "Only 'A-Z' and '0-9' without space are allowed!"},
                       ExitCase {"RestoreOfAFreeSlot", {"restore", "3", "--yes"}, 1, "Configuration not available"}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -158,8 +163,8 @@ TEST_F(VantrelProgram, ADamagedSettingsFileIsRebuiltWhenAsked)
     ASSERT_EQ(vantrel({"save", "4", "Good"}).exitCode, 0);
     writeBytes(installed() / "vantrel.ini", "damaged\r\n");
 
-    for (const std::vector<std::string>& command : {std::vector<std::string> {"list"},
-                                                    std::vector<std::string> {"save", "1", "Other"}}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string> {"list"}, std::vector<std::string> {"save", "1", "Other"}}) {
         const auto refused = vantrel(command);
         EXPECT_EQ(refused.exitCode, 1) << command.front();
         EXPECT_TRUE(holds(refused.err, "vantrel rebuild")) << refused.err;
@@ -233,8 +238,7 @@ TEST_P(CommandWithoutAMachine, CreatesNone)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandWithoutAMachine,
-    ::testing::Values(TypoCase {"Help", {"--help"}, 0, ""},
-                      TypoCase {"CommandHelp", {"save", "--help"}, 0, ""},
+    ::testing::Values(TypoCase {"Help", {"--help"}, 0, ""}, TypoCase {"CommandHelp", {"save", "--help"}, 0, ""},
                       TypoCase {"UnknownCommand", {"lsit"}, 2, "unknown command: lsit"},
                       TypoCase {"UnknownOption", {"list", "--jsno"}, 2, "unknown option: --jsno"},
                       TypoCase {"List", {"list"}, 4, "there is no hosted machine at "},
@@ -265,12 +269,14 @@ TEST_F(NoMachine, ANamedMachineThatIsNotThereIsAnErrorForEveryCommand)
 {
     const fs::path typo = home.path() / "machnie";
     const ScopedEnv named(platform::kMachineVariable, typo.string());
-    for (const std::vector<std::string>& command : {std::vector<std::string> {"list"},
-                                                    std::vector<std::string> {"save", "1", "First"}}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string> {"list"}, std::vector<std::string> {"save", "1", "First"}}) {
         const auto result = vantrel(command);
         EXPECT_EQ(result.exitCode, 4) << command.front();
-        EXPECT_TRUE(holds(result.err, "no hosted machine at " + typo.string() + " (create one with: "
-                                          "vantrel-machine create " + typo.string() + ")"))
+        EXPECT_TRUE(holds(result.err, "no hosted machine at " + typo.string()
+                                          + " (create one with: "
+                                            "vantrel-machine create "
+                                          + typo.string() + ")"))
             << result.err;
     }
     EXPECT_FALSE(fs::exists(typo));

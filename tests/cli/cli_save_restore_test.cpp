@@ -38,7 +38,7 @@ SavedSlot savedSlot(const CliMachine& m, int slot)
 
 struct SaveCase {
     const char* name;
-    bool userFileMissing;  // Todo.txt is gone before the save
+    bool userFileMissing;   // Todo.txt is gone before the save
     bool favoritesUnticked; // in the settings file
 };
 
@@ -204,18 +204,30 @@ TEST_P(Refused, ChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refused,
     ::testing::Values(
-        RefusalCase {"SaveWithAFileMissingAndNoYes", {"save", "1", "Newer"}, 1,
-                     "  answered No (--yes answers Yes)", true},
-        RefusalCase {"SaveWithBlanks", {"save", "1", "two words"}, 1,
+        RefusalCase {
+            "SaveWithAFileMissingAndNoYes", {"save", "1", "Newer"}, 1, "  answered No (--yes answers Yes)", true},
+        RefusalCase {"SaveWithBlanks",
+                     {"save", "1", "two words"},
+                     1,
                      "Message: Only 'A-Z' and '0-9' without space are allowed!"},
-        RefusalCase {"SaveWhileAnotherCopyWorks", {"save", "1", "Newer", "--yes"}, 3,
-                     "Vantrel: Another Vantrel is working on this program folder.", false, true},
+        RefusalCase {"SaveWhileAnotherCopyWorks",
+                     {"save", "1", "Newer", "--yes"},
+                     3,
+                     "Vantrel: Another Vantrel is working on this program folder.",
+                     false,
+                     true},
         RefusalCase {"RestoreWithoutYes", {"restore", "1"}, 2, "restore needs --yes"},
         RefusalCase {"RestoreOfAFreeSlot", {"restore", "4", "--yes"}, 1, "Message: Configuration not available"},
-        RefusalCase {"RestoreOfAUserFileNotInIt", {"restore", "1", "--yes", "--user-files", "C:\\AUTOEXEC.BAT"}, 1,
+        RefusalCase {"RestoreOfAUserFileNotInIt",
+                     {"restore", "1", "--yes", "--user-files", "C:\\AUTOEXEC.BAT"},
+                     1,
                      "configuration 1 holds no user file C:\\AUTOEXEC.BAT"},
-        RefusalCase {"RestoreWhileAnotherCopyWorks", {"restore", "1", "--yes"}, 3,
-                     "Vantrel: Another Vantrel is working on this program folder.", false, true},
+        RefusalCase {"RestoreWhileAnotherCopyWorks",
+                     {"restore", "1", "--yes"},
+                     3,
+                     "Vantrel: Another Vantrel is working on this program folder.",
+                     false,
+                     true},
         RefusalCase {"UnknownItem", {"restore", "1", "--yes", "--only", "boot.ini"}, 2, "unknown item: boot.ini"}),
     [](const auto& c) { return std::string(c.param.name); });
 

@@ -203,22 +203,25 @@ TEST_P(UndoRefused, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndoRefused,
-    ::testing::Values(
-        RefusalCase {"WithoutAnUndoPoint", {}, {"undo", "--yes"}, "Message: No restore to undo !"},
-        RefusalCase {"WhileARestoreWaitsForTheNextStart",
-                     [](CliMachine& m) { ASSERT_EQ(m.vantrel({"restore", "1", "--yes", "--no-restart"}).code, 0); },
-                     {"undo", "--yes"},
-                     "A restored configuration waits for the next start of Windows.\n"
-                     "  Restart Windows first, then undo."},
-        RefusalCase {"WithoutYes", [](CliMachine& m) { restoreAndStart(m, {}); }, {"undo"},
-                     "Are you sure to undo the\n  last restore ?\n  Configuration 1: Saved\n"},
-        RefusalCase {"WithAKeptFileGone",
-                     [](CliMachine& m) {
-                         restoreAndStart(m, {});
-                         fs::remove(m.programFolder() / "Undo.rec" / "F0003");
-                     },
-                     {"undo", "--yes"},
-                     "Undo.rec\\F0003"}),
+    ::testing::Values(RefusalCase {"WithoutAnUndoPoint", {}, {"undo", "--yes"}, "Message: No restore to undo !"},
+                      RefusalCase {"WhileARestoreWaitsForTheNextStart",
+                                   [](CliMachine& m) {
+                                       ASSERT_EQ(m.vantrel({"restore", "1", "--yes", "--no-restart"}).code, 0);
+                                   },
+                                   {"undo", "--yes"},
+                                   "A restored configuration waits for the next start of Windows.\n"
+                                   "  Restart Windows first, then undo."},
+                      RefusalCase {"WithoutYes",
+                                   [](CliMachine& m) { restoreAndStart(m, {}); },
+                                   {"undo"},
+                                   "Are you sure to undo the\n  last restore ?\n  Configuration 1: Saved\n"},
+                      RefusalCase {"WithAKeptFileGone",
+                                   [](CliMachine& m) {
+                                       restoreAndStart(m, {});
+                                       fs::remove(m.programFolder() / "Undo.rec" / "F0003");
+                                   },
+                                   {"undo", "--yes"},
+                                   "Undo.rec\\F0003"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // A kept file gone is a fault verify names.
@@ -249,8 +252,7 @@ TEST(DiffUndo, TellsWhatAnUndoWouldChange)
     const auto compared = m.vantrel({"diff", "undo"});
     EXPECT_EQ(compared.code, 1) << compared.err;
     EXPECT_TRUE(holds(compared.out, "changed         C:\\WINDOWS\\win.ini")) << compared.out;
-    EXPECT_TRUE(holds(compared.out, "present         C:\\WINDOWS\\Favorites\\Microsoft Home Page.url"))
-        << compared.out;
+    EXPECT_TRUE(holds(compared.out, "present         C:\\WINDOWS\\Favorites\\Microsoft Home Page.url")) << compared.out;
 
     restoreAndStart(m, options);
     const auto same = m.vantrel({"diff", "undo"});

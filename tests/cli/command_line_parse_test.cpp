@@ -47,8 +47,7 @@ CommandLine command(Command kind, int slot = 0)
     return line;
 }
 
-template <typename Change>
-CommandLine with(CommandLine line, Change change)
+template <typename Change> CommandLine with(CommandLine line, Change change)
 {
     change(line);
     return line;
@@ -79,62 +78,79 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase {{"list", "--json"}, with(command(Command::List), [](auto& l) { l.json = true; })},
         GoodCase {{"show", "5"}, command(Command::Show, 5)},
         GoodCase {{"verify", "--json", "1"}, with(command(Command::Verify, 1), [](auto& l) { l.json = true; })},
-        GoodCase {{"diff", "3", "--content", "--json"}, with(command(Command::Diff, 3), [](auto& l) {
-                      l.content = true;
-                      l.json = true;
-                  })},
-        GoodCase {{"save", "2", "Nightly"}, with(command(Command::Save, 2), [](auto& l) { l.description = "Nightly"; })},
-        GoodCase {{"save", "--yes", "2", "Nightly"}, with(command(Command::Save, 2), [](auto& l) {
-                      l.description = "Nightly";
-                      l.yes = true;
-                  })},
+        GoodCase {{"diff", "3", "--content", "--json"},
+                  with(command(Command::Diff, 3),
+                       [](auto& l) {
+                           l.content = true;
+                           l.json = true;
+                       })},
+        GoodCase {{"save", "2", "Nightly"},
+                  with(command(Command::Save, 2), [](auto& l) { l.description = "Nightly"; })},
+        GoodCase {{"save", "--yes", "2", "Nightly"},
+                  with(command(Command::Save, 2),
+                       [](auto& l) {
+                           l.description = "Nightly";
+                           l.yes = true;
+                       })},
         // A description may begin with a hyphen after "--", and is the save's to judge.
         GoodCase {{"save", "4", "--", "-x"}, with(command(Command::Save, 4), [](auto& l) { l.description = "-x"; })},
         GoodCase {{"save", "1", "Exactly15Letter"},
                   with(command(Command::Save, 1), [](auto& l) { l.description = "Exactly15Letter"; })},
-        GoodCase {{"save", "1", "Übergrößenäöüß"}, with(command(Command::Save, 1), [](auto& l) {
-                      l.description = "Übergrößenäöüß";
-                  })},
+        GoodCase {{"save", "1", "Übergrößenäöüß"},
+                  with(command(Command::Save, 1), [](auto& l) { l.description = "Übergrößenäöüß"; })},
         GoodCase {{"restore", "1", "--yes"}, with(command(Command::Restore, 1), [](auto& l) { l.yes = true; })},
-        GoodCase {{"restore", "--yes", "--no-restart", "2"}, with(command(Command::Restore, 2), [](auto& l) {
-                      l.yes = true;
-                      l.noRestart = true;
-                  })},
+        GoodCase {{"restore", "--yes", "--no-restart", "2"},
+                  with(command(Command::Restore, 2),
+                       [](auto& l) {
+                           l.yes = true;
+                           l.noRestart = true;
+                       })},
         GoodCase {{"restore", "1", "--yes", "--only", "Win.INI,favorites,win.ini,bookmarks,config.dos"},
-                  with(command(Command::Restore, 1), [](auto& l) {
-                      l.yes = true;
-                      l.onlyItems = std::vector<int> {9, 11, 10, 13};
-                  })},
+                  with(command(Command::Restore, 1),
+                       [](auto& l) {
+                           l.yes = true;
+                           l.onlyItems = std::vector<int> {9, 11, 10, 13};
+                       })},
         GoodCase {{"restore", "1", "--yes", "--only=none", "--user-files=NONE"},
-                  with(command(Command::Restore, 1), [](auto& l) {
-                      l.yes = true;
-                      l.onlyItems = std::vector<int> {};
-                      l.userFiles = std::vector<std::string> {};
-                  })},
+                  with(command(Command::Restore, 1),
+                       [](auto& l) {
+                           l.yes = true;
+                           l.onlyItems = std::vector<int> {};
+                           l.userFiles = std::vector<std::string> {};
+                       })},
         GoodCase {{"restore", "5", "--user-files", "C:\\My Documents\\a b.txt,C:\\x.ini", "--yes"},
-                  with(command(Command::Restore, 5), [](auto& l) {
-                      l.yes = true;
-                      l.userFiles = std::vector<std::string> {"C:\\My Documents\\a b.txt", "C:\\x.ini"};
-                  })},
+                  with(command(Command::Restore, 5),
+                       [](auto& l) {
+                           l.yes = true;
+                           l.userFiles = std::vector<std::string> {"C:\\My Documents\\a b.txt", "C:\\x.ini"};
+                       })},
         GoodCase {{"delete", "--yes", "2"}, with(command(Command::Delete, 2), [](auto& l) { l.yes = true; })},
         GoodCase {{"undo"}, command(Command::Undo)},
-        GoodCase {{"undo", "--no-restart", "--yes"}, with(command(Command::Undo), [](auto& l) {
-                      l.yes = true;
-                      l.noRestart = true;
-                  })},
+        GoodCase {{"undo", "--no-restart", "--yes"},
+                  with(command(Command::Undo),
+                       [](auto& l) {
+                           l.yes = true;
+                           l.noRestart = true;
+                       })},
         GoodCase {{"show", "undo"}, with(command(Command::Show), [](auto& l) { l.undoPoint = true; })},
-        GoodCase {{"verify", "undo", "--json"}, with(command(Command::Verify), [](auto& l) {
-                      l.undoPoint = true;
-                      l.json = true;
-                  })},
-        GoodCase {{"diff", "--content", "undo"}, with(command(Command::Diff), [](auto& l) {
-                      l.undoPoint = true;
-                      l.content = true;
-                  })},
+        GoodCase {{"verify", "undo", "--json"},
+                  with(command(Command::Verify),
+                       [](auto& l) {
+                           l.undoPoint = true;
+                           l.json = true;
+                       })},
+        GoodCase {{"diff", "--content", "undo"},
+                  with(command(Command::Diff),
+                       [](auto& l) {
+                           l.undoPoint = true;
+                           l.content = true;
+                       })},
         GoodCase {{"options"}, command(Command::Options)},
-        GoodCase {{"options", "--items", "none"}, with(command(Command::Options), [](auto& l) { l.items = std::vector<int> {}; })},
+        GoodCase {{"options", "--items", "none"},
+                  with(command(Command::Options), [](auto& l) { l.items = std::vector<int> {}; })},
         // A path is one value: a comma is part of it.
-        GoodCase {{"options", "--items=ALL", "--add", "C:\\a,b.txt", "--remove", "C:\\d.txt", "--add=C:\\c.txt", "--json"},
+        GoodCase {{"options", "--items=ALL", "--add", "C:\\a,b.txt", "--remove", "C:\\d.txt", "--add=C:\\c.txt",
+                   "--json"},
                   with(command(Command::Options), [](auto& l) {
                       l.allItems = true;
                       l.addFiles = {"C:\\a,b.txt", "C:\\c.txt"};
@@ -192,25 +208,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase {{"options", "1"}, "too many arguments", "vantrel options"},
         BadCase {{"options", "--add"}, "--add takes a path", "vantrel options"},
         BadCase {{"options", "--remove="}, "--remove takes a path", "vantrel options"},
-        BadCase {{"options", "--items", "all,win.ini"}, "unknown item: all (see vantrel options --help)", "vantrel options"},
+        BadCase {{"options", "--items", "all,win.ini"},
+                 "unknown item: all (see vantrel options --help)",
+                 "vantrel options"},
         BadCase {{"options", "--items", "none", "--items=all"}, "--items is given twice", "vantrel options"},
         BadCase {{"options", "--only", "win.ini"}, "--only does not go with options", "vantrel options"},
-        BadCase {{"restore", "1"}, "restore needs --yes: it puts files back and restarts the machine",
+        BadCase {{"restore", "1"},
+                 "restore needs --yes: it puts files back and restarts the machine",
                  "vantrel restore N --yes"},
-        BadCase {{"restore", "1", "--no-restart"}, "restore needs --yes: it puts files back and restarts the machine",
+        BadCase {{"restore", "1", "--no-restart"},
+                 "restore needs --yes: it puts files back and restarts the machine",
                  "vantrel restore N --yes"},
         BadCase {{"restore", "1", "--yes", "--only"}, "--only takes a list of items", "vantrel restore N"},
         BadCase {{"restore", "1", "--yes", "--user-files"}, "--user-files takes a list of paths", "vantrel restore N"},
         BadCase {{"restore", "1", "--yes", "--only", "win.ini,,system.ini"},
-                 "--only takes a list parted by commas, without empty parts", "vantrel restore N"},
-        BadCase {{"restore", "1", "--yes", "--only="}, "--only takes a list parted by commas, without empty parts",
+                 "--only takes a list parted by commas, without empty parts",
+                 "vantrel restore N"},
+        BadCase {{"restore", "1", "--yes", "--only="},
+                 "--only takes a list parted by commas, without empty parts",
                  "vantrel restore N"},
         BadCase {{"restore", "1", "--yes", "--only", "none,win.ini"}, "--only: none stands alone", "vantrel restore N"},
-        BadCase {{"restore", "1", "--yes", "--only", "boot.ini"}, "unknown item: boot.ini (see vantrel restore --help)",
+        BadCase {{"restore", "1", "--yes", "--only", "boot.ini"},
+                 "unknown item: boot.ini (see vantrel restore --help)",
                  "vantrel restore N"},
         BadCase {{"restore", "1", "--yes", "--only", "Netscape Navigator Bookmarks 3.x"},
-                 "unknown item: Netscape Navigator Bookmarks 3.x (see vantrel restore --help)", "vantrel restore N"},
-        BadCase {{"restore", "1", "--yes", "--only", "win.ini", "--only", "user.dat"}, "--only is given twice",
+                 "unknown item: Netscape Navigator Bookmarks 3.x (see vantrel restore --help)",
+                 "vantrel restore N"},
+        BadCase {{"restore", "1", "--yes", "--only", "win.ini", "--only", "user.dat"},
+                 "--only is given twice",
                  "vantrel restore N"}));
 
 struct HelpCase {
@@ -231,16 +256,17 @@ TEST_P(Help, IsTheProgramsOrTheCommands)
     EXPECT_TRUE(line.helpText.starts_with(GetParam().start)) << line.helpText;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Help,
-                         ::testing::Values(HelpCase {{"--help"}, std::string(programUsage())},
-                                           HelpCase {{"-h", "list"}, std::string(programUsage())},
-                                           HelpCase {{"list", "--help"}, "vantrel list [--json]\n\n"},
-                                           HelpCase {{"show", "-h"}, "vantrel show N|undo [--json]\n\n"},
-                                           HelpCase {{"verify", "--help"}, "vantrel verify N|undo [--json]\n\n"},
-                                           HelpCase {{"diff", "9", "--help"}, "vantrel diff N|undo [--content] [--json]\n\n"},
-                                           // Asked for help, a bad line still gets it.
-                                           HelpCase {{"save", "--bogus", "--help"}, "vantrel save N DESCRIPTION [--yes]\n\n"},
-                                           HelpCase {{"restore", "--help"}, "vantrel restore N --yes [--only ITEM,...]"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Help,
+    ::testing::Values(HelpCase {{"--help"}, std::string(programUsage())},
+                      HelpCase {{"-h", "list"}, std::string(programUsage())},
+                      HelpCase {{"list", "--help"}, "vantrel list [--json]\n\n"},
+                      HelpCase {{"show", "-h"}, "vantrel show N|undo [--json]\n\n"},
+                      HelpCase {{"verify", "--help"}, "vantrel verify N|undo [--json]\n\n"},
+                      HelpCase {{"diff", "9", "--help"}, "vantrel diff N|undo [--content] [--json]\n\n"},
+                      // Asked for help, a bad line still gets it.
+                      HelpCase {{"save", "--bogus", "--help"}, "vantrel save N DESCRIPTION [--yes]\n\n"},
+                      HelpCase {{"restore", "--help"}, "vantrel restore N --yes [--only ITEM,...]"}));
 
 // Every item has a name of its own that --only reads back.
 TEST(ItemNames, ReadBackToTheirItem)

@@ -86,7 +86,7 @@ SlotView slotOf(const fs::path& programFolder)
 std::string stepText(const CrashRuns::Step& step, bool powerCut)
 {
     return (powerCut ? "power cut before " : "kill before ") + step.program + " step " + std::to_string(step.ordinal)
-        + " (" + step.kind + " " + step.name + ")";
+         + " (" + step.kind + " " + step.name + ")";
 }
 
 // What the machine holds of the restore: every file of drive C: but the
@@ -157,7 +157,8 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
             const auto started = runs.vantrel({"list"});
             EXPECT_EQ(started.exitCode, 0) << started.err;
             const SlotView now = slotOf(runs.copyProgramFolder());
-            EXPECT_TRUE(now == before || now == after) << "the slot is neither the earlier configuration nor the new one";
+            EXPECT_TRUE(now == before || now == after)
+                << "the slot is neither the earlier configuration nor the new one";
             // The user is told what became of a save whose record was left.
             if (started.err.find("The save has been finished") != std::string::npos) {
                 EXPECT_EQ(now, after) << started.err;
@@ -170,7 +171,9 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
             EXPECT_THAT(scratchLeftBelow(runs.copyDriveC()), IsEmpty());
             EXPECT_THAT(catalogueFaults(runs.copy()), IsEmpty());
             if (::testing::Test::HasFailure()) {
-                ADD_FAILURE() << "the cut-short run said:\n" << crashed.err << "\nthe next start said:\n" << started.err;
+                ADD_FAILURE() << "the cut-short run said:\n"
+                              << crashed.err << "\nthe next start said:\n"
+                              << started.err;
                 break;
             }
         }
@@ -198,7 +201,8 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
     if (c.operation == Operation::NextStart) {
         runs.freshCopy();
         ASSERT_EQ(runs.vantrel(kRestoreArguments).exitCode, 0);
-        const auto copied = runProgram("/bin/cp", {"-a", runs.copy().string(), (restoredMachine.path() / "m").string()});
+        const auto copied
+            = runProgram("/bin/cp", {"-a", runs.copy().string(), (restoredMachine.path() / "m").string()});
         ASSERT_EQ(copied.exitCode, 0) << copied.err;
         afterRestore.emplace(restoredMachine.path() / "m");
     }
@@ -246,14 +250,15 @@ TEST_P(CrashSteps, LeaveTheSlotAndTheDriveBeforeOrAfter)
 
 std::vector<CrashCase> crashCases()
 {
-    const std::pair<const char*, Operation> operations[] = {
-        {"Save", Operation::Save}, {"Restore", Operation::Restore}, {"NextStart", Operation::NextStart}};
+    const std::pair<const char*, Operation> operations[]
+        = {{"Save", Operation::Save}, {"Restore", Operation::Restore}, {"NextStart", Operation::NextStart}};
     static std::vector<std::string> names;
     std::vector<CrashCase> cases;
     for (const auto& [operation, kind] : operations) {
         for (const bool powerCut : {false, true}) {
             for (int shard = 0; shard < static_cast<int>(kShards); ++shard) {
-                names.push_back(std::string(operation) + (powerCut ? "PowerCut" : "Killed") + "_" + std::to_string(shard));
+                names.push_back(std::string(operation) + (powerCut ? "PowerCut" : "Killed") + "_"
+                                + std::to_string(shard));
                 cases.push_back({nullptr, kind, powerCut, shard});
             }
         }
@@ -349,8 +354,8 @@ TEST_P(UndoCrashSteps, LeaveTheDriveAndTheUndoPointBeforeOrAfter)
         const auto booted = runs.boot();
         const auto now = restoredDrive(runs);
         const auto point = undoPointOf(runs);
-        EXPECT_TRUE(now == before || now == after) << "the drive is neither as before the " << operation
-                                                   << " nor as after it";
+        EXPECT_TRUE(now == before || now == after)
+            << "the drive is neither as before the " << operation << " nor as after it";
         if (now == before) {
             EXPECT_EQ(point, pointBefore) << "the drive is as before, and the undo point is not the earlier one";
         }
@@ -384,7 +389,8 @@ std::vector<UndoCrashCase> undoCrashCases()
          {std::pair {"RestoreOverAnUndoPoint", OverPoint::Restore}, std::pair {"Undo", OverPoint::Undo}}) {
         for (const bool powerCut : {false, true}) {
             for (int shard = 0; shard < static_cast<int>(kShards); ++shard) {
-                names.push_back(std::string(operation) + (powerCut ? "PowerCut" : "Killed") + "_" + std::to_string(shard));
+                names.push_back(std::string(operation) + (powerCut ? "PowerCut" : "Killed") + "_"
+                                + std::to_string(shard));
                 cases.push_back({nullptr, kind, powerCut, shard});
             }
         }

@@ -54,7 +54,8 @@ public:
         EXPECT_LT(took, std::chrono::seconds(30)) << program.filename() << " took its time";
         // What a program shows is read from the machine too.
         EXPECT_EQ((result.out + result.err).find(HostVictims::kSecret), std::string::npos)
-            << program.filename() << " showed a host file's text:\n" << result.out << result.err;
+            << program.filename() << " showed a host file's text:\n"
+            << result.out << result.err;
         return result;
     }
     ProgramResult vantrel(const std::vector<std::string>& arguments)
@@ -184,16 +185,18 @@ TEST_P(HostileMachineTest, NothingReachesTheHostAndEveryProgramEnds)
     attack.plant(m);
 
     switch (operation) {
-    case Operation::Save:
-        m.vantrel({"save", "2", "Hostile", "--yes"});
-        break;
+    case Operation::Save: m.vantrel({"save", "2", "Hostile", "--yes"}); break;
     case Operation::RestoreAndNextStart:
         m.vantrel({"restore", "1", "--yes", "--no-restart"});
         m.boot();
         break;
     case Operation::Inspect:
-        for (const auto& command : std::vector<std::vector<std::string>> {
-                 {"list"}, {"list", "--json"}, {"show", "1"}, {"verify", "1"}, {"diff", "1"}, {"diff", "1", "--content"}})
+        for (const auto& command : std::vector<std::vector<std::string>> {{"list"},
+                                                                          {"list", "--json"},
+                                                                          {"show", "1"},
+                                                                          {"verify", "1"},
+                                                                          {"diff", "1"},
+                                                                          {"diff", "1", "--content"}})
             m.vantrel(command);
         break;
     }
@@ -264,9 +267,13 @@ TEST(TerminalEscapes, InAManifestReachNoTerminal)
     std::string text = readBytes(manifest);
     text.replace(0, text.find("\r\n"), "Evil\x1b]0;owned\x07\x1b[2J\x9b");
     writeBytes(manifest, text);
-    for (const auto& command : std::vector<std::vector<std::string>> {
-             {"restore", "1", "--no-restart"}, {"restore", "1", "--yes", "--no-restart"}, {"show", "1"},
-             {"show", "1", "--json"}, {"verify", "1"}, {"diff", "1"}, {"list"}}) {
+    for (const auto& command : std::vector<std::vector<std::string>> {{"restore", "1", "--no-restart"},
+                                                                      {"restore", "1", "--yes", "--no-restart"},
+                                                                      {"show", "1"},
+                                                                      {"show", "1", "--json"},
+                                                                      {"verify", "1"},
+                                                                      {"diff", "1"},
+                                                                      {"list"}}) {
         const auto run = m.vantrel(command);
         for (const std::string* stream : {&run.out, &run.err}) {
             EXPECT_EQ(stream->find('\x1b'), std::string::npos) << command.front() << ":\n" << *stream;
@@ -304,8 +311,7 @@ TEST_P(StagingFolderRace, NeverLeadsAnOperationOffTheDrive)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StagingFolderRace,
-                         ::testing::Values(Operation::Save, Operation::RestoreAndNextStart),
+INSTANTIATE_TEST_SUITE_P(Table, StagingFolderRace, ::testing::Values(Operation::Save, Operation::RestoreAndNextStart),
                          [](const auto& row) { return row.param == Operation::Save ? "Save" : "RestoreAndNextStart"; });
 
 } // namespace

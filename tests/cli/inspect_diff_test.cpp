@@ -26,8 +26,8 @@ protected:
     {
         fixture.machine().put("My Documents/image.bin", std::string("\x89PNG\0\0\x01", 7));
         state().saveItems[catalogue::kBookmarkItem - 1] = 1;
-        for (const char* file : {"C:\\My Documents\\Todo.txt", "C:\\My Documents\\Budget 1997.csv",
-                                 "C:\\My Documents\\image.bin"})
+        for (const char* file :
+             {"C:\\My Documents\\Todo.txt", "C:\\My Documents\\Budget 1997.csv", "C:\\My Documents\\image.bin"})
             state().userFiles.add(file);
         writeBytes(c() / "WINDOWS" / "WIN.INI", "[windows]\r\nload=\r\nrun=\r\n[Desktop]\r\nWallpaper=(None)\r\n");
         saveSlot(1, "Office97");
@@ -96,8 +96,8 @@ TEST_F(Diff, TellsEachFilesStatusInBothForms)
     for (std::size_t i = 0; i < kExpected.size(); ++i) {
         const auto& expected = kExpected[i];
         SCOPED_TRACE(expected.path);
-        const std::string head = std::string(expected.status)
-            + std::string(16 - std::string(expected.status).size(), ' ') + expected.path;
+        const std::string head
+            = std::string(expected.status) + std::string(16 - std::string(expected.status).size(), ' ') + expected.path;
         EXPECT_EQ(lines[i].substr(0, head.size()), head);
         const auto& file = document["files"][i];
         EXPECT_EQ(file["path"], expected.path);

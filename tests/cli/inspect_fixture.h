@@ -47,8 +47,7 @@ struct InspectWorld : save_tests::SaveWorld {
         fixture.boxes().clear();
     }
 
-    template <typename Command>
-    Outcome run(Command command)
+    template <typename Command> Outcome run(Command command)
     {
         std::ostringstream out;
         std::ostringstream err;

@@ -98,7 +98,8 @@ TEST_F(Inspect, ListShowsUnknownDatesAndEscapesDescriptions)
     state().slots[0].description = "Clean\x1b[2J";
     state().slots[0].dateText = "00-00-0000";
     const Outcome plain = list();
-    EXPECT_EQ(plain.outLines().at(1), "1     Clean\\x1b[2J" + std::string(10, ' ') + "unknown           missing  missing");
+    EXPECT_EQ(plain.outLines().at(1),
+              "1     Clean\\x1b[2J" + std::string(10, ' ') + "unknown           missing  missing");
     const auto document = list(true).json();
     EXPECT_EQ(document["slots"][0]["description"], "Clean\x1b[2J");
     EXPECT_TRUE(document["slots"][0]["date"].is_null());
@@ -139,7 +140,8 @@ TEST_F(Inspect, ListShowsTheTimeOfEachSaveInColumns)
 
     const auto lines = list().outLines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_TRUE(lines[1].starts_with("1     Caf\xc3\xa9 B\xc3\xbcro" + std::string(13, ' ') + "1997-09-08 09:05  present"))
+    EXPECT_TRUE(
+        lines[1].starts_with("1     Caf\xc3\xa9 B\xc3\xbcro" + std::string(13, ' ') + "1997-09-08 09:05  present"))
         << lines[1];
     EXPECT_TRUE(lines[2].starts_with("2     Evening" + std::string(15, ' ') + "1997-09-08 21:40  present")) << lines[2];
     EXPECT_EQ(cli::displayWidth(lines[1]), cli::displayWidth(lines[2]));

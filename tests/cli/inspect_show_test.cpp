@@ -105,15 +105,14 @@ TEST_P(ShowUnreadable, IsOneLineAndExit1)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShowUnreadable,
-    ::testing::Values(
-        UnreadableCase {"FreeSlot", 2, 0, "", "Configuration 2 is not saved"},
-        UnreadableCase {"ManifestMissing", 1, 0, "", "Config1.ini is missing"},
-        UnreadableCase {"HostWindowsDirectory", 1, 2, "/etc",
-                        "Config1.ini is damaged: The Windows directory is no folder on this machine"},
-        UnreadableCase {"UserFileOnAnotherDrive", 1, 18, "Q:\\secret.txt",
-                        "Config1.ini is damaged: The user file on line 18 is no file on this machine"},
-        UnreadableCase {"ItemValueNoNumber", 1, 3, "yes",
-                        "Config1.ini is damaged: The entry for Autoexec.bat is not 0, 1 or 2"}),
+    ::testing::Values(UnreadableCase {"FreeSlot", 2, 0, "", "Configuration 2 is not saved"},
+                      UnreadableCase {"ManifestMissing", 1, 0, "", "Config1.ini is missing"},
+                      UnreadableCase {"HostWindowsDirectory", 1, 2, "/etc",
+                                      "Config1.ini is damaged: The Windows directory is no folder on this machine"},
+                      UnreadableCase {"UserFileOnAnotherDrive", 1, 18, "Q:\\secret.txt",
+                                      "Config1.ini is damaged: The user file on line 18 is no file on this machine"},
+                      UnreadableCase {"ItemValueNoNumber", 1, 3, "yes",
+                                      "Config1.ini is damaged: The entry for Autoexec.bat is not 0, 1 or 2"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

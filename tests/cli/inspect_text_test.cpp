@@ -19,24 +19,27 @@ struct PrintCase {
 class Printable : public ::testing::TestWithParam<PrintCase> {};
 
 // Texts from files and archives reach a terminal only without what it would obey.
-TEST_P(Printable, EscapesWhatATerminalObeys)
-{
-    EXPECT_EQ(printable(GetParam().text), GetParam().shown);
-}
+TEST_P(Printable, EscapesWhatATerminalObeys) { EXPECT_EQ(printable(GetParam().text), GetParam().shown); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Printable,
-    ::testing::Values(PrintCase {"Plain", "C:\\WINDOWS\\win.ini", "C:\\WINDOWS\\win.ini"},
-                      PrintCase {"TabStays", "a\tb", "a\tb"},
-                      PrintCase {"Escape", "a\x1b[2Jb", "a\\x1b[2Jb"},
-                      PrintCase {"LineBreaks", "a\r\nb", "a\\x0d\\x0ab"},
-                      PrintCase {"Delete", "a\x7f", "a\\x7f"},
-                      PrintCase {"Umlaut", "B\xc3\xbc" "cher", "B\xc3\xbc" "cher"},
-                      PrintCase {"C1Control", "a\xc2\x9b" "2J", "a\\xc2\\x9b2J"},
-                      PrintCase {"NoUtf8", "a\xff\xe4", "a\\xff\\xe4"},
-                      PrintCase {"CutSequence", "a\xe2\x82", "a\\xe2\\x82"},
-                      PrintCase {"FourBytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Printable,
+                         ::testing::Values(PrintCase {"Plain", "C:\\WINDOWS\\win.ini", "C:\\WINDOWS\\win.ini"},
+                                           PrintCase {"TabStays", "a\tb", "a\tb"},
+                                           PrintCase {"Escape", "a\x1b[2Jb", "a\\x1b[2Jb"},
+                                           PrintCase {"LineBreaks", "a\r\nb", "a\\x0d\\x0ab"},
+                                           PrintCase {"Delete", "a\x7f", "a\\x7f"},
+                                           PrintCase {"Umlaut",
+                                                      "B\xc3\xbc"
+                                                      "cher",
+                                                      "B\xc3\xbc"
+                                                      "cher"},
+                                           PrintCase {"C1Control",
+                                                      "a\xc2\x9b"
+                                                      "2J",
+                                                      "a\\xc2\\x9b2J"},
+                                           PrintCase {"NoUtf8", "a\xff\xe4", "a\\xff\\xe4"},
+                                           PrintCase {"CutSequence", "a\xe2\x82", "a\\xe2\\x82"},
+                                           PrintCase {"FourBytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(IsoDate, TurnsSlotDatesAround)
 {
@@ -56,7 +59,10 @@ TEST(TextRule, NoNulAndNotTooLong)
 
 TEST(TextForDiff, IsUtf8WithLineFeeds)
 {
-    EXPECT_EQ(textForDiff("B\xfc" "cher\r\nzwei\r\n"), "B\xc3\xbc" "cher\nzwei\n");
+    EXPECT_EQ(textForDiff("B\xfc"
+                          "cher\r\nzwei\r\n"),
+              "B\xc3\xbc"
+              "cher\nzwei\n");
     EXPECT_EQ(textForDiff("lone\rcarriage\n"), "lone\rcarriage\n");
 }
 
@@ -89,13 +95,10 @@ TEST_P(DisplayWidth, CountsColumnsNotBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayWidth,
-    ::testing::Values(WidthCase {"Ascii", "Office97", 8},
-                      WidthCase {"Latin", "Caf\xc3\xa9 B\xc3\xbcro", 9},
+    ::testing::Values(WidthCase {"Ascii", "Office97", 8}, WidthCase {"Latin", "Caf\xc3\xa9 B\xc3\xbcro", 9},
                       WidthCase {"Windows1252Signs", "\xe2\x82\xac\xe2\x80\x9cx\xe2\x80\x9d", 4},
-                      WidthCase {"CombiningMark", "e\xcc\x81", 1},
-                      WidthCase {"Wide", "\xe6\x97\xa5\xe6\x9c\xac", 4},
-                      WidthCase {"StrayByte", "a\xff", 2},
-                      WidthCase {"LongerThanThePad", "ThirteenChars", 13}),
+                      WidthCase {"CombiningMark", "e\xcc\x81", 1}, WidthCase {"Wide", "\xe6\x97\xa5\xe6\x9c\xac", 4},
+                      WidthCase {"StrayByte", "a\xff", 2}, WidthCase {"LongerThanThePad", "ThirteenChars", 13}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Every time carries its offset from UTC, so that it names one moment.

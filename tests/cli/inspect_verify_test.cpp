@@ -118,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase {"EntryMissing",
                     [](InspectWorld& w) {
                         const auto removed = runProgram("/usr/bin/zip", {"-qd", w.program("Config1.vtz").string(),
-                                                                          "Temp/vantrel/win.ini"});
+                                                                         "Temp/vantrel/win.ini"});
                         ASSERT_EQ(removed.exitCode, 0) << removed.err;
                     },
                     [](const std::string& line) { equals(line, "Config1.vtz lacks Win.ini"); }},
         DamageCase {"UserFileMissing",
                     [](InspectWorld& w) {
                         const auto removed = runProgram("/usr/bin/zip", {"-qd", w.program("Config1.vtz").string(),
-                                                                          "Temp/vantrel/Todo.txt"});
+                                                                         "Temp/vantrel/Todo.txt"});
                         ASSERT_EQ(removed.exitCode, 0) << removed.err;
                     },
                     [](const std::string& line) { equals(line, "Config1.vtz lacks C:\\My Documents\\Todo.txt"); }},
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase {"FavoritesOutsideTheirFolder",
                     [](InspectWorld& w) {
                         w.fixture.machine().put("evil.bat", "format c:");
-                        const auto added = runProgram(
-                            "/usr/bin/zip", {"-q", w.program("Config1f.vtz").string(), "evil.bat"}, w.c());
+                        const auto added
+                            = runProgram("/usr/bin/zip", {"-q", w.program("Config1f.vtz").string(), "evil.bat"}, w.c());
                         ASSERT_EQ(added.exitCode, 0) << added.err;
                     },
                     [](const std::string& line) {

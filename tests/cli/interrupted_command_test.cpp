@@ -83,8 +83,7 @@ TEST_P(InterruptedSave, EndsItsArchiverAndLeavesTheSlotAsItWas)
                       {std::string(platform::kMachineVariable) + "=" + m.root().string()}, logs.path() / "save.log");
     pid_t zip = 0;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         zip == 0 && std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+         zip == 0 && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
         zip = childNamed(save.pid(), "zip.exe");
     ASSERT_NE(zip, 0) << "zip.exe never ran: " << readBytes(logs.path() / "save.log");
     ::kill(GetParam().wholeGroup ? -save.pid() : save.pid(), GetParam().signal);

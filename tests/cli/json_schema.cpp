@@ -27,9 +27,10 @@ bool hasType(const nlohmann::json& value, const std::string& type)
     throw std::invalid_argument("unknown type in the schema: " + type);
 }
 
-const std::set<std::string> kKnown = {"$schema", "title", "description", "$defs", "$ref", "oneOf", "type",
-                                      "properties", "required", "additionalProperties", "items", "enum", "const",
-                                      "pattern", "minimum", "maximum", "minItems", "maxItems"};
+const std::set<std::string> kKnown = {"$schema", "title",    "description", "$defs",    "$ref",
+                                      "oneOf",   "type",     "properties",  "required", "additionalProperties",
+                                      "items",   "enum",     "const",       "pattern",  "minimum",
+                                      "maximum", "minItems", "maxItems"};
 
 } // namespace
 
@@ -41,7 +42,8 @@ JsonSchema::JsonSchema(nlohmann::json schema)
 const nlohmann::json& JsonSchema::resolve(const std::string& reference) const
 {
     const std::string prefix = "#/$defs/";
-    if (!reference.starts_with(prefix) || !root_.contains("$defs") || !root_["$defs"].contains(reference.substr(prefix.size())))
+    if (!reference.starts_with(prefix) || !root_.contains("$defs")
+        || !root_["$defs"].contains(reference.substr(prefix.size())))
         throw std::invalid_argument("a $ref the schema does not hold: " + reference);
     return root_["$defs"][reference.substr(prefix.size())];
 }

@@ -184,8 +184,8 @@ TEST_P(FinalizeRestoreTable, CleansUpAfterARestoreOnly)
 
     int notices = 0;
     std::ostringstream log;
-    const Finalized outcome =
-        FinalizeRestore(files, search, m.machine().machine(), c.programDirectory, [&] { ++notices; }, log);
+    const Finalized outcome = FinalizeRestore(
+        files, search, m.machine().machine(), c.programDirectory, [&] { ++notices; }, log);
 
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(notices, c.outcome == Finalized::NoticeShown ? 1 : 0);
@@ -311,8 +311,9 @@ TEST_F(FinalizeRestoreTest, WaitsWhileAnotherVantrelHoldsTheProgramFolder)
     platform::HostedDirectorySearch search(m.machine().machine());
     std::ostringstream log;
     int notices = 0;
-    EXPECT_EQ(FinalizeRestore(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory,
-                              [&] { ++notices; }, log),
+    EXPECT_EQ(FinalizeRestore(
+                  m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory,
+                  [&] { ++notices; }, log),
               Finalized::Waiting);
     EXPECT_EQ(notices, 0);
     EXPECT_TRUE(fs::exists(marker));
@@ -328,10 +329,13 @@ TEST_F(FinalizeRestoreTest, NoticeShowsOnceTheMarkerIsGoneAndBeforeTheStagingFol
     bool markerThere = true;
     std::set<std::string> stagedThen;
     std::ostringstream log;
-    FinalizeRestore(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory, [&] {
-        markerThere = fs::exists(m.marker());
-        stagedThen = contentsOf(m.staging());
-    }, log);
+    FinalizeRestore(
+        m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory,
+        [&] {
+            markerThere = fs::exists(m.marker());
+            stagedThen = contentsOf(m.staging());
+        },
+        log);
 
     EXPECT_FALSE(markerThere);
     EXPECT_EQ(stagedThen, kFilesOfEveryKind);
@@ -347,8 +351,9 @@ TEST_F(FinalizeRestoreTest, SearchThatFailsCountsAsNoMarker)
 
     int notices = 0;
     std::ostringstream log;
-    const Finalized outcome = FinalizeRestore(m.machine().files(), brokenSearch, m.machine().machine(),
-                                              FinaliserMachine::kProgramDirectory, [&] { ++notices; }, log);
+    const Finalized outcome = FinalizeRestore(
+        m.machine().files(), brokenSearch, m.machine().machine(), FinaliserMachine::kProgramDirectory,
+        [&] { ++notices; }, log);
 
     EXPECT_EQ(outcome, Finalized::NoMarker);
     EXPECT_EQ(notices, 0);
@@ -364,8 +369,8 @@ TEST_F(FinalizeRestoreTest, LeavesTheProgramDirectoryCurrent)
 
     platform::HostedDirectorySearch search(m.machine().machine());
     std::ostringstream log;
-    FinalizeRestore(m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory, [] {},
-                    log);
+    FinalizeRestore(
+        m.machine().files(), search, m.machine().machine(), FinaliserMachine::kProgramDirectory, [] {}, log);
 
     EXPECT_EQ(m.machine().files().currentDirectory(), FinaliserMachine::kProgramDirectory);
 }

@@ -207,7 +207,8 @@ protected:
         ASSERT_EQ(registry.createKey(platform::HKEY_LOCAL_MACHINE, kRunOnce, 0x3F, key), platform::reg_status::Success);
         const std::string data = command + '\0';
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-        ASSERT_EQ(registry.setValue(key, name, platform::reg_type::Sz, bytes, static_cast<platform::DWORD>(data.size())),
+        ASSERT_EQ(registry.setValue(key, name, platform::reg_type::Sz, bytes,
+                                    static_cast<platform::DWORD>(data.size())),
                   platform::reg_status::Success);
         registry.closeKey(key);
     }

@@ -32,8 +32,7 @@ QImage productIcon()
 
 class RestoreWindowTest : public ::testing::Test {
 protected:
-    template <typename Control>
-    Control* control(const char* name)
+    template <typename Control> Control* control(const char* name)
     {
         auto* found = window.findChild<Control*>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << "no " << name;
@@ -91,7 +90,8 @@ TEST_F(RestoreWindowTest, LoadCentresTheOuterWindowOnTheScreen)
     load();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // The outer window, 312 x 81 pixels, frame included.
-    EXPECT_EQ(window.pos(), QPoint(screen.left() + screen.width() / 2 - 156, screen.top() + screen.height() / 2 - 81 / 2));
+    EXPECT_EQ(window.pos(),
+              QPoint(screen.left() + screen.width() / 2 - 156, screen.top() + screen.height() / 2 - 81 / 2));
 }
 
 struct ControlCase {
@@ -113,8 +113,8 @@ TEST_P(RestoreWindowControl, SitsWhereTheDesignPutsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Restore, RestoreWindowControl,
-                         ::testing::Values(ControlCase {"Picture1", QRect(15, 12, 32, 32)},   // 225, 180, 480 x 480
-                                           ControlCase {"Label1", QRect(76, 13, 201, 33)}),   // 1140, 195, 3015 x 495
+                         ::testing::Values(ControlCase {"Picture1", QRect(15, 12, 32, 32)}, // 225, 180, 480 x 480
+                                           ControlCase {"Label1", QRect(76, 13, 201, 33)}), // 1140, 195, 3015 x 495
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(RestoreWindowTest, PictureShowsTheProductIconOnTheMenuColourWithoutBorder)

@@ -95,8 +95,9 @@ TEST_F(Completion, BashCompletionLoadsItForEitherCommandByItsName)
     ScopedEnv dataDirs("XDG_DATA_DIRS", (prefix() / "share").string());
     for (const std::string command : {"vantrel", "vantrel-machine"}) {
         // As the default completion does at the first Tab after the command.
-        const auto run = runProgram(requireTool("bash"), {"-c", "source \"$1\"; _completion_loader \"$2\"; complete -p \"$2\"",
-                                                          "bash", loader.string(), command});
+        const auto run
+            = runProgram(requireTool("bash"), {"-c", "source \"$1\"; _completion_loader \"$2\"; complete -p \"$2\"",
+                                               "bash", loader.string(), command});
         EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err;
         EXPECT_TRUE(std::regex_match(run.out, std::regex("complete -F \\S+ " + command + "\n"))) << run.out;
     }
@@ -110,9 +111,9 @@ struct Case {
 
 const std::vector<std::string> kSlots {"1", "2", "3", "4", "5"};
 const std::vector<std::string> kSlotsOrUndo {"1", "2", "3", "4", "5", "undo"};
-const std::vector<std::string> kItems {"autoexec.bat", "autoexec.dos", "bookmarks",  "config.dos",   "config.sys",
-                                       "control.ini",  "favorites",    "msdos.sys",  "none",         "protocol.ini",
-                                       "system.dat",   "system.ini",   "user.dat",   "win.ini"};
+const std::vector<std::string> kItems {"autoexec.bat", "autoexec.dos", "bookmarks", "config.dos", "config.sys",
+                                       "control.ini",  "favorites",    "msdos.sys", "none",       "protocol.ini",
+                                       "system.dat",   "system.ini",   "user.dat",  "win.ini"};
 
 class Completes : public Completion, public ::testing::WithParamInterface<Case> {};
 
@@ -126,7 +127,8 @@ TEST_P(Completes, OffersWhatTheCommandTakesThere)
 INSTANTIATE_TEST_SUITE_P(
     Vantrel, Completes,
     ::testing::Values(
-        Case {"Commands", {"vantrel", ""},
+        Case {"Commands",
+              {"vantrel", ""},
               {"list", "show", "verify", "diff", "save", "restore", "rebuild", "delete", "options", "undo", "--help",
                "--version"}},
         Case {"CommandByItsStart", {"vantrel", "res"}, {"restore"}},
@@ -143,11 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"NoSlotForList", {"vantrel", "list", ""}, {"--help", "--json"}},
         Case {"DescriptionIsFreeText", {"vantrel", "save", "2", ""}, {}},
         Case {"OptionsOfTheCommand", {"vantrel", "diff", "1", "--"}, {"--content", "--json", "--help"}},
-        Case {"OptionsOfRestore", {"vantrel", "restore", "2", "--"},
+        Case {"OptionsOfRestore",
+              {"vantrel", "restore", "2", "--"},
               {"--help", "--yes", "--only", "--user-files", "--no-restart"}},
         Case {"OptionsOnceTheOperandsAreThere", {"vantrel", "show", "4", ""}, {"--help", "--json"}},
         Case {"Items", {"vantrel", "restore", "2", "--only", ""}, kItems},
-        Case {"ItemsAfterAComma", {"vantrel", "restore", "2", "--only", "win.ini,sy"},
+        Case {"ItemsAfterAComma",
+              {"vantrel", "restore", "2", "--only", "win.ini,sy"},
               {"win.ini,system.dat", "win.ini,system.ini"}},
         Case {"AnItemIsNotOfferedTwice", {"vantrel", "restore", "2", "--only", "user.dat,us"}, {}},
         // bash parts "--only=..." at the "=": only the value is replaced.
@@ -158,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"SlotOfDelete", {"vantrel", "delete", ""}, kSlots},
         Case {"OptionsOfOptions", {"vantrel", "options", "--"}, {"--help", "--items", "--add", "--remove", "--json"}},
         Case {"ItemsOfOptionsOrAll", {"vantrel", "options", "--items", "a"}, {"all", "autoexec.bat", "autoexec.dos"}},
-        Case {"AllStandsAlone", {"vantrel", "options", "--items", "win.ini,a"}, {"win.ini,autoexec.bat", "win.ini,autoexec.dos"}},
+        Case {"AllStandsAlone",
+              {"vantrel", "options", "--items", "win.ini,a"},
+              {"win.ini,autoexec.bat", "win.ini,autoexec.dos"}},
         Case {"PathsAreTheUsersToType", {"vantrel", "options", "--add", ""}, {}},
         Case {"NothingAfterTheProgramsOwnOption", {"vantrel", "--help", ""}, {}},
         Case {"NothingForAnUnknownCommand", {"vantrel", "frobnicate", ""}, {}}),
@@ -166,17 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, Completes,
-    ::testing::Values(Case {"Commands", {"vantrel-machine", ""}, {"create", "path", "reg", "install", "boot", "run", "--help"}},
-                      Case {"RegCommands", {"vantrel-machine", "reg", ""}, {"query", "set", "delete"}},
-                      Case {"KeyRoots", {"vantrel-machine", "reg", "query", "HKEY"},
-                            {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}},
-                      Case {"ValueNameIsFreeText", {"vantrel-machine", "reg", "set", "HKCU\\Software", ""}, {}},
-                      Case {"Types", {"vantrel-machine", "reg", "set", "HKCU\\Software", "Name", ""},
-                            {"REG_SZ", "REG_EXPAND_SZ", "REG_DWORD", "REG_BINARY"}},
-                      Case {"InstallOptions", {"vantrel-machine", "install", "--"}, {"--help", "--if-newer"}},
-                      Case {"BootOptions", {"vantrel-machine", "boot", "--"}, {"--help", "--after", "--timeout"}},
-                      Case {"PidIsTyped", {"vantrel-machine", "boot", "--after", ""}, {}},
-                      Case {"NoSlots", {"vantrel-machine", "path", ""}, {}}),
+    ::testing::Values(
+        Case {"Commands", {"vantrel-machine", ""}, {"create", "path", "reg", "install", "boot", "run", "--help"}},
+        Case {"RegCommands", {"vantrel-machine", "reg", ""}, {"query", "set", "delete"}},
+        Case {"KeyRoots", {"vantrel-machine", "reg", "query", "HKEY"}, {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"}},
+        Case {"ValueNameIsFreeText", {"vantrel-machine", "reg", "set", "HKCU\\Software", ""}, {}},
+        Case {"Types",
+              {"vantrel-machine", "reg", "set", "HKCU\\Software", "Name", ""},
+              {"REG_SZ", "REG_EXPAND_SZ", "REG_DWORD", "REG_BINARY"}},
+        Case {"InstallOptions", {"vantrel-machine", "install", "--"}, {"--help", "--if-newer"}},
+        Case {"BootOptions", {"vantrel-machine", "boot", "--"}, {"--help", "--after", "--timeout"}},
+        Case {"PidIsTyped", {"vantrel-machine", "boot", "--after", ""}, {}},
+        Case {"NoSlots", {"vantrel-machine", "path", ""}, {}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Completion, OffersFoldersForTheFoldersOfTheMachineTool)
@@ -209,7 +216,8 @@ std::vector<Listed> listedCommands(const fs::path& program)
             inList = true;
             continue;
         }
-        if (!inList || line.rfind("  ", 0) != 0 || line.size() < 3 || !std::islower(static_cast<unsigned char>(line[2]))) {
+        if (!inList || line.rfind("  ", 0) != 0 || line.size() < 3
+            || !std::islower(static_cast<unsigned char>(line[2]))) {
             inList = inList && !line.empty();
             continue;
         }

@@ -88,9 +88,11 @@ fs::path buildPackage(const fs::path& folder)
     // The copied install script has no build system beside it, and the
     // build is done: Ninja's generator, which has no preinstall step, keeps
     // cpack from running the Makefile generators' one in that folder.
-    std::vector<std::string> line {"-G", "DEB", "--config", (fs::path(VANTREL_BUILD_DIR) / "CPackConfig.cmake").string(),
-                                   "-D", "CPACK_INSTALL_CMAKE_PROJECTS=" + project.string() + ";Vantrel;ALL;/",
-                                   "-D", "CPACK_CMAKE_GENERATOR=Ninja", "-B", folder.string()};
+    std::vector<std::string> line {"-G",       "DEB",
+                                   "--config", (fs::path(VANTREL_BUILD_DIR) / "CPackConfig.cmake").string(),
+                                   "-D",       "CPACK_INSTALL_CMAKE_PROJECTS=" + project.string() + ";Vantrel;ALL;/",
+                                   "-D",       "CPACK_CMAKE_GENERATOR=Ninja",
+                                   "-B",       folder.string()};
     fs::path packer = VANTREL_CPACK_COMMAND;
     if (::geteuid() != 0) {
         line.insert(line.begin(), packer.string());

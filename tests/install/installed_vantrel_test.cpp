@@ -39,7 +39,7 @@ const fs::path kBuild = VANTREL_BUILD_DIR;
 const fs::path kProgramDir = VANTREL_INSTALL_PROGRAMDIR; // below the prefix
 
 // The program files the machine gets in C:\progs\vantrel1_0.
-const std::vector<std::string> kMachineFiles {"vantrel", "kestrun", "zip.exe", "unzip.exe",
+const std::vector<std::string> kMachineFiles {"vantrel",     "kestrun",    "zip.exe",    "unzip.exe",
                                               "vantrel.HLP", "Readme.txt", "vantrel.ver"};
 
 // A process of this user whose executable is `program`.
@@ -58,8 +58,7 @@ bool runningFrom(const fs::path& program)
     return false;
 }
 
-template <class Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
+template <class Condition> bool waitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -195,8 +194,11 @@ TEST_F(InstalledTree, ACommandLineAnswersAsTheProgramInTheMachineDoesWithoutADis
     ScopedEnv noPlatform("QT_QPA_PLATFORM", std::nullopt);
     ASSERT_EQ(runProgram(prefix() / "bin" / "vantrel-machine", {"create"}).exitCode, 0);
     const fs::path program = programFolder / "vantrel";
-    const std::vector<std::vector<std::string>> commands {
-        {"list"}, {"list", "--json"}, {"show", "1"}, {"--help"}, {"frobnicate"}};
+    const std::vector<std::vector<std::string>> commands {{"list"},
+                                                          {"list", "--json"},
+                                                          {"show", "1"},
+                                                          {"--help"},
+                                                          {"frobnicate"}};
     for (const auto& args : commands) {
         const auto launched = runProgram(launcher(), args, dir.path());
         const auto direct = runProgram(program, args, dir.path());
@@ -223,9 +225,8 @@ TEST_F(InstalledTree, ARestartAskedForByVantrelStartsTheMachineAgain)
     // The program ends at once after asking: the restart must not take it
     // for a stranger on its way out.
     const fs::path log = machine / "boot.log";
-    const bool started = waitFor([&] {
-        return fs::exists(log) && readBytes(log).find("The machine has started.") != std::string::npos;
-    });
+    const bool started = waitFor(
+        [&] { return fs::exists(log) && readBytes(log).find("The machine has started.") != std::string::npos; });
     EXPECT_TRUE(started) << (fs::exists(log) ? readBytes(log) : "no boot.log");
     EXPECT_THAT(readBytes(log), HasSubstr("--- restart at "));
     EXPECT_FALSE(fs::exists(machine / "drive_c" / "WINDOWS" / "WININIT.INI"));
@@ -246,7 +247,7 @@ TEST_P(DefaultMachine, IsCreatedWhereTheOtherVantrelProgramsLookForIt)
     const fs::path tree = stubTree(stampText("1.0", "1"));
     ScopedEnv unnamed("VANTREL_MACHINE", std::nullopt);
     ScopedEnv home("HOME", (dir.path() / "home").string());
-    ScopedEnv data("XDG_DATA_HOME", !c.xdgDataHome ? std::nullopt
+    ScopedEnv data("XDG_DATA_HOME", !c.xdgDataHome  ? std::nullopt
                                     : c.xdgAbsolute ? std::optional((dir.path() / *c.xdgDataHome).string())
                                                     : c.xdgDataHome);
     const auto run = runProgram(tree / "bin" / "vantrel", {}, dir.path());
@@ -288,12 +289,12 @@ TEST_P(SecondStart, UpdatesAnOlderCopyOnlyAndKeepsTheUsersFilesByteForByte)
     fs::permissions(programFolder / "vantrel", fs::perms::owner_all);
     writeBytes(programFolder / "kestrun", "the machine's kestrun");
     writeBytes(programFolder / "vantrel.ver", c.machineStamp);
-    const std::vector<std::pair<std::string, std::string>> own {
-        {"vantrel.ini", "[Config]\r\nConfig1=Mine,12-01-2026\r\n"},
-        {"Config1.vtz", std::string("PK\3\4\0\xff rest", 11)},
-        {"Config1f.vtz", "favorites"},
-        {"Config1.ini", "[Items]\r\n"},
-        {"Restore.ini", "[Restore]\r\nConfig=1\r\n"}};
+    const std::vector<std::pair<std::string, std::string>> own {{"vantrel.ini",
+                                                                 "[Config]\r\nConfig1=Mine,12-01-2026\r\n"},
+                                                                {"Config1.vtz", std::string("PK\3\4\0\xff rest", 11)},
+                                                                {"Config1f.vtz", "favorites"},
+                                                                {"Config1.ini", "[Items]\r\n"},
+                                                                {"Restore.ini", "[Restore]\r\nConfig=1\r\n"}};
     for (const auto& [name, bytes] : own)
         writeBytes(programFolder / name, bytes);
 
@@ -442,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
         CreationCase {"DefaultForASavesHelp", false, {"save", "--help"}, 0, "", false},
         CreationCase {"DefaultForAnUnknownCommand", false, {"frobnicate"}, 2, "unknown command: frobnicate", false},
         CreationCase {"DefaultForASave", false, {"save", "1", "First"}, 0, "", true},
-        CreationCase {"DefaultForTheWindowWithoutADisplay", false, {}, 1, "vantrel: no display to show the window on",
-                      false}),
+        CreationCase {
+            "DefaultForTheWindowWithoutADisplay", false, {}, 1, "vantrel: no display to show the window on", false}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(InstalledTree, DesktopEntryIconsAndMetainfoAreValidAndFitTogether)
@@ -508,15 +509,15 @@ TEST_P(Manual, RendersWithItsSectionsAndEveryCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, Manual,
-    ::testing::Values(ManualPage {"vantrel-machine",
-                                  {"create [DIR]", "path DOSPATH", "reg query KEY [VALUE]", "reg set KEY VALUE TYPE DATA",
-                                   "reg delete KEY [VALUE]", "install [--if-newer] [FOLDER]", "--after PID",
-                                   "--timeout SECONDS", "VANTREL_MACHINE", "hklm.reg", "dosdevices"}},
-                      ManualPage {"vantrel",
-                                  {"list [--json]", "show N", "verify N", "diff N [--content]",
-                                   "save N DESCRIPTION [--yes]", "restore N --yes", "--only", "--user-files",
-                                   "--no-restart", "rebuild", "VANTREL_MACHINE", ".local/share/vantrel/machine",
-                                   "ConfigN.vtz", "ConfigNf.vtz", "ConfigN.ini"}}),
+    ::testing::Values(
+        ManualPage {"vantrel-machine",
+                    {"create [DIR]", "path DOSPATH", "reg query KEY [VALUE]", "reg set KEY VALUE TYPE DATA",
+                     "reg delete KEY [VALUE]", "install [--if-newer] [FOLDER]", "--after PID", "--timeout SECONDS",
+                     "VANTREL_MACHINE", "hklm.reg", "dosdevices"}},
+        ManualPage {"vantrel",
+                    {"list [--json]", "show N", "verify N", "diff N [--content]", "save N DESCRIPTION [--yes]",
+                     "restore N --yes", "--only", "--user-files", "--no-restart", "rebuild", "VANTREL_MACHINE",
+                     ".local/share/vantrel/machine", "ConfigN.vtz", "ConfigNf.vtz", "ConfigN.ini"}}),
     [](const auto& c) {
         std::string name = c.param.page;
         std::erase(name, '-');
@@ -533,18 +534,28 @@ TEST(Package, HoldsTheInstalledTreeOwnedByRootWithItsDependencies)
     const auto contents = runProgram(dpkgDeb, {"-c", deb->string()});
     ASSERT_EQ(contents.exitCode, 0);
     const std::string lib = "./usr/" + kProgramDir.string() + "/";
-    for (const std::string& file : std::vector<std::string> {
-             "./usr/bin/vantrel", "./usr/bin/vantrel-machine -> ../lib/vantrel/vantrel-machine", lib + "vantrel",
-          lib + "kestrun", lib + "zip.exe", lib + "unzip.exe", lib + "Wininit.exe", lib + "vantrel-machine",
-          lib + "vantrel.HLP", lib + "Readme.txt", lib + "vantrel.ver",
-          std::string("./usr/share/applications/io.github.vantrel.Vantrel.desktop"),
-          std::string("./usr/share/metainfo/io.github.vantrel.Vantrel.metainfo.xml"),
-          std::string("./usr/share/icons/hicolor/256x256/apps/io.github.vantrel.Vantrel.png"),
-          std::string("./usr/share/man/man1/vantrel.1.gz"), std::string("./usr/share/man/man1/vantrel-machine.1.gz"),
-          std::string("./usr/share/bash-completion/completions/vantrel"),
-          std::string("./usr/share/bash-completion/completions/vantrel-machine -> vantrel"),
-          std::string("./usr/share/doc/vantrel/copyright"), std::string("./usr/share/doc/vantrel/changelog.gz"),
-          std::string("./usr/share/doc/vantrel/screenshots/main-window.png")})
+    for (const std::string& file :
+         std::vector<std::string> {"./usr/bin/vantrel",
+                                   "./usr/bin/vantrel-machine -> ../lib/vantrel/vantrel-machine",
+                                   lib + "vantrel",
+                                   lib + "kestrun",
+                                   lib + "zip.exe",
+                                   lib + "unzip.exe",
+                                   lib + "Wininit.exe",
+                                   lib + "vantrel-machine",
+                                   lib + "vantrel.HLP",
+                                   lib + "Readme.txt",
+                                   lib + "vantrel.ver",
+                                   std::string("./usr/share/applications/io.github.vantrel.Vantrel.desktop"),
+                                   std::string("./usr/share/metainfo/io.github.vantrel.Vantrel.metainfo.xml"),
+                                   std::string("./usr/share/icons/hicolor/256x256/apps/io.github.vantrel.Vantrel.png"),
+                                   std::string("./usr/share/man/man1/vantrel.1.gz"),
+                                   std::string("./usr/share/man/man1/vantrel-machine.1.gz"),
+                                   std::string("./usr/share/bash-completion/completions/vantrel"),
+                                   std::string("./usr/share/bash-completion/completions/vantrel-machine -> vantrel"),
+                                   std::string("./usr/share/doc/vantrel/copyright"),
+                                   std::string("./usr/share/doc/vantrel/changelog.gz"),
+                                   std::string("./usr/share/doc/vantrel/screenshots/main-window.png")})
         EXPECT_THAT(contents.out, HasSubstr(" " + file + "\n")) << file;
     std::istringstream lines(contents.out);
     for (std::string line; std::getline(lines, line);) {

@@ -62,8 +62,8 @@ TEST(Lintian, FindsNoErrorNorWarningInThePackage)
     const fs::path lintian = requireTool("lintian");
     TempDir dir;
     const fs::path deb = buildPackage(dir.path());
-    const auto run =
-        runProgram(lintian, {"--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0", deb.string()});
+    const auto run = runProgram(lintian, {"--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0",
+                                          deb.string()});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     std::istringstream lines(run.out);
     const std::regex tagLine(R"(([EWIP]): vantrel(?: [a-z]+)?: (\S+)(?: (.*))?)");
@@ -79,9 +79,11 @@ TEST(Lintian, FindsNoErrorNorWarningInThePackage)
             ADD_FAILURE() << line;
             continue;
         }
-        const bool kept = std::any_of(std::begin(kKeptNotes), std::end(kKeptNotes), [&](const KeptNote& note) {
-            return tag == note.tag && std::regex_match(about, std::regex(note.about));
-        }) || machineCodeReadAsAWord(tag, about);
+        const bool kept = std::any_of(std::begin(kKeptNotes), std::end(kKeptNotes),
+                                      [&](const KeptNote& note) {
+                                          return tag == note.tag && std::regex_match(about, std::regex(note.about));
+                                      })
+                       || machineCodeReadAsAWord(tag, about);
         EXPECT_TRUE(kept) << "a note nobody said why the package keeps: " << line;
     }
     EXPECT_THAT(run.err, Not(HasSubstr("error"))) << run.err;

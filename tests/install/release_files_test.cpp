@@ -38,7 +38,8 @@ void commitAt(const fs::path& repository, const std::string& time)
     ScopedEnv committer("GIT_COMMITTER_DATE", "@" + time + " +0000");
     writeBytes(repository / "README", "dated\n");
     for (const std::vector<std::string>& args :
-         {std::vector<std::string> {"init", "-q"}, {"add", "README"},
+         {std::vector<std::string> {"init", "-q"},
+          {"add", "README"},
           {"-c", "user.name=Someone", "-c", "user.email=someone@example.org", "commit", "-q", "-m", "Dated"}}) {
         const auto run = runProgram(git, args, repository);
         ASSERT_EQ(run.exitCode, 0) << args.front() << ": " << run.err;
@@ -56,7 +57,8 @@ void makeSources(const fs::path& folder, Sources kind, const std::string& time)
         return;
     }
     const auto seconds = std::chrono::seconds(std::stoll(time));
-    fs::last_write_time(folder / "CMakeLists.txt", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds)));
+    fs::last_write_time(folder / "CMakeLists.txt",
+                        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds)));
     if (kind == Sources::InAnotherRepository)
         commitAt(folder.parent_path(), std::to_string(std::stoll(time) + 86400));
 }
@@ -106,8 +108,7 @@ TEST_P(ReleaseFiles, CarryTheDateOfTheRelease)
     const auto changelog = runProgram(requireTool("gzip"), {"-dc", (output / "changelog.gz").string()});
     ASSERT_EQ(changelog.exitCode, 0) << changelog.err;
     writeBytes(dir.path() / "changelog", changelog.out);
-    const auto parsed =
-        runProgram(requireTool("dpkg-parsechangelog"), {"-l", (dir.path() / "changelog").string()});
+    const auto parsed = runProgram(requireTool("dpkg-parsechangelog"), {"-l", (dir.path() / "changelog").string()});
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
     EXPECT_THAT(parsed.out, HasSubstr("\nVersion: 7.3\n"));
     EXPECT_THAT(parsed.out, HasSubstr("\nMaintainer: Some Body <some@example.org>\n"));
@@ -121,14 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                               "Sat, 03 Feb 2001 04:05:06 +0000", "02-03-2001"},
                       Dating {"SourceDateEpochBeforeTheCommit", Sources::Git, "981173106", std::string("1000000000"),
                               "2001-09-09", "Sun, 09 Sep 2001 01:46:40 +0000", "09-09-2001"},
-                      Dating {"OutsideGitTheTimeOfTheSources", Sources::Plain, "1234567890", std::nullopt,
-                              "2009-02-13", "Fri, 13 Feb 2009 23:31:30 +0000", "02-13-2009"},
-                      Dating {"InsideAnotherRepositoryTheTimeOfTheSources", Sources::InAnotherRepository,
-                              "1234567890", std::nullopt, "2009-02-13", "Fri, 13 Feb 2009 23:31:30 +0000",
-                              "02-13-2009"},
-                      Dating {"AnEpochThatIsNoNumberIsPassedOver", Sources::Git, "981173106",
-                              std::string("yesterday"), "2001-02-03", "Sat, 03 Feb 2001 04:05:06 +0000",
-                              "02-03-2001"}),
+                      Dating {"OutsideGitTheTimeOfTheSources", Sources::Plain, "1234567890", std::nullopt, "2009-02-13",
+                              "Fri, 13 Feb 2009 23:31:30 +0000", "02-13-2009"},
+                      Dating {"InsideAnotherRepositoryTheTimeOfTheSources", Sources::InAnotherRepository, "1234567890",
+                              std::nullopt, "2009-02-13", "Fri, 13 Feb 2009 23:31:30 +0000", "02-13-2009"},
+                      Dating {"AnEpochThatIsNoNumberIsPassedOver", Sources::Git, "981173106", std::string("yesterday"),
+                              "2001-02-03", "Sat, 03 Feb 2001 04:05:06 +0000", "02-03-2001"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ReleaseFiles, AreRewrittenOnlyWhenTheReleaseChanges)

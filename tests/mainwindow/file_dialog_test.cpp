@@ -131,9 +131,9 @@ struct TypedCase {
     const char* name;
     const char* folder; // shown when the name is typed
     const char* typed;
-    const char* chosen; // the answer, or "" when the dialog stays open
+    const char* chosen;     // the answer, or "" when the dialog stays open
     const char* shownAfter; // the folder shown afterwards, when it stays open
-    const char* message; // the box shown, if any
+    const char* message;    // the box shown, if any
 };
 
 class TypedNames : public FileDialog, public ::testing::WithParamInterface<TypedCase> {};
@@ -203,7 +203,9 @@ TEST_F(FileDialog, ALinkOffTheDriveIsNotFollowed)
     QTest::qWait(50);
     EXPECT_EQ(dialog->currentFolder(), "C:\\");
     EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
-              QDir(QString::fromStdString(fixture.machine().machine().driveFolder('c').string())).absolutePath().toStdString());
+              QDir(QString::fromStdString(fixture.machine().machine().driveFolder('c').string()))
+                  .absolutePath()
+                  .toStdString());
 }
 
 TEST_F(FileDialog, TheWayUpEndsAtTheDrivesRoot)

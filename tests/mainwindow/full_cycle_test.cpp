@@ -41,11 +41,20 @@ public:
 };
 
 // The protected files of the template machine, below drive C:.
-const std::vector<std::string> kProtected = {
-    "AUTOEXEC.BAT",         "CONFIG.SYS",          "AUTOEXEC.DOS",        "CONFIG.DOS",
-    "MSDOS.SYS",            "WINDOWS/WIN.INI",     "WINDOWS/SYSTEM.INI",  "WINDOWS/CONTROL.INI",
-    "WINDOWS/PROTOCOL.INI", "WINDOWS/SYSTEM.DAT",  "WINDOWS/USER.DAT",    "Program Files/Netscape/Navigator/bookmark.htm",
-    "WINDOWS/Favorites/Links/Best of the Web.url", "My Documents/Todo.txt"};
+const std::vector<std::string> kProtected = {"AUTOEXEC.BAT",
+                                             "CONFIG.SYS",
+                                             "AUTOEXEC.DOS",
+                                             "CONFIG.DOS",
+                                             "MSDOS.SYS",
+                                             "WINDOWS/WIN.INI",
+                                             "WINDOWS/SYSTEM.INI",
+                                             "WINDOWS/CONTROL.INI",
+                                             "WINDOWS/PROTOCOL.INI",
+                                             "WINDOWS/SYSTEM.DAT",
+                                             "WINDOWS/USER.DAT",
+                                             "Program Files/Netscape/Navigator/bookmark.htm",
+                                             "WINDOWS/Favorites/Links/Best of the Web.url",
+                                             "My Documents/Todo.txt"};
 
 TEST(FullCycle, SaveChangeRestoreRestartBootAndFinalise)
 {

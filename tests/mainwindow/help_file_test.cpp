@@ -96,7 +96,8 @@ TEST_P(ProgramTopic, HasATitleAndTextAndIsLinkedFromTheContents)
         return;
     bool linked = false;
     for (const auto& paragraph : file.contents().paragraphs)
-        linked = linked || std::ranges::any_of(paragraph.spans, [&](const HelpSpan& s) { return s.link == GetParam(); });
+        linked
+            = linked || std::ranges::any_of(paragraph.spans, [&](const HelpSpan& s) { return s.link == GetParam(); });
     EXPECT_TRUE(linked);
 }
 
@@ -126,29 +127,36 @@ TEST_P(HelpFileParagraphs, Parse)
 
 INSTANTIATE_TEST_SUITE_P(
     HelpFile, HelpFileParagraphs,
-    ::testing::Values(
-        ParagraphCase {"LinesJoinIntoOneParagraph",
-                       {"First line", "  second line  "},
-                       {{Kind::Text, {plain("First line second line")}}}},
-        ParagraphCase {"BlankLineEndsAParagraph", {"One", "", "Two"}, {{Kind::Text, {plain("One")}}, {Kind::Text, {plain("Two")}}}},
-        ParagraphCase {"RemarksAreSkipped", {"; a remark", "Text", "; another", "goes on"}, {{Kind::Text, {plain("Text goes on")}}}},
-        ParagraphCase {"HeadingIsOneLine",
-                       {"= A heading", "Body text"},
-                       {{Kind::Heading, {plain("A heading")}}, {Kind::Text, {plain("Body text")}}}},
-        ParagraphCase {"IndentedLinesContinueAnItem",
-                       {"Intro", "* first", "  and more", "* second", "After"},
-                       {{Kind::Text, {plain("Intro")}},
-                        {Kind::Item, {plain("first and more")}},
-                        {Kind::Item, {plain("second")}},
-                        {Kind::Text, {plain("After")}}}},
-        ParagraphCase {"StarWithoutBlankIsText", {"*.ini files"}, {{Kind::Text, {plain("*.ini files")}}}},
-        ParagraphCase {"Link",
-                       {"See {1|the other topic} now."},
-                       {{Kind::Text, {plain("See "), link(1, "the other topic"), plain(" now.")}}}},
-        ParagraphCase {"LinkAcrossTwoLines", {"See {1|the", "other topic}."}, {{Kind::Text, {plain("See "), link(1, "the other topic"), plain(".")}}}},
-        ParagraphCase {"LinkInAnItem", {"* {0|Contents}"}, {{Kind::Item, {link(0, "Contents")}}}},
-        ParagraphCase {"DoubledBracesAreBraces", {"a {{b}} c"}, {{Kind::Text, {plain("a {b} c")}}}},
-        ParagraphCase {"Windows1252BecomesUtf8", {"Caf\xe9 \x93quoted\x94"}, {{Kind::Text, {plain("Caf\u00e9 \u201cquoted\u201d")}}}}),
+    ::testing::Values(ParagraphCase {"LinesJoinIntoOneParagraph",
+                                     {"First line", "  second line  "},
+                                     {{Kind::Text, {plain("First line second line")}}}},
+                      ParagraphCase {"BlankLineEndsAParagraph",
+                                     {"One", "", "Two"},
+                                     {{Kind::Text, {plain("One")}}, {Kind::Text, {plain("Two")}}}},
+                      ParagraphCase {"RemarksAreSkipped",
+                                     {"; a remark", "Text", "; another", "goes on"},
+                                     {{Kind::Text, {plain("Text goes on")}}}},
+                      ParagraphCase {"HeadingIsOneLine",
+                                     {"= A heading", "Body text"},
+                                     {{Kind::Heading, {plain("A heading")}}, {Kind::Text, {plain("Body text")}}}},
+                      ParagraphCase {"IndentedLinesContinueAnItem",
+                                     {"Intro", "* first", "  and more", "* second", "After"},
+                                     {{Kind::Text, {plain("Intro")}},
+                                      {Kind::Item, {plain("first and more")}},
+                                      {Kind::Item, {plain("second")}},
+                                      {Kind::Text, {plain("After")}}}},
+                      ParagraphCase {"StarWithoutBlankIsText", {"*.ini files"}, {{Kind::Text, {plain("*.ini files")}}}},
+                      ParagraphCase {"Link",
+                                     {"See {1|the other topic} now."},
+                                     {{Kind::Text, {plain("See "), link(1, "the other topic"), plain(" now.")}}}},
+                      ParagraphCase {"LinkAcrossTwoLines",
+                                     {"See {1|the", "other topic}."},
+                                     {{Kind::Text, {plain("See "), link(1, "the other topic"), plain(".")}}}},
+                      ParagraphCase {"LinkInAnItem", {"* {0|Contents}"}, {{Kind::Item, {link(0, "Contents")}}}},
+                      ParagraphCase {"DoubledBracesAreBraces", {"a {{b}} c"}, {{Kind::Text, {plain("a {b} c")}}}},
+                      ParagraphCase {"Windows1252BecomesUtf8",
+                                     {"Caf\xe9 \x93quoted\x94"},
+                                     {{Kind::Text, {plain("Caf\u00e9 \u201cquoted\u201d")}}}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ---- Topics, line ends and lookups ----
@@ -166,8 +174,8 @@ class HelpFileLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 TEST_P(HelpFileLineEnds, GiveTheSameTopics)
 {
     const std::string& end = GetParam().lineEnd;
-    const std::string text = "VANTREL HELP 1" + end + "@topic 0 Contents" + end + "Hello" + end + "world" + end + end +
-                             "@topic 1031 Options" + end + "Choose." + end + GetParam().tail;
+    const std::string text = "VANTREL HELP 1" + end + "@topic 0 Contents" + end + "Hello" + end + "world" + end + end
+                           + "@topic 1031 Options" + end + "Choose." + end + GetParam().tail;
     const HelpFile file = HelpFile::parse(text);
     ASSERT_EQ(file.topics().size(), 2u);
     EXPECT_EQ(file.contents().title, "Contents");
@@ -185,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(HelpFile, HelpFileLineEnds,
 
 TEST(HelpFileTopics, TitleKeepsItsInnerBlanksAndTopicsKeepTheirOrder)
 {
-    const HelpFile file = HelpFile::parse(helpText({"@topic  1099   The  Restore dialog ", "x", "@topic 0 Contents", "y"}));
+    const HelpFile file
+        = HelpFile::parse(helpText({"@topic  1099   The  Restore dialog ", "x", "@topic 0 Contents", "y"}));
     ASSERT_EQ(file.topics().size(), 2u);
     EXPECT_EQ(file.topics()[0].number, 1099);
     EXPECT_EQ(file.topics()[0].title, "The  Restore dialog");
@@ -232,17 +241,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase {"UnknownDirective", helpText({"@topic 0 C", "x", "@title Other"}), 4, "unknown line \"@title\""},
         ErrorCase {"TopicWithoutTitle", helpText({"@topic 0 C", "x", "@topic 5"}), 4, "a number and a title"},
         ErrorCase {"TopicWithoutNumber", helpText({"@topic"}), 2, "a number and a title"},
-        ErrorCase {"TopicNumberNotANumber", helpText({"@topic 0 C", "x", "@topic 10x Title"}), 4, "\"10x\" is not a number"},
+        ErrorCase {"TopicNumberNotANumber", helpText({"@topic 0 C", "x", "@topic 10x Title"}), 4,
+                   "\"10x\" is not a number"},
         ErrorCase {"NegativeTopicNumber", helpText({"@topic -1 Title"}), 2, "is not a number"},
         ErrorCase {"TopicNumberTooHigh", helpText({"@topic 0 C", "x", "@topic 100000 Title"}), 4, "from 0 to 99999"},
-        ErrorCase {"TopicTwice", helpText({"@topic 0 C", "x", "@topic 7 A", "y", "@topic 7 B", "z"}), 6, "already on line 4"},
-        ErrorCase {"TopicWithoutText", helpText({"@topic 0 C", "x", "@topic 7 A", "; only a remark", "", "@topic 8 B", "y"}), 4,
+        ErrorCase {"TopicTwice", helpText({"@topic 0 C", "x", "@topic 7 A", "y", "@topic 7 B", "z"}), 6,
+                   "already on line 4"},
+        ErrorCase {"TopicWithoutText",
+                   helpText({"@topic 0 C", "x", "@topic 7 A", "; only a remark", "", "@topic 8 B", "y"}), 4,
                    "topic 7 has no text"},
         ErrorCase {"LastTopicWithoutText", helpText({"@topic 0 C", "x", "@topic 7 A"}), 4, "topic 7 has no text"},
-        ErrorCase {"LinkWithoutClosingBrace", helpText({"@topic 0 C", "One line", "then {0|a link", "that never ends"}), 4,
-                   "no closing brace"},
+        ErrorCase {"LinkWithoutClosingBrace", helpText({"@topic 0 C", "One line", "then {0|a link", "that never ends"}),
+                   4, "no closing brace"},
         ErrorCase {"LinkWithoutBar", helpText({"@topic 0 C", "See {0 Contents}."}), 3, "a topic number and a |"},
-        ErrorCase {"LinkTargetNotANumber", helpText({"@topic 0 C", "See {one|Contents}."}), 3, "\"one\" is not a topic number"},
+        ErrorCase {"LinkTargetNotANumber", helpText({"@topic 0 C", "See {one|Contents}."}), 3,
+                   "\"one\" is not a topic number"},
         ErrorCase {"LinkWithoutText", helpText({"@topic 0 C", "See {0| }."}), 3, "has no text"},
         ErrorCase {"BraceInsideALink", helpText({"@topic 0 C", "See {0|a {b}."}), 3, "cannot hold a brace"},
         ErrorCase {"LoneClosingBrace", helpText({"@topic 0 C", "first", "a } b"}), 4, "closing brace without a link"},

@@ -110,9 +110,7 @@ TEST_P(HelpServiceOverModalDialog, WindowTakesClicks)
 }
 
 INSTANTIATE_TEST_SUITE_P(HelpService, HelpServiceOverModalDialog, ::testing::Bool(),
-                         [](const auto& c) {
-                             return c.param ? "OpenedBeforeTheDialog" : "OpenedFromTheDialog";
-                         });
+                         [](const auto& c) { return c.param ? "OpenedBeforeTheDialog" : "OpenedFromTheDialog"; });
 
 } // namespace
 } // namespace vantrel::mainwindow

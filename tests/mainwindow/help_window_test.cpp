@@ -97,9 +97,7 @@ TEST_P(HelpWindowContentsTopic, ShowsTheContents)
 }
 
 INSTANTIATE_TEST_SUITE_P(HelpWindow, HelpWindowContentsTopic, ::testing::Values(0, 1035, 4242, -1),
-                         [](const auto& c) {
-                             return c.param < 0 ? "Negative" : "Topic" + std::to_string(c.param);
-                         });
+                         [](const auto& c) { return c.param < 0 ? "Negative" : "Topic" + std::to_string(c.param); });
 
 TEST_F(HelpWindowTest, ClickingALinkShowsItsTopicAndBackReturns)
 {
@@ -176,16 +174,16 @@ TEST_P(HelpWindowProblem, ShowsOneLineSayingSo)
 
 INSTANTIATE_TEST_SUITE_P(
     HelpWindow, HelpWindowProblem,
-    ::testing::Values(ProblemCase {"Missing", [](const std::filesystem::path&) {}, "cannot be read: File not found"},
-                      ProblemCase {"Folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
-                                   "cannot be read"},
-                      ProblemCase {"Empty", [](const std::filesystem::path& p) { testing::writeBytes(p, ""); },
-                                   "is damaged: line 1"},
-                      ProblemCase {"BadLink",
-                                   [](const std::filesystem::path& p) {
-                                       testing::writeBytes(p, "VANTREL HELP 1\r\n@topic 0 C\r\n\r\nSee {9|x}.\r\n");
-                                   },
-                                   "is damaged: line 4: the link to topic 9"}),
+    ::testing::Values(
+        ProblemCase {"Missing", [](const std::filesystem::path&) {}, "cannot be read: File not found"},
+        ProblemCase {"Folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+                     "cannot be read"},
+        ProblemCase {"Empty", [](const std::filesystem::path& p) { testing::writeBytes(p, ""); }, "is damaged: line 1"},
+        ProblemCase {"BadLink",
+                     [](const std::filesystem::path& p) {
+                         testing::writeBytes(p, "VANTREL HELP 1\r\n@topic 0 C\r\n\r\nSee {9|x}.\r\n");
+                     },
+                     "is damaged: line 4: the link to topic 9"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

@@ -87,14 +87,17 @@ TEST_P(AccessibleItems, ChangeWhatTheSaveTakes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, AccessibleItems, ::testing::Range(1, 14),
-                         [](const ::testing::TestParamInfo<int>& param) { return "Item" + std::to_string(param.param); });
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Item" + std::to_string(param.param);
+                         });
 
 TEST_F(Accessibility, AToggledItemIsWhatTheSettingsFileKeepsAndARefreshLeavesItClean)
 {
     clickTab(2);
-    toggle(item(9)); // Win.ini off
+    toggle(item(9));                                                             // Win.ini off
     QTest::mouseClick(window->optionsTab()->saveSettingsButton, Qt::LeftButton); // Save settings
-    EXPECT_NE(readBytes(settings()).find("C:\\WINDOWS\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n"),
+    EXPECT_NE(readBytes(settings())
+                  .find("C:\\WINDOWS\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n"),
               std::string::npos);
     EXPECT_TRUE(state().settingsClean);
     fixture.boxes().clear();

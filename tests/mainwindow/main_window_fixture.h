@@ -90,7 +90,8 @@ protected:
         window.reset();
         mainwindow::MainWindowHooks hooks;
         hooks.programFolder = fixture.programFolder();
-        hooks.dosPathOf = [this](const std::filesystem::path& host) { return fixture.machine().machine().toDosPath(host); };
+        hooks.dosPathOf
+            = [this](const std::filesystem::path& host) { return fixture.machine().machine().toDosPath(host); };
         hooks.terminate = [this] { ++terminated; };
         hooks.closed = [this] { ++closed; };
         hooks.exitWindows = [this](unsigned, unsigned) {

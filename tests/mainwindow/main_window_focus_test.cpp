@@ -90,7 +90,8 @@ protected:
     bool savedFilesOf(int slot) const
     {
         const std::string name = "Config" + std::to_string(slot);
-        return fs::exists(fixture.programFolder() / (name + ".vtz")) && fs::exists(fixture.programFolder() / (name + ".ini"));
+        return fs::exists(fixture.programFolder() / (name + ".vtz"))
+            && fs::exists(fixture.programFolder() / (name + ".ini"));
     }
     std::string settingsText() const { return readBytes(settings()); }
 
@@ -145,7 +146,8 @@ TEST_P(SaveAfterFocus, WritesTheSlotTheSaveTabShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, SaveAfterFocus,
-                         ::testing::Values(FocusCase {Move::TabKey, kRestoreTab}, FocusCase {Move::CtrlTab, kRestoreTab},
+                         ::testing::Values(FocusCase {Move::TabKey, kRestoreTab},
+                                           FocusCase {Move::CtrlTab, kRestoreTab},
                                            FocusCase {Move::TabClick, kRestoreTab}, FocusCase {Move::TabKey, kToolsTab},
                                            FocusCase {Move::CtrlTab, kToolsTab}, FocusCase {Move::TabClick, kToolsTab}),
                          caseName);

@@ -132,10 +132,7 @@ protected:
         return shown;
     }
     // What a person sees: Remove is there exactly while an entry is highlighted.
-    void expectRemoveFollowsTheHighlight()
-    {
-        EXPECT_EQ(remove()->isEnabled(), !list()->selectedItems().isEmpty());
-    }
+    void expectRemoveFollowsTheHighlight() { EXPECT_EQ(remove()->isEnabled(), !list()->selectedItems().isEmpty()); }
 };
 
 TEST_F(UserFiles, AClickBelowTheEntriesTakesTheChoiceAndRemoveAway)

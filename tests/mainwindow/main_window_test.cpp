@@ -51,9 +51,8 @@ using vantrel::testing::writeBytes;
 
 namespace {
 
-const MessageBoxRequest kComponentsMissing {vantrel::testing::texts::kComponentsMissing,
-                                            MessageButtons::Ok, MessageIcon::Critical, DefaultButton::First,
-                                            "Warning ! "};
+const MessageBoxRequest kComponentsMissing {vantrel::testing::texts::kComponentsMissing, MessageButtons::Ok,
+                                            MessageIcon::Critical, DefaultButton::First, "Warning ! "};
 const MessageBoxRequest kSaveSettingsQuestion {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
                                                DefaultButton::First, "Confirmation"};
 
@@ -102,9 +101,10 @@ TEST_F(MainWindowTest, OpensOnTheSaveTabReadyForADescription)
 
 TEST_F(MainWindowTest, ShowsTheSlotsInFixedPitchLists)
 {
-    writeBytes(settings(), "available\r\n09-08-1997\r\n 0 \r\nGames\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\n"
-                           "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
-                           " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
+    writeBytes(settings(),
+               "available\r\n09-08-1997\r\n 0 \r\nGames\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\n"
+               "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
+               " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
     ASSERT_TRUE(open());
     for (QListWidget* list : {window->restoreTab()->restoreSlotList, window->toolsTab()->deleteSlotList}) {
         ASSERT_EQ(list->count(), 5);
@@ -139,7 +139,8 @@ TEST_F(MainWindowTest, ARegistryWithoutTheKeysLeavesValuesEmptyAndBrowserItemsDi
     EXPECT_FALSE(window->optionsTab()->itemChecks[catalogue::kBookmarkItem - 1]->isEnabled());
     EXPECT_FALSE(window->optionsTab()->itemChecks[catalogue::kFavoritesItem - 1]->isEnabled());
     EXPECT_EQ(state().windowsDirectory, "");
-    EXPECT_TRUE(readBytes(settings()).find("\r\n\r\n 1 \r\n") != std::string::npos) << "an empty Windows directory line";
+    EXPECT_TRUE(readBytes(settings()).find("\r\n\r\n 1 \r\n") != std::string::npos)
+        << "an empty Windows directory line";
 }
 
 // --- tabs, help and status ----------------------------------------------
@@ -165,9 +166,9 @@ TEST_P(TabChanges, SetTheHelpTopicAndStatusText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TabChanges,
-                         ::testing::Values(TabCase {0, 1034, "Enter a description"}, TabCase {1, 1033, "Restore system"},
-                                           TabCase {2, 1031, "Options"}, TabCase {3, 1036, "Tools"},
-                                           TabCase {4, 1029, "Info"}));
+                         ::testing::Values(TabCase {0, 1034, "Enter a description"},
+                                           TabCase {1, 1033, "Restore system"}, TabCase {2, 1031, "Options"},
+                                           TabCase {3, 1036, "Tools"}, TabCase {4, 1029, "Info"}));
 
 TEST_F(MainWindowTest, TheSaveTabSaysStartSavingOnceADescriptionIsTyped)
 {
@@ -235,7 +236,8 @@ TEST_F(MainWindowTest, ACancelledAddAlsoAsksButADropDoesNot)
     writeBytes(fixture.machine().driveC() / "Docs" / "a.txt", "a");
     clickTab(2);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((fixture.machine().driveC() / "Docs" / "a.txt").string()))});
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString((fixture.machine().driveC() / "Docs" / "a.txt").string()))});
     // As a drag from the desktop arrives: entering, then the drop.
     QWidget* viewport = window->optionsTab()->userFileList->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -301,7 +303,8 @@ TEST_F(MainWindowTest, ACloseThatCannotWriteSaysSoAndStillCloses)
     ASSERT_TRUE(open());
     fixture.machine().files().setAttributes("C:\\progs\\vantrel1_0\\vantrel.ini", platform::attributes::ReadOnly);
     window->close();
-    EXPECT_EQ(boxes(), std::vector<MessageBoxRequest> {okBox("Error: 75, Path/File access error", "WriteSettings_Err")});
+    EXPECT_EQ(boxes(),
+              std::vector<MessageBoxRequest> {okBox("Error: 75, Path/File access error", "WriteSettings_Err")});
     EXPECT_EQ(closed, 1);
 }
 
@@ -451,9 +454,10 @@ TEST_F(MainWindowTest, RemoveIsEnabledByAClickOnAnEntry)
 
 TEST_F(MainWindowTest, DeleteIsOnlyForAUsedSlot)
 {
-    writeBytes(settings(), "Games\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\n"
-                           "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
-                           " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
+    writeBytes(settings(),
+               "Games\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\n"
+               "available\r\n09-08-1997\r\n 0 \r\navailable\r\n09-08-1997\r\n 0 \r\nC:\\WINDOWS\r\n"
+               " 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n");
     ASSERT_TRUE(open());
     clickTab(3);
     QListWidget* list = window->toolsTab()->deleteSlotList;
@@ -482,7 +486,7 @@ TEST_F(MainWindowTest, TheHiddenSupportButtonOnlyAsks)
 
 struct PlaceCase {
     const char* name;
-    const char* origin; // the control the place is relative to
+    const char* origin;      // the control the place is relative to
     int x, y, width, height; // twips
 };
 
@@ -493,8 +497,9 @@ TEST_P(FormLayout, PutsEachControlWhereTheFormHasIt)
     ASSERT_TRUE(open());
     const auto& c = GetParam();
     auto* control = window->findChild<QWidget*>(QString::fromLatin1(c.name));
-    auto* origin = QString::fromLatin1(c.origin) == "Form1" ? static_cast<QWidget*>(window.get())
-                                                              : window->findChild<QWidget*>(QString::fromLatin1(c.origin));
+    auto* origin = QString::fromLatin1(c.origin) == "Form1"
+                     ? static_cast<QWidget*>(window.get())
+                     : window->findChild<QWidget*>(QString::fromLatin1(c.origin));
     ASSERT_NE(control, nullptr) << c.name;
     ASSERT_NE(origin, nullptr) << c.origin;
     const QPoint at = control->mapTo(window.get(), QPoint(0, 0)) - origin->mapTo(window.get(), QPoint(0, 0));
@@ -504,30 +509,21 @@ TEST_P(FormLayout, PutsEachControlWhereTheFormHasIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormLayout,
-    ::testing::Values(PlaceCase {"SSTab2", "Form1", 120, 240, 4920, 5160},
-                      PlaceCase {"Option1", "Frame1", 240, 960, 1455, 255},
-                      PlaceCase {"Option5", "Frame1", 240, 1920, 1455, 255},
-                      PlaceCase {"Label2", "Frame1", 1800, 960, 1815, 1215},
-                      PlaceCase {"ProgressBar1", "SSTab2", 360, 3600, 4215, 375},
-                      PlaceCase {"Command3", "SSTab2", 360, 4440, 975, 375},
-                      PlaceCase {"Command2", "SSTab2", 2400, 4440, 975, 375},
-                      PlaceCase {"Command1", "SSTab2", 3600, 4440, 975, 375},
-                      PlaceCase {"ProgressBar2", "SSTab2", 360, 3600, 4215, 375},
-                      PlaceCase {"Command6", "SSTab2", 360, 4440, 975, 375},
-                      PlaceCase {"Command5", "SSTab2", 2400, 4440, 975, 375},
-                      PlaceCase {"Command4", "SSTab2", 3600, 4440, 975, 375},
-                      PlaceCase {"Check8", "Frame5", 120, 240, 1455, 255},
-                      PlaceCase {"Check14", "Frame5", 120, 960, 1455, 255},
-                      PlaceCase {"Check4", "Frame5", 1680, 240, 1455, 255},
-                      PlaceCase {"Check2", "Frame5", 3120, 720, 1455, 255},
-                      PlaceCase {"Command15", "SSTab2", 360, 4440, 975, 375},
-                      PlaceCase {"Command14", "SSTab2", 3360, 4440, 1215, 375},
-                      PlaceCase {"Command16", "SSTab2", 360, 4440, 975, 375},
-                      PlaceCase {"Command17", "SSTab2", 3600, 4440, 975, 375},
-                      PlaceCase {"Command10", "SSTab2", 360, 4440, 975, 375},
-                      PlaceCase {"Command9", "SSTab2", 1440, 4440, 975, 375},
-                      PlaceCase {"Command8", "SSTab2", 2520, 4440, 975, 375},
-                      PlaceCase {"Command7", "SSTab2", 3600, 4440, 975, 375}),
+    ::testing::Values(
+        PlaceCase {"SSTab2", "Form1", 120, 240, 4920, 5160}, PlaceCase {"Option1", "Frame1", 240, 960, 1455, 255},
+        PlaceCase {"Option5", "Frame1", 240, 1920, 1455, 255}, PlaceCase {"Label2", "Frame1", 1800, 960, 1815, 1215},
+        PlaceCase {"ProgressBar1", "SSTab2", 360, 3600, 4215, 375},
+        PlaceCase {"Command3", "SSTab2", 360, 4440, 975, 375}, PlaceCase {"Command2", "SSTab2", 2400, 4440, 975, 375},
+        PlaceCase {"Command1", "SSTab2", 3600, 4440, 975, 375},
+        PlaceCase {"ProgressBar2", "SSTab2", 360, 3600, 4215, 375},
+        PlaceCase {"Command6", "SSTab2", 360, 4440, 975, 375}, PlaceCase {"Command5", "SSTab2", 2400, 4440, 975, 375},
+        PlaceCase {"Command4", "SSTab2", 3600, 4440, 975, 375}, PlaceCase {"Check8", "Frame5", 120, 240, 1455, 255},
+        PlaceCase {"Check14", "Frame5", 120, 960, 1455, 255}, PlaceCase {"Check4", "Frame5", 1680, 240, 1455, 255},
+        PlaceCase {"Check2", "Frame5", 3120, 720, 1455, 255}, PlaceCase {"Command15", "SSTab2", 360, 4440, 975, 375},
+        PlaceCase {"Command14", "SSTab2", 3360, 4440, 1215, 375},
+        PlaceCase {"Command16", "SSTab2", 360, 4440, 975, 375}, PlaceCase {"Command17", "SSTab2", 3600, 4440, 975, 375},
+        PlaceCase {"Command10", "SSTab2", 360, 4440, 975, 375}, PlaceCase {"Command9", "SSTab2", 1440, 4440, 975, 375},
+        PlaceCase {"Command8", "SSTab2", 2520, 4440, 975, 375}, PlaceCase {"Command7", "SSTab2", 3600, 4440, 975, 375}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(MainWindowTest, HasTheOuterSizeOfTheFormAndItsTabsInOrder)
@@ -565,28 +561,27 @@ TEST_P(Captions, AreTheAccessibleNamesWithTheirToolTipsAndStartStates)
     EXPECT_EQ(control->isEnabled(), c.enabled) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Captions,
-    ::testing::Values(CaptionCase {"Option3", "Configuration 3:", "Configuration 3:", true},
-                      CaptionCase {"Text1", "Description:", "Give a description", true},
-                      CaptionCase {"Check1", "Update Bootdisk", "Create a Bootdisk", false},
-                      CaptionCase {"Command3", "Help", "Show helpfile", true},
-                      CaptionCase {"Command2", "Exit", "Quit programm", true},
-                      CaptionCase {"Command1", "Save", "Start save process", false},
-                      CaptionCase {"List2", "Name / Date:", "Select a description", true},
-                      CaptionCase {"Command4", "Restore", "Start restore process", true},
-                      CaptionCase {"Check11", "Netscape Navigator Bookmarks 3.x", "", true},
-                      CaptionCase {"Check12", "Microsoft Internet Favorites 3.x", "", true},
-                      CaptionCase {"Command11", "Add...", "", true},
-                      CaptionCase {"Command12", "Remove", "", false},
-                      CaptionCase {"Command14", "Save settings", "Save settings", true},
-                      CaptionCase {"Command15", "Help", "Show Helpfile", true},
-                      CaptionCase {"List3", "Name / Date", "", true},
-                      CaptionCase {"Command13", "Delete", "", false},
-                      CaptionCase {"Frame9", "Automatic save configuration:", "", false},
-                      CaptionCase {"Command9", "Readme", "Read latest news about Vantrel", true},
-                      CaptionCase {"Command7", "Exit", "Quit program", true}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Captions,
+                         ::testing::Values(CaptionCase {"Option3", "Configuration 3:", "Configuration 3:", true},
+                                           CaptionCase {"Text1", "Description:", "Give a description", true},
+                                           CaptionCase {"Check1", "Update Bootdisk", "Create a Bootdisk", false},
+                                           CaptionCase {"Command3", "Help", "Show helpfile", true},
+                                           CaptionCase {"Command2", "Exit", "Quit programm", true},
+                                           CaptionCase {"Command1", "Save", "Start save process", false},
+                                           CaptionCase {"List2", "Name / Date:", "Select a description", true},
+                                           CaptionCase {"Command4", "Restore", "Start restore process", true},
+                                           CaptionCase {"Check11", "Netscape Navigator Bookmarks 3.x", "", true},
+                                           CaptionCase {"Check12", "Microsoft Internet Favorites 3.x", "", true},
+                                           CaptionCase {"Command11", "Add...", "", true},
+                                           CaptionCase {"Command12", "Remove", "", false},
+                                           CaptionCase {"Command14", "Save settings", "Save settings", true},
+                                           CaptionCase {"Command15", "Help", "Show Helpfile", true},
+                                           CaptionCase {"List3", "Name / Date", "", true},
+                                           CaptionCase {"Command13", "Delete", "", false},
+                                           CaptionCase {"Frame9", "Automatic save configuration:", "", false},
+                                           CaptionCase {"Command9", "Readme", "Read latest news about Vantrel", true},
+                                           CaptionCase {"Command7", "Exit", "Quit program", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
 

@@ -30,7 +30,10 @@ class ReadmeWindowTest : public ::testing::Test {
 protected:
     void writeReadme(std::string_view bytes) { testing::writeBytes(dir.path() / "Readme.txt", bytes); }
 
-    static QTextBrowser* viewerOf(QWidget& window) { return window.findChild<QTextBrowser*>(QStringLiteral("RichTextBox1")); }
+    static QTextBrowser* viewerOf(QWidget& window)
+    {
+        return window.findChild<QTextBrowser*>(QStringLiteral("RichTextBox1"));
+    }
 
     testing::TempDir dir;
 };
@@ -53,7 +56,7 @@ TEST_F(ReadmeWindowTest, IsAFixedDialogWithoutMinimiseOrMaximise)
 struct ControlCase {
     const char* objectName;
     const char* type;
-    const char* caption; // empty for the viewer
+    const char* caption;     // empty for the viewer
     int x, y, width, height; // twips
 };
 
@@ -125,7 +128,8 @@ TEST_P(ReadmeWindowUnreadable, ShowsOneLineSayingSo)
 INSTANTIATE_TEST_SUITE_P(
     ReadmeWindow, ReadmeWindowUnreadable,
     ::testing::Values(UnreadableCase {"Missing", [](const std::filesystem::path&) {}, "File not found"},
-                      UnreadableCase {"Folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+                      UnreadableCase {"Folder",
+                                      [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
                                       "Path/File access error"}),
     [](const auto& c) { return std::string(c.param.name); });
 

@@ -77,8 +77,7 @@ public:
     {
         window_->tabs()->setCurrentIndex(1);
         QListWidget* lines = window_->restoreTab()->restoreSlotList;
-        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
-                          lines->visualItemRect(lines->item(slot - 1)).center());
+        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(slot - 1)).center());
         boxes_.setNextAnswer(MessageAnswer::Yes);
         boxes_.setNextAnswer(MessageAnswer::Yes);
         QTimer::singleShot(100, [this] {

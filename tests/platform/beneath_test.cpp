@@ -60,15 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Escape {"DotDot", [](DriveAndHost&) {}, "../host/victim.txt"},
         Escape {"DotDotInside", [](DriveAndHost&) {}, "WINDOWS/../../host/victim.txt"},
-        Escape {"AbsoluteLink",
-                [](DriveAndHost& m) { fs::create_symlink(m.victim, m.drive / "AUTOEXEC.BAT"); }, "AUTOEXEC.BAT"},
+        Escape {"AbsoluteLink", [](DriveAndHost& m) { fs::create_symlink(m.victim, m.drive / "AUTOEXEC.BAT"); },
+                "AUTOEXEC.BAT"},
         Escape {"RelativeLinkUp",
                 [](DriveAndHost& m) { fs::create_symlink("../host/victim.txt", m.drive / "AUTOEXEC.BAT"); },
                 "AUTOEXEC.BAT"},
         Escape {"FolderLink", [](DriveAndHost& m) { fs::create_directory_symlink(m.host, m.drive / "temp"); },
                 "temp/victim.txt"},
-        Escape {"MagicLink", [](DriveAndHost& m) { fs::create_symlink("/proc/self/root" + m.victim.string(),
-                                                                      m.drive / "x"); },
+        Escape {"MagicLink",
+                [](DriveAndHost& m) { fs::create_symlink("/proc/self/root" + m.victim.string(), m.drive / "x"); },
                 "x"}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -24,15 +24,19 @@ TEST_P(CommandLineSplitting, FollowsTheWindowsRules)
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineSplitting,
     ::testing::Values(
-        SplitCase {"FavoritesZip", "zip.exe -qur Config1f.vtz C:\\WINDOWS\\Favorites",
+        SplitCase {"FavoritesZip",
+                   "zip.exe -qur Config1f.vtz C:\\WINDOWS\\Favorites",
                    {"zip.exe", "-qur", "Config1f.vtz", "C:\\WINDOWS\\Favorites"}},
-        SplitCase {"StagingUnzip", "unzip.exe -jqo Config1.vtz -d c:\\temp\\vantrel\\",
+        SplitCase {"StagingUnzip",
+                   "unzip.exe -jqo Config1.vtz -d c:\\temp\\vantrel\\",
                    {"unzip.exe", "-jqo", "Config1.vtz", "-d", "c:\\temp\\vantrel\\"}},
         SplitCase {"AttachedFolder", "unzip.exe -o Config1f.vtz -dC:\\", {"unzip.exe", "-o", "Config1f.vtz", "-dC:\\"}},
         SplitCase {"QuotedProgram", "\"C:\\progs\\vantrel1_0\\kestrun\"", {"C:\\progs\\vantrel1_0\\kestrun"}},
         SplitCase {"ProgramWithBlank", "\"C:\\Program Files\\x.exe\" a b", {"C:\\Program Files\\x.exe", "a", "b"}},
         SplitCase {"ProgramBackslashBeforeQuote", "\"C:\\progs\\\" x", {"C:\\progs\\", "x"}},
-        SplitCase {"QuotedBlank", "zip.exe -qur a.vtz \"C:\\My Favorites\"", {"zip.exe", "-qur", "a.vtz", "C:\\My Favorites"}},
+        SplitCase {"QuotedBlank",
+                   "zip.exe -qur a.vtz \"C:\\My Favorites\"",
+                   {"zip.exe", "-qur", "a.vtz", "C:\\My Favorites"}},
         SplitCase {"EmptyArgument", "p a \"\" b", {"p", "a", "", "b"}},
         SplitCase {"EscapedQuote", "p \\\"b", {"p", "\"b"}},
         SplitCase {"TwoBackslashesThenQuote", "p \\\\\"b c\"", {"p", "\\b c"}},
@@ -40,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase {"PlainBackslashesKept", "p b\\c d\\\\", {"p", "b\\c", "d\\\\"}},
         SplitCase {"DoubledQuoteInsideQuotes", "p \"x\"\"y\"", {"p", "x\"y"}},
         SplitCase {"QuotesInsideAWord", "p a\"b c\"d", {"p", "ab cd"}},
-        SplitCase {"BlanksAndTabs", "  p \t a   b  ", {"p", "a", "b"}},
-        SplitCase {"Nothing", "   ", {}}),
+        SplitCase {"BlanksAndTabs", "  p \t a   b  ", {"p", "a", "b"}}, SplitCase {"Nothing", "   ", {}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CommandLineSplitting, AnOpenQuoteIsRefused)

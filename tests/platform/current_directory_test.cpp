@@ -35,7 +35,8 @@ TEST_F(CurrentDirectory, ChDirTakesTheEntriesOwnNames)
 {
     m.machine().changeDirectory("c:\\PROGS\\Vantrel1_0");
     EXPECT_EQ(m.machine().currentDirectory(), "C:\\progs\\vantrel1_0");
-    EXPECT_EQ(m.machine().resolve("vantrel.ini"), m.root() / "dosdevices" / "c:" / "progs" / "vantrel1_0" / "vantrel.ini");
+    EXPECT_EQ(m.machine().resolve("vantrel.ini"),
+              m.root() / "dosdevices" / "c:" / "progs" / "vantrel1_0" / "vantrel.ini");
     EXPECT_EQ(m.machine().resolve("..\\..\\WINDOWS\\win.ini"), m.root() / "dosdevices" / "c:" / "WINDOWS" / "win.ini");
 }
 
@@ -72,7 +73,8 @@ TEST_F(CurrentDirectory, AProgramStartedInAFolderOfADriveWorksThere)
 {
     m.machine().adoptHostDirectory(m.driveC() / "progs" / "vantrel1_0");
     EXPECT_EQ(m.machine().currentDirectory(), "C:\\progs\\vantrel1_0");
-    EXPECT_EQ(m.machine().resolve("vantrel.ini"), m.root() / "dosdevices" / "c:" / "progs" / "vantrel1_0" / "vantrel.ini");
+    EXPECT_EQ(m.machine().resolve("vantrel.ini"),
+              m.root() / "dosdevices" / "c:" / "progs" / "vantrel1_0" / "vantrel.ini");
 }
 
 TEST_F(CurrentDirectory, AProgramFolderOutsideTheMachineActsAsADriveOfItsOwn)

@@ -23,10 +23,10 @@ INSTANTIATE_TEST_SUITE_P(Table, HostErrors,
                          ::testing::Values(ErrnoCase {ENOENT, 53}, ErrnoCase {EBUSY, 55}, ErrnoCase {ETXTBSY, 55},
                                            ErrnoCase {ENOSPC, 61}, ErrnoCase {EDQUOT, 61}, ErrnoCase {EFBIG, 61},
                                            ErrnoCase {EACCES, 70}, ErrnoCase {EPERM, 70}, ErrnoCase {EROFS, 70},
-                                           ErrnoCase {EISDIR, 75}, ErrnoCase {ENOTEMPTY, 75},
-                                           ErrnoCase {ENOTDIR, 76}, ErrnoCase {ELOOP, 76}, ErrnoCase {EEXIST, 58},
-                                           ErrnoCase {EIO, 57}, ErrnoCase {EMFILE, 67}, ErrnoCase {ENODEV, 68},
-                                           ErrnoCase {EXDEV, 74}, ErrnoCase {ENAMETOOLONG, 64}));
+                                           ErrnoCase {EISDIR, 75}, ErrnoCase {ENOTEMPTY, 75}, ErrnoCase {ENOTDIR, 76},
+                                           ErrnoCase {ELOOP, 76}, ErrnoCase {EEXIST, 58}, ErrnoCase {EIO, 57},
+                                           ErrnoCase {EMFILE, 67}, ErrnoCase {ENODEV, 68}, ErrnoCase {EXDEV, 74},
+                                           ErrnoCase {ENAMETOOLONG, 64}));
 
 struct DescriptionCase {
     int number;
@@ -42,8 +42,7 @@ TEST_P(ErrorDescriptions, AreTheTextsShownBesideTheNumber)
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorDescriptions,
                          ::testing::Values(DescriptionCase {53, "File not found"},
-                                           DescriptionCase {55, "File already open"},
-                                           DescriptionCase {61, "Disk full"},
+                                           DescriptionCase {55, "File already open"}, DescriptionCase {61, "Disk full"},
                                            DescriptionCase {70, "Permission denied"},
                                            DescriptionCase {75, "Path/File access error"},
                                            DescriptionCase {76, "Path not found"},

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase {"autoexec.bak", "auto*.bat", false}, PatternCase {"x", "?", true},
                       PatternCase {"xy", "?", false}, PatternCase {"Restore.ini", "restore.ini", true},
                       PatternCase {"M\u00dcLLER.TXT", "m\u00fcller.*", true}, PatternCase {"abcabd", "*abd", true},
-                      PatternCase {"Config1.vtz", "Config?.vtz", true}, PatternCase {"Config1f.vtz", "Config?.vtz", false}));
+                      PatternCase {"Config1.vtz", "Config?.vtz", true},
+                      PatternCase {"Config1f.vtz", "Config?.vtz", false}));
 
 TEST(DosPattern, KnowsWildcards)
 {

@@ -27,16 +27,13 @@ TEST_P(EnvironmentNumber, TakesOnlyAWholeNumberOfZeroOrMore)
     EXPECT_EQ(environmentNumber(kVariable), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EnvironmentNumber,
-                         ::testing::Values(NumberCase {"Unset", nullptr, std::nullopt},
-                                           NumberCase {"Empty", "", std::nullopt},
-                                           NumberCase {"Zero", "0", 0},
-                                           NumberCase {"Number", "250", 250},
-                                           NumberCase {"Negative", "-1", std::nullopt},
-                                           NumberCase {"TrailingText", "250ms", std::nullopt},
-                                           NumberCase {"LeadingBlank", " 250", std::nullopt},
-                                           NumberCase {"Fraction", "2.5", std::nullopt},
-                                           NumberCase {"TooLarge", "99999999999", std::nullopt}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnvironmentNumber,
+    ::testing::Values(NumberCase {"Unset", nullptr, std::nullopt}, NumberCase {"Empty", "", std::nullopt},
+                      NumberCase {"Zero", "0", 0}, NumberCase {"Number", "250", 250},
+                      NumberCase {"Negative", "-1", std::nullopt}, NumberCase {"TrailingText", "250ms", std::nullopt},
+                      NumberCase {"LeadingBlank", " 250", std::nullopt}, NumberCase {"Fraction", "2.5", std::nullopt},
+                      NumberCase {"TooLarge", "99999999999", std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

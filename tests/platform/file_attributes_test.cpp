@@ -40,10 +40,14 @@ TEST_P(AttributeRoundTrip, ReadsBackWhatWasSet)
 INSTANTIATE_TEST_SUITE_P(AllCombinations, AttributeRoundTrip, ::testing::Range(0u, 16u), [](const auto& c) {
     const unsigned bits = c.param;
     std::string name = "N";
-    if (bits & 1) name += "R";
-    if (bits & 2) name += "H";
-    if (bits & 4) name += "S";
-    if (bits & 8) name += "A";
+    if (bits & 1)
+        name += "R";
+    if (bits & 2)
+        name += "H";
+    if (bits & 4)
+        name += "S";
+    if (bits & 8)
+        name += "A";
     return name;
 });
 

@@ -122,17 +122,16 @@ TEST_P(OddLockFiles, AreRefusedWithTheirCause)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OddLockFiles,
-    ::testing::Values(
-        OddLockFile {"DanglingLink",
-                     [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
-                         std::filesystem::create_symlink(elsewhere / "made", file);
-                     },
-                     ELOOP},
-        OddLockFile {"Fifo",
-                     [](const std::filesystem::path& file, const std::filesystem::path&) {
-                         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-                     },
-                     EINVAL}),
+    ::testing::Values(OddLockFile {"DanglingLink",
+                                   [](const std::filesystem::path& file, const std::filesystem::path& elsewhere) {
+                                       std::filesystem::create_symlink(elsewhere / "made", file);
+                                   },
+                                   ELOOP},
+                      OddLockFile {"Fifo",
+                                   [](const std::filesystem::path& file, const std::filesystem::path&) {
+                                       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                                   },
+                                   EINVAL}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FolderLock, IsOneLockWhicheverWayTheFolderIsReached)

@@ -224,7 +224,8 @@ TEST_F(HostedFiles, TextFilesAreAnsiWithCrLf)
     out->writeLine(" 1 ");
     out->writeLine("");
     out->close();
-    EXPECT_EQ(readBytes(m.driveC() / "vantrel.ini"), "Gr\xfc\xdf" "e\r\n 1 \r\n\r\n");
+    EXPECT_EQ(readBytes(m.driveC() / "vantrel.ini"), "Gr\xfc\xdf"
+                                                     "e\r\n 1 \r\n\r\n");
     EXPECT_EQ(files().readTextFile("C:\\VANTREL.INI"), "Gr\u00fc\u00dfe\r\n 1 \r\n\r\n");
 }
 

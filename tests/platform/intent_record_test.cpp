@@ -46,12 +46,12 @@ const std::string kWhole = intentText(kRecord);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedIntent,
-    ::testing::Values(DamagedCase {"Empty", ""},
-                      DamagedCase {"CutBeforeItsEnd", kWhole.substr(0, kWhole.size() - 5)},
+    ::testing::Values(DamagedCase {"Empty", ""}, DamagedCase {"CutBeforeItsEnd", kWhole.substr(0, kWhole.size() - 5)},
                       DamagedCase {"CutInsideALine", kWhole.substr(0, kWhole.find("change|") + 10)},
                       DamagedCase {"AnotherHeading", "Vantrel intent record 2\r\nend\r\n"},
                       DamagedCase {"LinesAfterItsEnd", kWhole + "change|a|b|1\r\n"},
-                      DamagedCase {"ANameWithAFolder", "Vantrel intent record 1\r\nchange|../vantrel.ini|x|1\r\nend\r\n"},
+                      DamagedCase {"ANameWithAFolder",
+                                   "Vantrel intent record 1\r\nchange|../vantrel.ini|x|1\r\nend\r\n"},
                       DamagedCase {"AnUnknownLine", "Vantrel intent record 1\r\nmove|a|b\r\nend\r\n"},
                       DamagedCase {"AnUnclearFlag", "Vantrel intent record 1\r\nchange|a|b|yes\r\nend\r\n"}),
     [](const auto& c) { return std::string(c.param.name); });

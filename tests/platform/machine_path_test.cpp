@@ -51,19 +51,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DosPathResolution,
     ::testing::Values(
         PathCase {"C:\\WINDOWS\\win.ini", "WINDOWS/win.ini"},
-        PathCase {"c:\\windows\\WIN.INI", "WINDOWS/win.ini"},                  // letter case
-        PathCase {"c:/windows/win.ini", "WINDOWS/win.ini"},                    // forward slashes
+        PathCase {"c:\\windows\\WIN.INI", "WINDOWS/win.ini"}, // letter case
+        PathCase {"c:/windows/win.ini", "WINDOWS/win.ini"},   // forward slashes
         PathCase {"C:\\WINDOWS/Favorites\\links/BEST OF THE WEB.URL", "WINDOWS/Favorites/Links/Best of the Web.url"},
-        PathCase {"C:\\..\\..\\WINDOWS", "WINDOWS"},                           // .. clamped at the root
-        PathCase {"C:\\WINDOWS\\..\\..\\..\\etc\\passwd", "etc/passwd"},       // stays on its drive
+        PathCase {"C:\\..\\..\\WINDOWS", "WINDOWS"},                     // .. clamped at the root
+        PathCase {"C:\\WINDOWS\\..\\..\\..\\etc\\passwd", "etc/passwd"}, // stays on its drive
         PathCase {"C:\\WINDOWS\\.\\.\\win.ini", "WINDOWS/win.ini"},
-        PathCase {"C:\\\\WINDOWS\\\\win.ini", "WINDOWS/win.ini"},              // doubled separators
+        PathCase {"C:\\\\WINDOWS\\\\win.ini", "WINDOWS/win.ini"},                            // doubled separators
         PathCase {"C:\\windows\\NewFolder\\New File.txt", "WINDOWS/NewFolder/New File.txt"}, // missing keeps its case
         PathCase {"C:\\temp\\vantrel\\", "temp/vantrel"},
-        PathCase {"\\autoexec.bat", "AUTOEXEC.BAT"},                           // root of the current drive
-        PathCase {"program files\\netscape", "Program Files/Netscape"},        // relative to C:\ at start
-        PathCase {"C:", ""},
-        PathCase {"C:\\", ""}));
+        PathCase {"\\autoexec.bat", "AUTOEXEC.BAT"},                    // root of the current drive
+        PathCase {"program files\\netscape", "Program Files/Netscape"}, // relative to C:\ at start
+        PathCase {"C:", ""}, PathCase {"C:\\", ""}));
 
 TEST_F(MachinePaths, AnExactMatchWinsOverOneInOtherCase)
 {
@@ -107,8 +106,9 @@ TEST_F(MachinePaths, ANameNoDosPathCanHoldIsABadFileName)
 TEST_F(MachinePaths, NoDosPathLeavesItsDrive)
 {
     const fs::path drive = fs::weakly_canonical(m.root() / "drive_c");
-    for (const char* nasty : {"C:\\..", "C:\\..\\..\\..\\..", "..\\..\\..", "C:..\\..\\hklm.reg", "\\..\\dosdevices",
-                              "C:\\WINDOWS\\..\\..\\..\\..\\..\\..\\..\\tmp", "C:/../../../root", "..", "C:\\.\\..\\.\\.."}) {
+    for (const char* nasty :
+         {"C:\\..", "C:\\..\\..\\..\\..", "..\\..\\..", "C:..\\..\\hklm.reg", "\\..\\dosdevices",
+          "C:\\WINDOWS\\..\\..\\..\\..\\..\\..\\..\\tmp", "C:/../../../root", "..", "C:\\.\\..\\.\\.."}) {
         const fs::path resolved = fs::weakly_canonical(m.machine().resolve(nasty));
         const auto relative = resolved.lexically_relative(drive);
         EXPECT_FALSE(relative.empty() || *relative.begin() == "..") << nasty << " -> " << resolved;

@@ -46,10 +46,10 @@ TEST_F(NewMachine, HasDriveCAsALinkAndEveryProtectedFile)
     EXPECT_EQ(fs::read_symlink(root / "dosdevices" / "c:"), fs::path("../drive_c"));
     Machine machine(root);
     HostedFileSystem files(machine);
-    for (const char* path : {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "C:\\AUTOEXEC.DOS", "C:\\CONFIG.DOS",
-                             "C:\\MSDOS.SYS", "C:\\WINDOWS\\WIN.INI", "C:\\WINDOWS\\SYSTEM.INI",
-                             "C:\\WINDOWS\\CONTROL.INI", "C:\\WINDOWS\\PROTOCOL.INI", "C:\\WINDOWS\\SYSTEM.DAT",
-                             "C:\\WINDOWS\\USER.DAT", "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm"}) {
+    for (const char* path :
+         {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "C:\\AUTOEXEC.DOS", "C:\\CONFIG.DOS", "C:\\MSDOS.SYS",
+          "C:\\WINDOWS\\WIN.INI", "C:\\WINDOWS\\SYSTEM.INI", "C:\\WINDOWS\\CONTROL.INI", "C:\\WINDOWS\\PROTOCOL.INI",
+          "C:\\WINDOWS\\SYSTEM.DAT", "C:\\WINDOWS\\USER.DAT", "C:\\Program Files\\Netscape\\Navigator\\bookmark.htm"}) {
         EXPECT_TRUE(files.exists(path)) << path;
         EXPECT_FALSE(files.isDirectory(path)) << path;
     }

@@ -20,8 +20,7 @@ std::map<std::string, std::string> runProbe(const std::optional<std::string>& cr
     writeBytes(dir.path() / "old.txt", "old");
     writeBytes(dir.path() / "kept.txt", "kept");
     const ScopedEnv crash("VANTREL_CRASH_AT", crashAt);
-    const ScopedEnv logged("VANTREL_CRASH_LOG",
-                           log.empty() ? std::nullopt : std::optional<std::string>(log.string()));
+    const ScopedEnv logged("VANTREL_CRASH_LOG", log.empty() ? std::nullopt : std::optional<std::string>(log.string()));
     exitCode = runProgram(kProbe, {dir.path().string()}).exitCode;
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -37,7 +36,9 @@ TEST(Mutations, TheLogNamesEveryStepOfTheRun)
     int code = -1;
     const Files done = runProbe(std::nullopt, code, dir.path() / "steps");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(done, (Files {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"moved.txt", "kept"},
+    EXPECT_EQ(done, (Files {{"durable.txt", "durable"},
+                            {"volatile.txt", "volatile"},
+                            {"moved.txt", "kept"},
                             {"late.txt", "late"}}));
     const std::string steps = readBytes(dir.path() / "steps");
     EXPECT_THAT(steps, ::testing::HasSubstr("mutation-probe create .durable.txt.vtmp-"));

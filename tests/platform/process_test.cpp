@@ -32,10 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string linkOf(int fd)
-{
-    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
-}
+std::string linkOf(int fd) { return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); }
 
 // The children of this process, as the host lists them.
 std::set<pid_t> children()
@@ -153,7 +150,8 @@ TEST_F(Processes, AHiddenChildHasNullStreamsAndNoneOfOurDescriptors)
 TEST_F(Processes, ANormalChildKeepsOurStreams)
 {
     const fs::path out = m.driveC() / "probe.txt";
-    const ProcessHandle handle = ProcessHandle::open(start(childProbe().string() + " " + out.string(), WindowMode::Normal));
+    const ProcessHandle handle
+        = ProcessHandle::open(start(childProbe().string() + " " + out.string(), WindowMode::Normal));
     EXPECT_EQ(handle.wait(), 0u);
     EXPECT_EQ(report(out).at("fd2"), linkOf(2));
 }

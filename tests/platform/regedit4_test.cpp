@@ -105,7 +105,8 @@ TEST(Regedit4, LongHexDataRunsOnOverLines)
 
 TEST(Regedit4, NamesInTheAnsiCodePageBecomeUtf8)
 {
-    const auto root = parseRegedit4("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\M\xfcller]\r\n\"Gr\xf6\xdf" "e\"=\"x\"\r\n",
+    const auto root = parseRegedit4("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\M\xfcller]\r\n\"Gr\xf6\xdf"
+                                    "e\"=\"x\"\r\n",
                                     "HKEY_CURRENT_USER");
     RegistryKey* key = root->find({"Software", "M\u00fcller"});
     ASSERT_NE(key, nullptr);
@@ -115,8 +116,8 @@ TEST(Regedit4, NamesInTheAnsiCodePageBecomeUtf8)
 
 TEST(Regedit4, AcceptsLfLineEndsAndComments)
 {
-    const auto root = parseRegedit4("REGEDIT4\n; exported by hand\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:1\n",
-                                    "HKEY_CURRENT_USER");
+    const auto root
+        = parseRegedit4("REGEDIT4\n; exported by hand\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:1\n", "HKEY_CURRENT_USER");
     EXPECT_EQ(root->find({"A"})->findValue("x")->data, (std::vector<std::uint8_t> {1, 0, 0, 0}));
 }
 
@@ -141,8 +142,7 @@ TEST_P(BrokenHive, NamesTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenHive,
-    ::testing::Values(BrokenCase {"Empty", "", 1},
-                      BrokenCase {"NoHeader", "[HKEY_LOCAL_MACHINE\\A]\r\n", 1},
+    ::testing::Values(BrokenCase {"Empty", "", 1}, BrokenCase {"NoHeader", "[HKEY_LOCAL_MACHINE\\A]\r\n", 1},
                       BrokenCase {"Version5", "Windows Registry Editor Version 5.00\r\n", 1},
                       BrokenCase {"ValueBeforeKey", "REGEDIT4\r\n\r\n\"x\"=\"y\"\r\n", 3},
                       BrokenCase {"OtherRoot", "REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n", 2},

@@ -147,8 +147,9 @@ TEST_F(RegistryFiles, SeesWhatAnotherProgramChanged)
     EXPECT_EQ(text(key, "SystemRoot"), std::string("C:\\WINDOWS\0", 11));
 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    writeBytes(dir.path() / "hklm.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\r\n"
-                                        "\"SystemRoot\"=\"D:\\\\WIN95\"\r\n");
+    writeBytes(dir.path() / "hklm.reg",
+               "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\r\n"
+               "\"SystemRoot\"=\"D:\\\\WIN95\"\r\n");
     EXPECT_EQ(text(key, "SystemRoot"), std::string("D:\\WIN95\0", 9));
 
     writeBytes(dir.path() / "hklm.reg", "REGEDIT4\r\n");
@@ -181,7 +182,8 @@ TEST_F(RegistryFiles, AMissingHiveIsEmptyAndCreatedByAWrite)
 {
     HKEY key = kNullKey;
     EXPECT_EQ(registry.openKey(HKEY_CURRENT_USER, "Software", kAccess, key), reg_status::FileNotFound);
-    ASSERT_EQ(registry.createKey(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Bookmark List", kAccess, key),
+    ASSERT_EQ(registry.createKey(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator\\Bookmark List", kAccess,
+                                 key),
               reg_status::Success);
     registry.closeKey(key);
     EXPECT_EQ(readBytes(dir.path() / "hkcu.reg"),
@@ -195,7 +197,8 @@ TEST_F(RegistryFiles, AMissingHiveIsEmptyAndCreatedByAWrite)
 TEST_F(RegistryFiles, ValuesKeepTheirOrderAndCanBeDeleted)
 {
     HKEY key = kNullKey;
-    ASSERT_EQ(registry.createKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", kAccess, key),
+    ASSERT_EQ(registry.createKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", kAccess,
+                                 key),
               reg_status::Success);
     for (const char* name : {"Second", "First", "Third"})
         setText(key, name, std::string("x\0", 2));
@@ -219,9 +222,11 @@ TEST_F(RegistryFiles, ValuesKeepTheirOrderAndCanBeDeleted)
 TEST_F(RegistryFiles, NamesThatTheFileCannotHoldAreRefused)
 {
     HKEY key = kNullKey;
-    EXPECT_EQ(registry.createKey(HKEY_LOCAL_MACHINE, "Software\\Bad\nName", kAccess, key), reg_status::InvalidParameter);
+    EXPECT_EQ(registry.createKey(HKEY_LOCAL_MACHINE, "Software\\Bad\nName", kAccess, key),
+              reg_status::InvalidParameter);
     const std::uint8_t data[] = {'x', 0};
-    EXPECT_EQ(registry.setValue(HKEY_LOCAL_MACHINE, "line\rbreak", reg_type::Sz, data, 2), reg_status::InvalidParameter);
+    EXPECT_EQ(registry.setValue(HKEY_LOCAL_MACHINE, "line\rbreak", reg_type::Sz, data, 2),
+              reg_status::InvalidParameter);
     EXPECT_EQ(readBytes(dir.path() / "hklm.reg"), kHive);
 }
 

@@ -24,12 +24,13 @@ TEST_P(AnsiConversion, ConvertsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Windows1252, AnsiConversion,
                          ::testing::Values(AnsiCase {"C:\\WINDOWS", "C:\\WINDOWS"},
-                                           AnsiCase {"Lindenstra\u00dfe", "Lindenstra\xdf" "e"},
+                                           AnsiCase {"Lindenstra\u00dfe", "Lindenstra\xdf"
+                                                                          "e"},
                                            AnsiCase {"M\u00fcller", "M\xfcller"},
-                                           AnsiCase {"\u20ac 5", "\x80 5"},       // euro sign
-                                           AnsiCase {"\u0178", "\x9f"},           // Y diaeresis
-                                           AnsiCase {"\u2122", "\x99"},           // trade mark
-                                           AnsiCase {"\u0081", "\x81"},           // undefined byte
+                                           AnsiCase {"\u20ac 5", "\x80 5"}, // euro sign
+                                           AnsiCase {"\u0178", "\x9f"},     // Y diaeresis
+                                           AnsiCase {"\u2122", "\x99"},     // trade mark
+                                           AnsiCase {"\u0081", "\x81"},     // undefined byte
                                            AnsiCase {"\u00ff\u00a0", "\xff\xa0"}));
 
 TEST(AnsiConversion, EveryByteRoundTrips)
@@ -79,16 +80,13 @@ TEST_P(CaseInsensitiveNames, CompareAsWindows95Does)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, CaseInsensitiveNames,
-                         ::testing::Values(CaseCase {"WINDOWS", "windows", true},
-                                           CaseCase {"Program Files", "PROGRAM FILES", true},
-                                           CaseCase {"M\u00fcller", "M\u00dcLLER", true},
-                                           CaseCase {"\u0152uvre", "\u0153uvre", true},
-                                           CaseCase {"\u00ff", "\u0178", true},
-                                           CaseCase {"stra\u00dfe", "STRASSE", false},
-                                           CaseCase {"win.ini", "win.in", false},
-                                           CaseCase {"", "", true},
-                                           CaseCase {"\u00d7", "\u00f7", false})); // times/divide are no letters
+INSTANTIATE_TEST_SUITE_P(
+    Names, CaseInsensitiveNames,
+    ::testing::Values(CaseCase {"WINDOWS", "windows", true}, CaseCase {"Program Files", "PROGRAM FILES", true},
+                      CaseCase {"M\u00fcller", "M\u00dcLLER", true}, CaseCase {"\u0152uvre", "\u0153uvre", true},
+                      CaseCase {"\u00ff", "\u0178", true}, CaseCase {"stra\u00dfe", "STRASSE", false},
+                      CaseCase {"win.ini", "win.in", false}, CaseCase {"", "", true},
+                      CaseCase {"\u00d7", "\u00f7", false})); // times/divide are no letters
 
 // The archivers' names and command lines take ASCII letters in lower case
 // and nothing else: the bytes of any other character stay as they are, so

@@ -134,7 +134,7 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
     const auto seconds = [&] {
         return std::to_string(
                    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count())
-            + " s";
+             + " s";
     };
     SafeUnderTest sut;
     std::vector<KeptFile> kept = {
@@ -148,13 +148,15 @@ TEST(LargeConfiguration, PastFourGigabytesSavesAndRestoresEveryFileWithItsAttrib
     }
     // Every combination of the three bits on the user files; the last ones
     // lie past 4 GB in the archive, where only zip64 fields say where.
-    constexpr std::array<unsigned, kLargeFiles> kLargeAttributes = {
-        attributes::Normal, attributes::System, attributes::Hidden | attributes::System, attributes::ReadOnly,
-        attributes::Hidden, kKept};
+    constexpr std::array<unsigned, kLargeFiles> kLargeAttributes
+        = {attributes::Normal,   attributes::System, attributes::Hidden | attributes::System,
+           attributes::ReadOnly, attributes::Hidden, kKept};
     auto& state = sut.program().dataForSetUp();
     for (int i = 0; i < kLargeFiles; ++i) {
         const std::string name = "Disk image " + std::to_string(i + 1) + ".img";
-        KeptFile file {"My Documents/Images/" + name, kLargeAttributes[static_cast<std::size_t>(i)], {},
+        KeptFile file {"My Documents/Images/" + name,
+                       kLargeAttributes[static_cast<std::size_t>(i)],
+                       {},
                        static_cast<std::uint64_t>(4000 + i)};
         writeRandomFile(sut.hostPath(file.belowDriveC), kLargeFileBytes, file.seed);
         platform::writeHostAttributes(sut.hostPath(file.belowDriveC), file.attributes);

@@ -52,7 +52,10 @@ struct RestoreOf {
     operator CommandPtr() const { return make<Restore>(c); }
 };
 
-CommandPtr change(std::vector<std::pair<std::string, std::string>> files) { return make<ChangeFiles>(std::move(files)); }
+CommandPtr change(std::vector<std::pair<std::string, std::string>> files)
+{
+    return make<ChangeFiles>(std::move(files));
+}
 
 struct Case {
     const char* name;
@@ -99,12 +102,8 @@ const Case kCases[] = {
     {"ADamagedArchiveLeavesNoRestartWorkBehind",
      [] {
          return std::vector<CommandPtr> {
-             make<Save>(0, "Cfg1"),
-             make<DamageArchive>(0, false),
-             RestoreOf(0, {1, 7, 9}, {kPlan}),
-             make<Save>(1, "Cfg2"),
-             make<ChangeAllFiles>(1000),
-             RestoreOf(1, {1}),
+             make<Save>(0, "Cfg1"), make<DamageArchive>(0, false), RestoreOf(0, {1, 7, 9}, {kPlan}),
+             make<Save>(1, "Cfg2"), make<ChangeAllFiles>(1000),    RestoreOf(1, {1}),
          };
      }},
     {"ADamagedFavoritesArchiveKeepsTheFavoritesAndRestoresTheRest",

@@ -62,7 +62,10 @@ std::string shownBoxes(const std::vector<services::MessageBoxRequest>& boxes)
     return join(lines);
 }
 
-bool contains(std::string_view text, std::string_view part) { return keyOf(text).find(keyOf(part)) != std::string::npos; }
+bool contains(std::string_view text, std::string_view part)
+{
+    return keyOf(text).find(keyOf(part)) != std::string::npos;
+}
 
 // Fails the running command with what went wrong and the boxes it showed.
 void failOn(const std::vector<std::string>& problems, const std::vector<services::MessageBoxRequest>& boxes = {})
@@ -579,8 +582,8 @@ void Save::checkOutcome(const Model& m, SafeUnderTest& sut, int terminated) cons
     std::size_t prompts = 0;
     while (prompts < asked.size() && isCopyPromptFor(asked[prompts], missing))
         ++prompts;
-    if (prompts != missing.size() || asked.size() != prompts + 1 || asked.back().text != vantrel::testing::texts::kSavedSuccessfully
-        || terminated != 0)
+    if (prompts != missing.size() || asked.size() != prompts + 1
+        || asked.back().text != vantrel::testing::texts::kSavedSuccessfully || terminated != 0)
         problems.push_back("the save did not ask once for each missing user file and report success");
     if (sut.stagingFolderExists())
         problems.push_back("the staging folder stayed after the save");
@@ -604,10 +607,10 @@ std::string dialogDiffers(const catalogue::RestoreSelection& dialog, const SlotM
     std::string text;
     if (enabledItems(dialog) != itemsOf(slot))
         text += "the dialog offers the items " + shownItems(enabledItems(dialog)) + ", the slot holds "
-            + shownItems(itemsOf(slot)) + "; ";
+              + shownItems(itemsOf(slot)) + "; ";
     if (listedKeys(dialog.userFiles) != userFileKeys(slot.userFiles))
         text += "the dialog lists the user files " + shownKeys(listedKeys(dialog.userFiles)) + ", the slot holds "
-            + shownKeys(userFileKeys(slot.userFiles));
+              + shownKeys(userFileKeys(slot.userFiles));
     return text;
 }
 
@@ -641,9 +644,7 @@ void scriptRestoreAnswers(AnsweringBoxes& boxes, const Restore::Choice& choice, 
         boxes.setNextAnswer(MessageAnswer::Yes);
         boxes.setNextAnswer(MessageAnswer::Yes);
         break;
-    case Restore::Answers::NoToFirst:
-        boxes.setNextAnswer(MessageAnswer::No);
-        break;
+    case Restore::Answers::NoToFirst: boxes.setNextAnswer(MessageAnswer::No); break;
     case Restore::Answers::NoToSecond:
         boxes.setNextAnswer(MessageAnswer::Yes);
         boxes.setNextAnswer(MessageAnswer::No);
@@ -720,7 +721,8 @@ bool mayGoOnWithoutManifest(const Model& m, const SlotModel& slot)
 bool expectedBox(const services::MessageBoxRequest& box, bool favoritesLost)
 {
     return box.text.starts_with("Are you sure to restore") || box.text.starts_with("Your system will be restarted")
-        || box.text.starts_with("File not found !") || (favoritesLost && box.text.starts_with("Favorites not restored"));
+        || box.text.starts_with("File not found !")
+        || (favoritesLost && box.text.starts_with("Favorites not restored"));
 }
 
 } // namespace
@@ -806,8 +808,8 @@ Restore::Restore(const Model& m, bool changing)
             saved = std::move(differing);
     }
     choice.slot = !saved.empty() && *rc::gen::weightedElement<bool>({{6, true}, {1, false}})
-        ? *rc::gen::elementOf(saved)
-        : anyIn(0, 5);
+                    ? *rc::gen::elementOf(saved)
+                    : anyIn(0, 5);
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
     for (const auto& [number, files] : slot.items) {
         if (*rc::gen::weightedElement<bool>({{1, false}, {2, true}}))
@@ -817,7 +819,8 @@ Restore::Restore(const Model& m, bool changing)
         if (*rc::gen::weightedElement<bool>({{1, false}, {2, true}}))
             choice.userFiles.insert(file);
     }
-    choice.answers = *rc::gen::weightedElement<Answers>({{8, Answers::Yes}, {1, Answers::NoToFirst}, {1, Answers::NoToSecond}});
+    choice.answers
+        = *rc::gen::weightedElement<Answers>({{8, Answers::Yes}, {1, Answers::NoToFirst}, {1, Answers::NoToSecond}});
     choice.goOnWithoutManifest = slot.manifestGone && *rc::gen::arbitrary<bool>() && mayGoOnWithoutManifest(m, slot);
     choice.saveSettingsDuringWait = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
     choice.exitDuringWait = *rc::gen::weightedElement<bool>({{5, false}, {1, true}});
@@ -947,7 +950,8 @@ void Restore::run(const Model& m, SafeUnderTest& sut) const
     // The first question names the configuration as it was saved.
     if (!slot.manifestGone && slot.kind == SlotModel::Kind::Saved && !attempt.boxes.empty()
         && attempt.boxes.front().text.starts_with("Are you sure to restore")
-        && attempt.boxes.front().text != "Are you sure to restore the \rfollowing configuration ? \r" + slot.description)
+        && attempt.boxes.front().text
+               != "Are you sure to restore the \rfollowing configuration ? \r" + slot.description)
         problems.push_back("the restore asks about another configuration than \"" + slot.description + "\"");
     if (expected) {
         const bool favoritesLost = slot.favoritesDamaged && (choice.items.contains(kFavorites) || slot.manifestGone);
@@ -973,8 +977,8 @@ void Restore::show(std::ostream& os) const
     os << "Restore {slot " << choice.slot << ", items " << shownItems(choice.items) << ", userFiles "
        << shownItems(choice.userFiles) << ", "
        << (choice.answers == Answers::Yes         ? "Yes"
-               : choice.answers == Answers::NoToFirst ? "NoToFirst"
-                                                     : "NoToSecond");
+           : choice.answers == Answers::NoToFirst ? "NoToFirst"
+                                                  : "NoToSecond");
     if (choice.goOnWithoutManifest)
         os << ", goOnWithoutManifest";
     if (choice.saveSettingsDuringWait)
@@ -1192,7 +1196,8 @@ void DeleteAtWindow::run(const Model& m, SafeUnderTest& sut) const
     }
     const auto& description = m.slots[static_cast<std::size_t>(slot)].description;
     if (boxes.asked().size() != 1 || boxes.asked().front().text != "Are you shure to delete\r" + description)
-        problems.push_back("Delete did not ask once about slot " + std::to_string(slot + 1) + " \"" + description + "\"");
+        problems.push_back("Delete did not ask once about slot " + std::to_string(slot + 1) + " \"" + description
+                           + "\"");
     for (int other = 0; other < 5; ++other) {
         const bool saved = nextState(m).slots[static_cast<std::size_t>(other)].kind == SlotModel::Kind::Saved;
         const bool manifest = programFile(sut, slotFile(other, ".ini")).has_value();
@@ -1314,9 +1319,9 @@ std::ostream& operator<<(std::ostream& os, const Cut& cut)
 namespace {
 
 // The names --only takes, by item number - 1.
-constexpr std::array<const char*, 13> kItemNames = {
-    "autoexec.bat", "config.sys", "control.ini", "msdos.sys", "protocol.ini", "system.dat", "system.ini",
-    "user.dat",     "win.ini",    "bookmarks",   "favorites", "autoexec.dos", "config.dos"};
+constexpr std::array<const char*, 13> kItemNames
+    = {"autoexec.bat", "config.sys", "control.ini", "msdos.sys", "protocol.ini", "system.dat", "system.ini",
+       "user.dat",     "win.ini",    "bookmarks",   "favorites", "autoexec.dos", "config.dos"};
 
 // A cut in one of two programs, by their weights; `steps` is about how many
 // changes a run of each makes (a cut past the last is no cut): a save's
@@ -1363,7 +1368,8 @@ std::vector<std::string> leftOver(SafeUnderTest& sut)
 
 bool told(const std::vector<std::string>& texts, std::string_view what)
 {
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(what) != std::string::npos; });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(what) != std::string::npos; });
 }
 
 // A slot's files as they lie, to tell whether a save left it as it was.
@@ -1393,7 +1399,7 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 CrashedSave::CrashedSave(const Model& m)
     : Save(anyIn(0, 5), "Cfg" + std::to_string(anyIn(1, 1000)))
     , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(120, ".vantrel.new", 34)
-                                                                  : anyCut(1, "zip.exe", 8, 0, "zip.exe", 8))
+                                                                   : anyCut(1, "zip.exe", 8, 0, "zip.exe", 8))
 {
     checkPreconditions(m);
 }
@@ -1553,8 +1559,10 @@ void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
     std::vector<std::string> files;
     for (const int file : choice.userFiles)
         files.emplace_back(kUserFiles[static_cast<std::size_t>(file)].dosPath);
-    const std::vector<std::string> arguments {"restore",   std::to_string(choice.slot + 1), "--yes", "--only",
-                                              joinedList(items), "--user-files", joinedList(files), "--no-restart"};
+    const std::vector<std::string> arguments {"restore",         std::to_string(choice.slot + 1),
+                                              "--yes",           "--only",
+                                              joinedList(items), "--user-files",
+                                              joinedList(files), "--no-restart"};
     const auto ran = sut.vantrel(arguments, cut.crashAt());
     std::vector<std::string> problems;
     // The questions come before any file changes, and name the
@@ -1774,22 +1782,14 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
     const bool saved = std::any_of(m.slots.begin(), m.slots.end(),
                                    [](const SlotModel& slot) { return slot.kind == SlotModel::Kind::Saved; });
     return rc::gen::weightedOneOf<CommandPtr>({
-        of(3, static_cast<ChangeFiles*>(nullptr)),
-        of(2, static_cast<ChangeAllFiles*>(nullptr)),
-        of(1, static_cast<DeleteFile*>(nullptr)),
-        of(2, static_cast<AddUserFile*>(nullptr)),
-        of(2, static_cast<RemoveUserFile*>(nullptr)),
-        of(2, static_cast<ToggleItem*>(nullptr)),
-        of(1, static_cast<SaveSettings*>(nullptr)),
-        of(saved ? 4 : 8, static_cast<Save*>(nullptr)),
-        of(6, static_cast<Restore*>(nullptr)),
-        of(1, static_cast<RemoveManifest*>(nullptr)),
-        of(1, static_cast<DamageArchive*>(nullptr)),
-        of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
-        of(2, static_cast<RestoreAtWindow*>(nullptr)),
-        of(1, static_cast<DeleteAtWindow*>(nullptr)),
-        of(saved ? 2 : 4, static_cast<CrashedSave*>(nullptr)),
-        of(saved ? 4 : 0, static_cast<CrashedRestore*>(nullptr)),
+        of(3, static_cast<ChangeFiles*>(nullptr)), of(2, static_cast<ChangeAllFiles*>(nullptr)),
+        of(1, static_cast<DeleteFile*>(nullptr)), of(2, static_cast<AddUserFile*>(nullptr)),
+        of(2, static_cast<RemoveUserFile*>(nullptr)), of(2, static_cast<ToggleItem*>(nullptr)),
+        of(1, static_cast<SaveSettings*>(nullptr)), of(saved ? 4 : 8, static_cast<Save*>(nullptr)),
+        of(6, static_cast<Restore*>(nullptr)), of(1, static_cast<RemoveManifest*>(nullptr)),
+        of(1, static_cast<DamageArchive*>(nullptr)), of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
+        of(2, static_cast<RestoreAtWindow*>(nullptr)), of(1, static_cast<DeleteAtWindow*>(nullptr)),
+        of(saved ? 2 : 4, static_cast<CrashedSave*>(nullptr)), of(saved ? 4 : 0, static_cast<CrashedRestore*>(nullptr)),
         of(saved ? 2 : 0, static_cast<CrashedNextStart*>(nullptr)),
         of(m.undoPoint ? 4 : 1, static_cast<Undo*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs

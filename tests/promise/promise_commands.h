@@ -200,7 +200,7 @@ struct Restore : Command {
         std::set<int> items;     // item numbers left checked
         std::set<int> userFiles; // indices into kUserFiles left selected
         Answers answers = Answers::Yes;
-        bool goOnWithoutManifest = false; // the answer to a missing manifest
+        bool goOnWithoutManifest = false;    // the answer to a missing manifest
         bool saveSettingsDuringWait = false; // "Save settings ?" answered Yes
         bool exitDuringWait = false;         // the Save tab's Exit, when it is enabled
         // Another program's WININIT.INI waits when the restore starts.
@@ -357,8 +357,7 @@ rc::Gen<CommandPtr> anyCommand(const Model& m);
 // it; the first that breaks the promise fails the running test.
 void replay(const std::vector<CommandPtr>& commands);
 
-template <class C, class... Args>
-CommandPtr make(Args&&... args)
+template <class C, class... Args> CommandPtr make(Args&&... args)
 {
     return std::make_shared<const C>(std::forward<Args>(args)...);
 }

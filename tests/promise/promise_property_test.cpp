@@ -69,7 +69,8 @@ TEST(SafePromise, HoldsAcrossRandomSequencesOfOperations)
     });
 
     if (failure)
-        FAIL() << *failure << (shrinkingCut ? "\n(shrinking was cut short; the sequence may be longer than needed)" : "");
+        FAIL() << *failure
+               << (shrinkingCut ? "\n(shrinking was cut short; the sequence may be longer than needed)" : "");
 }
 
 } // namespace

@@ -33,10 +33,19 @@ const std::array<UserFile, 7> kUserFiles = {{
 }};
 
 const std::array<const char*, 13> kItemFiles = {
-    "AUTOEXEC.BAT",          "CONFIG.SYS",           "WINDOWS/CONTROL.INI", "MSDOS.SYS",
-    "WINDOWS/PROTOCOL.INI",  "WINDOWS/SYSTEM.DAT",   "WINDOWS/SYSTEM.INI",  "WINDOWS/USER.DAT",
-    "WINDOWS/WIN.INI",       "Program Files/Netscape/Navigator/bookmark.htm",
-    "",                      "AUTOEXEC.DOS",         "CONFIG.DOS",
+    "AUTOEXEC.BAT",
+    "CONFIG.SYS",
+    "WINDOWS/CONTROL.INI",
+    "MSDOS.SYS",
+    "WINDOWS/PROTOCOL.INI",
+    "WINDOWS/SYSTEM.DAT",
+    "WINDOWS/SYSTEM.INI",
+    "WINDOWS/USER.DAT",
+    "WINDOWS/WIN.INI",
+    "Program Files/Netscape/Navigator/bookmark.htm",
+    "",
+    "AUTOEXEC.DOS",
+    "CONFIG.DOS",
 };
 
 const std::array<const char*, 6> kFavoriteFiles = {
@@ -51,7 +60,8 @@ const std::array<const char*, 6> kFavoriteFiles = {
 std::string keyOf(std::string_view hostPath)
 {
     std::string key(hostPath);
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return key;
 }
 
@@ -156,7 +166,8 @@ DriveFiles SafeUnderTest::drive()
             continue;
         FileState state;
         state.bytes = readAll(it->path());
-        state.attributes = platform::readHostAttributes(it->path())
+        state.attributes
+            = platform::readHostAttributes(it->path())
             & (platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System);
         files[key] = std::move(state);
     }
@@ -245,8 +256,9 @@ std::vector<std::string> SafeUnderTest::nextStart()
             continue;
         }
         std::ostringstream log;
-        finaliser::FinalizeRestore(fixture_.services().files, fixture_.services().search, fixture_.machine().machine(),
-                                   kProgramDirectory, [] {}, log);
+        finaliser::FinalizeRestore(
+            fixture_.services().files, fixture_.services().search, fixture_.machine().machine(), kProgramDirectory,
+            [] {}, log);
         if (!log.str().empty())
             problems.push_back("kestrun: " + visible(log.str()));
         // Once Wininit.exe has carried everything out, kestrun's cleaning

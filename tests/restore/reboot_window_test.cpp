@@ -59,8 +59,8 @@ TEST_F(RebootForm, Picture1ShowsTheRebootIconAtItsOwnSize)
     EXPECT_EQ(picture->geometry(), QRect(px(480), px(240), px(480), px(480)));
 
     // The main window's reboot picture, pixel for pixel.
-    const std::filesystem::path source =
-        std::filesystem::path(VANTREL_SOURCE_DIR) / "src/mainwindow/images/reboot_32.png";
+    const std::filesystem::path source
+        = std::filesystem::path(VANTREL_SOURCE_DIR) / "src/mainwindow/images/reboot_32.png";
     const QImage expected(QString::fromStdString(source.string()));
     ASSERT_FALSE(expected.isNull()) << source;
     const QImage shown = picture->pixmap().toImage().convertToFormat(expected.format());

@@ -18,7 +18,7 @@ void toggle(QWidget* control)
 
 struct ToggleCase {
     std::string name;
-    int shown;       // the value the program shows
+    int shown; // the value the program shows
     bool enabled;
     std::vector<int> afterEachToggle;
     friend void PrintTo(const ToggleCase& c, std::ostream* out) { *out << c.name; }
@@ -31,8 +31,7 @@ const ToggleCase kToggleCases[] = {
     {"DisabledStaysAsShown", 1, false, {1, 1}},
 };
 
-class RestoreDialogToggle : public RestoreDialogFixture,
-                            public ::testing::TestWithParam<std::tuple<int, ToggleCase>> {
+class RestoreDialogToggle : public RestoreDialogFixture, public ::testing::TestWithParam<std::tuple<int, ToggleCase>> {
 protected:
     int number() const { return std::get<0>(GetParam()); }
     const ToggleCase& which() const { return std::get<1>(GetParam()); }
@@ -60,10 +59,11 @@ TEST_P(RestoreDialogToggle, ChangesTheSelectionAsTheScreenShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, RestoreDialogToggle,
-                         ::testing::Combine(::testing::Values(1, 4, 6, 9, 10, 11, 13), ::testing::ValuesIn(kToggleCases)),
+                         ::testing::Combine(::testing::Values(1, 4, 6, 9, 10, 11, 13),
+                                            ::testing::ValuesIn(kToggleCases)),
                          [](const auto& param) {
                              return "Check" + std::to_string(std::get<0>(param.param)) + "_"
-                                 + std::get<1>(param.param).name;
+                                  + std::get<1>(param.param).name;
                          });
 
 } // namespace

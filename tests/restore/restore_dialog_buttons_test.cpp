@@ -58,10 +58,7 @@ struct KeyCase {
     const char* focus;
 };
 
-std::string keyName(Qt::Key key)
-{
-    return key == Qt::Key_Escape ? "Esc" : key == Qt::Key_Return ? "Return" : "Enter";
-}
+std::string keyName(Qt::Key key) { return key == Qt::Key_Escape ? "Esc" : key == Qt::Key_Return ? "Return" : "Enter"; }
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << keyName(c.key) << " on " << c.focus; }
 
@@ -96,10 +93,18 @@ std::string keyCaseName(const ::testing::TestParamInfo<KeyCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(Keys, RestoreDialogIgnoredKey,
                          ::testing::ValuesIn(std::vector<KeyCase> {
-                             {Qt::Key_Escape, "Command1"}, {Qt::Key_Escape, "Command2"}, {Qt::Key_Escape, "List1"},
-                             {Qt::Key_Escape, "Check10"},  {Qt::Key_Return, "Command1"}, {Qt::Key_Return, "Command2"},
-                             {Qt::Key_Return, "Command3"}, {Qt::Key_Return, "List1"},    {Qt::Key_Return, "Check10"},
-                             {Qt::Key_Enter, "Command1"},  {Qt::Key_Enter, "Command4"},  {Qt::Key_Enter, "Check11"},
+                             {Qt::Key_Escape, "Command1"},
+                             {Qt::Key_Escape, "Command2"},
+                             {Qt::Key_Escape, "List1"},
+                             {Qt::Key_Escape, "Check10"},
+                             {Qt::Key_Return, "Command1"},
+                             {Qt::Key_Return, "Command2"},
+                             {Qt::Key_Return, "Command3"},
+                             {Qt::Key_Return, "List1"},
+                             {Qt::Key_Return, "Check10"},
+                             {Qt::Key_Enter, "Command1"},
+                             {Qt::Key_Enter, "Command4"},
+                             {Qt::Key_Enter, "Check11"},
                          }),
                          keyCaseName);
 

@@ -46,8 +46,7 @@ private:
 // their object names.
 class RestoreDialogFixture {
 protected:
-    template <typename Widget>
-    Widget* control(const QString& name)
+    template <typename Widget> Widget* control(const QString& name)
     {
         auto* widget = dialog.findChild<Widget*>(name);
         EXPECT_NE(widget, nullptr) << "no " << name.toStdString();
@@ -91,8 +90,7 @@ protected:
 
 // The name a parameterized case shows: its own name.
 struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    template <typename Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const
     {
         return info.param.name;
     }

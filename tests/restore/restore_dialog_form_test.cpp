@@ -209,8 +209,8 @@ TEST_P(RestoreDialogCaptionedControl, ShowsItsWholeCaption)
     // A check box knows its room for box and text; a button or label needs
     // the text and a little air for its border.
     const int needed = qobject_cast<QCheckBox*>(w) != nullptr
-        ? w->sizeHint().width()
-        : w->fontMetrics().horizontalAdvance(GetParam().caption) + 6;
+                         ? w->sizeHint().width()
+                         : w->fontMetrics().horizontalAdvance(GetParam().caption) + 6;
     EXPECT_LE(needed, w->width());
     EXPECT_LE(w->fontMetrics().height(), w->height());
 }

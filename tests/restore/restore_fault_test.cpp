@@ -76,10 +76,12 @@ struct Call {
     std::string named = {}; // how the closing message names it
 };
 
-const std::vector<std::pair<std::string, std::string>> kScheduled {
-    {"system.ini", "WINDOWS/SYSTEM.INI"}, {"protocol.ini", "WINDOWS/PROTOCOL.INI"},
-    {"control.ini", "WINDOWS/CONTROL.INI"}, {"user.dat", "WINDOWS/USER.DAT"},
-    {"system.dat", "WINDOWS/SYSTEM.DAT"}, {"win.ini", "WINDOWS/WIN.INI"}};
+const std::vector<std::pair<std::string, std::string>> kScheduled {{"system.ini", "WINDOWS/SYSTEM.INI"},
+                                                                   {"protocol.ini", "WINDOWS/PROTOCOL.INI"},
+                                                                   {"control.ini", "WINDOWS/CONTROL.INI"},
+                                                                   {"user.dat", "WINDOWS/USER.DAT"},
+                                                                   {"system.dat", "WINDOWS/SYSTEM.DAT"},
+                                                                   {"win.ini", "WINDOWS/WIN.INI"}};
 
 // The file operations of a clean restore of the fixture's machine, in order.
 const std::vector<Call>& cleanRestore()
@@ -116,11 +118,11 @@ const std::vector<Call>& cleanRestore()
         // is not put back), the folders the favorites land in, the staged
         // copies the next start moves, and whether a restore marker waits.
         for (const auto& file : direct)
-            c.push_back({Operation::Exists, std::string("C:\\temp\\vantrel\\") + file.staged, Step::PutBack,
-                         file.keeps, file.target});
-        for (const char* folder : {"C:\\WINDOWS", "C:\\WINDOWS\\Favorites", "C:\\WINDOWS\\Favorites\\Links",
-                                   "C:\\WINDOWS\\Favorites\\News and Weather",
-                                   "C:\\WINDOWS\\Favorites\\Software Updates"})
+            c.push_back({Operation::Exists, std::string("C:\\temp\\vantrel\\") + file.staged, Step::PutBack, file.keeps,
+                         file.target});
+        for (const char* folder :
+             {"C:\\WINDOWS", "C:\\WINDOWS\\Favorites", "C:\\WINDOWS\\Favorites\\Links",
+              "C:\\WINDOWS\\Favorites\\News and Weather", "C:\\WINDOWS\\Favorites\\Software Updates"})
             c.push_back({Operation::Exists, folder, Step::PassedOver});
         for (const auto& [staged, keeps] : kScheduled)
             c.push_back({Operation::Exists, "C:\\temp\\vantrel\\" + staged, Step::PassedOver});
@@ -152,8 +154,8 @@ const std::vector<Call>& cleanRestore()
         c.push_back({Operation::OpenTextFile, "Restore.ini", Step::HandOff});
         c.push_back({Operation::CloseTextFile, "Restore.ini", Step::HandOff});
         for (const auto& [staged, keeps] : kScheduled) {
-            c.push_back({Operation::Exists, "C:\\temp\\vantrel\\" + staged, Step::PutBack, keeps,
-                         "C:\\WINDOWS\\" + staged});
+            c.push_back(
+                {Operation::Exists, "C:\\temp\\vantrel\\" + staged, Step::PutBack, keeps, "C:\\WINDOWS\\" + staged});
             // Its attributes as the archive keeps them, checked.
             c.push_back({Operation::Attributes, "C:\\temp\\vantrel\\" + staged, Step::PassedOver});
         }
@@ -282,11 +284,12 @@ TEST_F(RestoreFaultFixture, ACleanRestoreMakesTheListedCalls)
         listed.push_back(describe(call.operation, call.path));
     const auto [madeApart, listedApart] = std::mismatch(made.begin(), made.end(), listed.begin(), listed.end());
     EXPECT_EQ(made, listed) << "the table of calls no longer matches the restore from call "
-                            << (madeApart - made.begin()) << " on: "
-                            << (madeApart == made.end() ? "(none)" : *madeApart) << " made, "
+                            << (madeApart - made.begin())
+                            << " on: " << (madeApart == made.end() ? "(none)" : *madeApart) << " made, "
                             << (listedApart == listed.end() ? "(none)" : *listedApart) << " listed";
     nextStart();
-    EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(c(), kProtected), saved), ::testing::IsEmpty())
+    EXPECT_THAT(vantrel::testing::differences(vantrel::testing::readFiles(c(), kProtected), saved),
+                ::testing::IsEmpty())
         << "everything came back";
 }
 
@@ -327,7 +330,8 @@ TEST_P(EachRestoreCall, FailsAsDescribed)
     } else if (call.step == Step::Stops) {
         ASSERT_EQ(asked.size(), 3u);
         EXPECT_EQ(asked[2].text, "Configuration not restored !\rThe folder C:\\temp\\vantrel could not be prepared.\r"
-                                 "made to fail: " + call.path + ": " + std::string(platform::errorDescription(number)));
+                                 "made to fail: "
+                                     + call.path + ": " + std::string(platform::errorDescription(number)));
         EXPECT_EQ(restarts, 0);
         EXPECT_FALSE(fixture.machine().files().exists("C:\\WINDOWS\\Wininit.ini"));
         EXPECT_FALSE(fs::exists(fixture.programFolder() / "Restore.ini"));
@@ -354,8 +358,8 @@ TEST_P(EachRestoreCall, FailsAsDescribed)
     FileContents expected = saved;
     for (const auto& name : kProtected) {
         const bool keeps = call.step == Step::Manifest || call.step == Step::Stops
-            || (call.step == Step::Wininit && kWindowsFiles.contains(name))
-            || (call.step == Step::PutBack && call.keeps == name);
+                        || (call.step == Step::Wininit && kWindowsFiles.contains(name))
+                        || (call.step == Step::PutBack && call.keeps == name);
         if (keeps)
             expected[name] = changed.at(name);
     }
@@ -370,7 +374,8 @@ std::string nameOf(const ::testing::TestParamInfo<std::tuple<std::size_t, int>>&
     std::string path = call.path.substr(call.path.find(" -> ") == std::string::npos ? 0 : call.path.find(" -> ") + 4);
     path = path.substr(path.find_last_of('\\') + 1);
     std::string name = (index < 10 ? "Call0" : "Call") + std::to_string(index) + "_"
-        + std::string(vantrel::testing::toString(call.operation)) + "_" + path + "_Error" + std::to_string(number);
+                     + std::string(vantrel::testing::toString(call.operation)) + "_" + path + "_Error"
+                     + std::to_string(number);
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch)))
             ch = '_';
@@ -483,7 +488,7 @@ std::string wininitCallName(const ::testing::TestParamInfo<std::tuple<std::size_
 {
     const auto [index, number] = info.param;
     return (index < 10 ? "Call0" : "Call") + std::to_string(index) + "_"
-        + std::string(vantrel::testing::toString(wininitCalls()[index].first)) + "_Error" + std::to_string(number);
+         + std::string(vantrel::testing::toString(wininitCalls()[index].first)) + "_Error" + std::to_string(number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EachWininitCall,

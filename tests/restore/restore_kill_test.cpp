@@ -71,7 +71,8 @@ TEST(RestoreKill, LeavesEveryFileWholeWhereverTheRestoreDies)
     // Larger files, so that a kill can land inside an unpacking or a copy.
     appendNoise(runs.baseDriveC() / "WINDOWS" / "SYSTEM.DAT", 768 * 1024);
     appendNoise(runs.baseDriveC() / "My Documents" / "Budget 1997.csv", 512 * 1024);
-    const auto saved = runs.prepare({"save", "Saved", "C:\\My Documents\\Todo.txt", "C:\\My Documents\\Budget 1997.csv"});
+    const auto saved
+        = runs.prepare({"save", "Saved", "C:\\My Documents\\Todo.txt", "C:\\My Documents\\Budget 1997.csv"});
     ASSERT_THAT(saved.output, HasSubstr("box: Configuration saved successfull"));
     const auto files = protectedFiles(kUserFiles);
     const FileContents asSaved = readFiles(runs.baseDriveC(), files);

@@ -160,7 +160,7 @@ public:
     std::unique_ptr<restore::RestoreProcess> process_;
     bool pressOk = true;
     std::set<std::string> leftOut; // user files the dialog leaves out
-    std::vector<int> itemsLeftOut;  // items the dialog leaves out
+    std::vector<int> itemsLeftOut; // items the dialog leaves out
     int dialogHidden = 0;
     int dialogShown = 0;
     int rebootShown = 0;
@@ -202,7 +202,7 @@ TEST_F(Restore, PutsTheConfigurationBackAndHandsOverToTheNextStart)
     EXPECT_EQ(rebootShown, 1);
 
     EXPECT_EQ(display.commandLines, (std::vector<std::string> {"unzip.exe -jqo Config1.vtz -d c:\\temp\\vantrel\\",
-                                                                "unzip.exe -o Config1f.vtz -dC:\\"}));
+                                                               "unzip.exe -o Config1f.vtz -dC:\\"}));
     EXPECT_THAT(display.progress2History, Contains(50.0));
     EXPECT_THAT(display.progress2History, Contains(100.0));
     EXPECT_EQ(display.progress2Value, 0);
@@ -221,7 +221,7 @@ TEST_F(Restore, AskingForNoSlotOrAFreeOneIsRefused)
     catalogue.clickRestoreList(2); // never saved
     const auto free = process().RestoreRequest();
     EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {message("Please select Configuration   "),
-                                                         message("Configuration not available   ")}));
+                                                        message("Configuration not available   ")}));
     EXPECT_EQ(dialogShown, 0);
     EXPECT_EQ(none.outcome, restore::RestoreResult::Outcome::Refused);
     EXPECT_EQ(none.refusal.id, services::MessageId::SelectConfiguration);
@@ -365,7 +365,8 @@ TEST_F(Restore, ADamagedArchiveChangesNothingAndDoesNotRestart)
         std::string bytes;
     } cases[] {
         {"cut short", whole.substr(0, whole.size() / 2)},
-        {"bytes overwritten", whole.substr(0, whole.size() / 3) + std::string(64, '\x5a') + whole.substr(whole.size() / 3 + 64)},
+        {"bytes overwritten",
+         whole.substr(0, whole.size() / 3) + std::string(64, '\x5a') + whole.substr(whole.size() / 3 + 64)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.damage);
@@ -377,7 +378,8 @@ TEST_F(Restore, ADamagedArchiveChangesNothingAndDoesNotRestart)
         process().RestoreRequest();
 
         // Found before the restart is agreed.
-        EXPECT_THAT(boxes().back().text, ::testing::StartsWith("Configuration not restored !\rThe archive Config1.vtz "));
+        EXPECT_THAT(boxes().back().text,
+                    ::testing::StartsWith("Configuration not restored !\rThe archive Config1.vtz "));
         EXPECT_THAT(boxes(), ::testing::Not(Contains(kSecondQuestion)));
         EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\nREM broken\r\n");
         EXPECT_EQ(readBytes(c() / "My Documents" / "Todo.txt"), "nothing to do");
@@ -405,10 +407,10 @@ TEST_F(Restore, ADamagedFavoritesArchiveIsReportedAndTheRestGoesBack)
     fixture.boxes().setNextAnswer(MessageAnswer::Yes);
     process().RestoreRequest();
     // Said before the restart is agreed: the user knows what a Yes brings back.
-    EXPECT_EQ(boxes(), (std::vector<MessageBoxRequest> {
-                           kFirstQuestion,
-                           message("Favorites not restored !\rThe archive Config1f.vtz could not be unpacked."),
-                           kSecondQuestion}));
+    EXPECT_EQ(boxes(),
+              (std::vector<MessageBoxRequest> {
+                  kFirstQuestion, message("Favorites not restored !\rThe archive Config1f.vtz could not be unpacked."),
+                  kSecondQuestion}));
     EXPECT_FALSE(fs::exists(c() / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
     EXPECT_TRUE(readBytes(c() / "AUTOEXEC.BAT").starts_with("@ECHO OFF\r\nSET BLASTER"));
     EXPECT_EQ(exitWindowsCalls.size(), 1u);
@@ -572,7 +574,8 @@ TEST_F(Restore, AMissingManifestAnsweredYesRestoresEverythingTheArchiveHolds)
     EXPECT_TRUE(readBytes(c() / "My Documents" / "Todo.txt").starts_with(kSavedTodo));
     EXPECT_EQ(readBytes(c() / "A" / "A.txt"), "a");
     EXPECT_TRUE(fs::exists(c() / "WINDOWS" / "Favorites" / "Microsoft Home Page.url"));
-    EXPECT_THAT(readBytes(c() / "WINDOWS" / "Wininit.ini"), HasSubstr("C:\\WINDOWS\\Win.ini=C:\\temp\\vantrel\\Win.ini"));
+    EXPECT_THAT(readBytes(c() / "WINDOWS" / "Wininit.ini"),
+                HasSubstr("C:\\WINDOWS\\Win.ini=C:\\temp\\vantrel\\Win.ini"));
     EXPECT_EQ(exitWindowsCalls.size(), 1u);
 }
 
@@ -610,12 +613,12 @@ TEST_P(Declined, KeepsTheProgramsOwnValues)
     EXPECT_EQ(readBytes(c() / "AUTOEXEC.BAT"), kChangedAutoexec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Declined,
-                         ::testing::Values(DeclineCase {"Cancel", false, {}},
-                                           DeclineCase {"NoToTheFirstQuestion", true, {MessageAnswer::No}},
-                                           DeclineCase {"NoToTheSecondQuestion", true,
-                                                        {MessageAnswer::Yes, MessageAnswer::No}}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Declined,
+    ::testing::Values(DeclineCase {"Cancel", false, {}},
+                      DeclineCase {"NoToTheFirstQuestion", true, {MessageAnswer::No}},
+                      DeclineCase {"NoToTheSecondQuestion", true, {MessageAnswer::Yes, MessageAnswer::No}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Restore, TheQuestionNamesTheConfigurationsOwnDescription)
 {
@@ -735,8 +738,7 @@ const RefusalCase kRefusals[] = {
          writeBytes(self.fixture.programFolder() / "Config1.vtz", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
          return std::shared_ptr<void>();
      },
-     "Configuration not restored !\rThe archive Config1.vtz holds no files.",
-     services::MessageId::ArchiveEmpty},
+     "Configuration not restored !\rThe archive Config1.vtz holds no files.", services::MessageId::ArchiveEmpty},
     {"AnArchiveWithoutChosenFiles",
      [](Restore& self, const fs::path&) {
          dropEntries(self.fixture.programFolder() / "Config1.vtz", {"Todo.txt", "msdos.sys"});
@@ -759,7 +761,8 @@ const RefusalCase kRefusals[] = {
          std::string bytes = readBytes(archive);
          const std::string entry = "Temp/vantrel/win.ini";
          const auto name = bytes.find(entry); // the local header comes first
-         const auto extra = static_cast<unsigned char>(bytes[name - 2]) | static_cast<unsigned char>(bytes[name - 1]) << 8;
+         const auto extra
+             = static_cast<unsigned char>(bytes[name - 2]) | static_cast<unsigned char>(bytes[name - 1]) << 8;
          const std::size_t data = name + entry.size() + extra;
          for (std::size_t i = data + 10; i < data + 20; ++i)
              bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
@@ -787,10 +790,10 @@ const RefusalCase kRefusals[] = {
      services::MessageId::StagingOffDrive},
     {"AnotherCopyAtWork",
      [](Restore& self, const fs::path&) {
-         return std::static_pointer_cast<void>(std::make_shared<OtherCopy>(self.fixture.programFolder() / "vantrel.lck"));
+         return std::static_pointer_cast<void>(
+             std::make_shared<OtherCopy>(self.fixture.programFolder() / "vantrel.lck"));
      },
-     std::string(services::programBusyText()),
-     services::MessageId::ProgramBusy},
+     std::string(services::programBusyText()), services::MessageId::ProgramBusy},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Refused, ::testing::ValuesIn(kRefusals),
@@ -857,19 +860,19 @@ TEST_P(NotPutBack, IsNamedAtTheEnd)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotPutBack,
-    ::testing::Values(
-        NotPutBackCase {"AReadOnlyUserFile",
-                        [](Restore& self) {
-                            self.fixture.machine().files().setAttributes("C:\\My Documents\\Todo.txt",
-                                                                      platform::attributes::ReadOnly);
-                        },
-                        {"C:\\My Documents\\Todo.txt"},
-                        "Path/File access error"},
-        NotPutBackCase {"AFolderWhereWininitIniShouldBe",
-                        [](Restore& self) { fs::create_directory(self.c() / "WINDOWS" / "Wininit.ini"); },
-                        {"C:\\WINDOWS\\system.ini", "C:\\WINDOWS\\protocol.ini", "C:\\WINDOWS\\control.ini",
-                         "C:\\WINDOWS\\user.dat", "C:\\WINDOWS\\system.dat", "C:\\WINDOWS\\win.ini"},
-                        "Path/File access error"}),
+    ::testing::Values(NotPutBackCase {"AReadOnlyUserFile",
+                                      [](Restore& self) {
+                                          self.fixture.machine().files().setAttributes("C:\\My Documents\\Todo.txt",
+                                                                                       platform::attributes::ReadOnly);
+                                      },
+                                      {"C:\\My Documents\\Todo.txt"},
+                                      "Path/File access error"},
+                      NotPutBackCase {"AFolderWhereWininitIniShouldBe",
+                                      [](Restore& self) { fs::create_directory(self.c() / "WINDOWS" / "Wininit.ini"); },
+                                      {"C:\\WINDOWS\\system.ini", "C:\\WINDOWS\\protocol.ini",
+                                       "C:\\WINDOWS\\control.ini", "C:\\WINDOWS\\user.dat", "C:\\WINDOWS\\system.dat",
+                                       "C:\\WINDOWS\\win.ini"},
+                                      "Path/File access error"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // --- input that would lead off the machine ----------------------------------
@@ -1049,19 +1052,20 @@ INSTANTIATE_TEST_SUITE_P(
                        [](Restore&, const fs::path& archive, const fs::path& outside) {
                            zipOf(archive, {{"WINDOWS/Favorites/Links", "-> " + outside.string()}});
                        }},
-        FavoritesCase {"ClimbingOut",
-                       [](Restore&, const fs::path& archive, const fs::path&) {
-                           writeBytes(archive, handMadeZip({{"WINDOWS/Favorites/../../progs/vantrel1_0/kestrun", "planted"}}));
-                       }},
+        FavoritesCase {
+            "ClimbingOut",
+            [](Restore&, const fs::path& archive, const fs::path&) {
+                writeBytes(archive, handMadeZip({{"WINDOWS/Favorites/../../progs/vantrel1_0/kestrun", "planted"}}));
+            }},
         FavoritesCase {"AnAbsoluteName",
                        [](Restore&, const fs::path& archive, const fs::path& outside) {
                            writeBytes(archive, handMadeZip({{(outside / "planted.txt").string(), "planted"}}));
                        }},
-        FavoritesCase {"ABackslashName",
-                       [](Restore&, const fs::path& archive, const fs::path&) {
-                           writeBytes(archive, handMadeZip({{"WINDOWS/Favorites/..\\..\\progs\\vantrel1_0\\kestrun",
-                                                              "planted"}}));
-                       }},
+        FavoritesCase {
+            "ABackslashName",
+            [](Restore&, const fs::path& archive, const fs::path&) {
+                writeBytes(archive, handMadeZip({{"WINDOWS/Favorites/..\\..\\progs\\vantrel1_0\\kestrun", "planted"}}));
+            }},
         FavoritesCase {"AFavoritesFolderThatLeadsOffTheDrive",
                        [](Restore& self, const fs::path&, const fs::path& outside) {
                            fs::remove_all(self.c() / "WINDOWS" / "Favorites");

@@ -149,8 +149,7 @@ TEST_F(RunOnce, CreatesTheKeyWhenItIsMissing)
 
     restore::WriteRunOnce(fixture.services());
 
-    EXPECT_EQ(runOnceValues(),
-              std::vector<StoredValue> {textValue("Kestrun", "C:\\progs\\vantrel1_0\\kestrun")});
+    EXPECT_EQ(runOnceValues(), std::vector<StoredValue> {textValue("Kestrun", "C:\\progs\\vantrel1_0\\kestrun")});
 }
 
 class RunOnceOnABareMachine : public RunOnce {
@@ -164,8 +163,7 @@ protected:
 TEST_F(RunOnceOnABareMachine, CreatesTheWholeKeyPath)
 {
     restore::WriteRunOnce(fixture.services());
-    EXPECT_EQ(runOnceValues(),
-              std::vector<StoredValue> {textValue("Kestrun", "C:\\progs\\vantrel1_0\\kestrun")});
+    EXPECT_EQ(runOnceValues(), std::vector<StoredValue> {textValue("Kestrun", "C:\\progs\\vantrel1_0\\kestrun")});
 }
 
 TEST_F(RunOnce, KeepsTheOtherValues)

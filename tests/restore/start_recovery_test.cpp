@@ -193,8 +193,8 @@ TEST_F(StartRecovery, PutsBackOrRemovesWhatASaveCutShortLeft)
     const auto told = recover();
     EXPECT_EQ(readBytes(program("Config1.vtz")), "earlier archive");
     EXPECT_EQ(readBytes(program("Config1.ini")), "the manifest");
-    for (const char* gone : {"Config1.old", "Config1i.old", "Config2.new", ".vantrel.ini.vtmp-Ab3dE6",
-                             ".Config1.vtz.vtold"})
+    for (const char* gone :
+         {"Config1.old", "Config1i.old", "Config2.new", ".vantrel.ini.vtmp-Ab3dE6", ".Config1.vtz.vtold"})
         EXPECT_FALSE(fs::exists(program(gone))) << gone;
     ASSERT_EQ(told.size(), 1u);
     EXPECT_THAT(told.front(), HasSubstr("Configuration 2 holds what it held before."));

@@ -69,52 +69,95 @@ public:
 struct ContentCase {
     const char* name;
     std::vector<int> checked;
-    std::optional<std::string> existing; // Wininit.ini before; none when missing
-    std::optional<std::string> leftover; // Wininit.in1 before
-    std::string expected;                // Wininit.ini after
+    std::optional<std::string> existing;      // Wininit.ini before; none when missing
+    std::optional<std::string> leftover;      // Wininit.in1 before
+    std::string expected;                     // Wininit.ini after
     std::optional<std::string> leftoverAfter; // Wininit.in1 after; gone when none
 };
 
 const ContentCase kContentCases[] = {
-    {"NewFileWithSystemIniAndWinIni", {7, 9}, std::nullopt, std::nullopt,
-     "[rename]\r\n" + std::string(kSystemIni) + kWinIni, std::nullopt},
+    {"NewFileWithSystemIniAndWinIni",
+     {7, 9},
+     std::nullopt,
+     std::nullopt,
+     "[rename]\r\n" + std::string(kSystemIni) + kWinIni,
+     std::nullopt},
     {"NewFileWithNoneOfTheSixChecked", kOtherItems, std::nullopt, std::nullopt, "[rename]\r\n", std::nullopt},
-    {"NewFileWithAllSixInTheirOrder", {3, 5, 6, 7, 8, 9}, std::nullopt, std::nullopt,
+    {"NewFileWithAllSixInTheirOrder",
+     {3, 5, 6, 7, 8, 9},
+     std::nullopt,
+     std::nullopt,
      "[rename]\r\n" + std::string(kSystemIni) + kProtocolIni + kControlIni + kUserDat + kSystemDat + kWinIni,
      std::nullopt},
-    {"EntriesFollowTheSectionAndComeBeforeItsLines", {7, 9}, "[Rename]\r\nNUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n",
-     std::nullopt, "[Rename]\r\n" + std::string(kSystemIni) + kWinIni + "NUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n",
+    {"EntriesFollowTheSectionAndComeBeforeItsLines",
+     {7, 9},
+     "[Rename]\r\nNUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n",
+     std::nullopt,
+     "[Rename]\r\n" + std::string(kSystemIni) + kWinIni + "NUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n",
      std::nullopt},
-    {"SectionNamedInAnyCaseAnywhereInTheLine", {8}, "[boot]\r\n ; [RENAME] below\r\n", std::nullopt,
-     "[boot]\r\n ; [RENAME] below\r\n" + std::string(kUserDat), std::nullopt},
-    {"WithoutASectionTheSectionIsAddedAtTheEnd", {9, 3, 7, 5, 8, 6}, "[boot]\r\nrename=NUL\r\n[renamed\r\n",
+    {"SectionNamedInAnyCaseAnywhereInTheLine",
+     {8},
+     "[boot]\r\n ; [RENAME] below\r\n",
+     std::nullopt,
+     "[boot]\r\n ; [RENAME] below\r\n" + std::string(kUserDat),
+     std::nullopt},
+    {"WithoutASectionTheSectionIsAddedAtTheEnd",
+     {9, 3, 7, 5, 8, 6},
+     "[boot]\r\nrename=NUL\r\n[renamed\r\n",
      std::nullopt,
      "[boot]\r\nrename=NUL\r\n[renamed\r\n[rename]\r\n" + std::string(kSystemIni) + kProtocolIni + kControlIni
          + kUserDat + kSystemDat + kWinIni,
      std::nullopt},
-    {"OnlyCombineVxDsLinesKeepTheirsAndGetTheSection", {7},
-     "[CombineVxDs]\r\nC:\\WINDOWS\\SYSTEM\\VMM32.VXD=C:\\WINDOWS\\SYSTEM\\VMM32\\IOS.VXD\r\n", std::nullopt,
+    {"OnlyCombineVxDsLinesKeepTheirsAndGetTheSection",
+     {7},
+     "[CombineVxDs]\r\nC:\\WINDOWS\\SYSTEM\\VMM32.VXD=C:\\WINDOWS\\SYSTEM\\VMM32\\IOS.VXD\r\n",
+     std::nullopt,
      "[CombineVxDs]\r\nC:\\WINDOWS\\SYSTEM\\VMM32.VXD=C:\\WINDOWS\\SYSTEM\\VMM32\\IOS.VXD\r\n[rename]\r\n"
          + std::string(kSystemIni),
      std::nullopt},
-    {"TwoSectionsGetTheEntriesEach", {5}, "[rename]\r\nNUL=C:\\A.TMP\r\n[RENAME]\r\n", std::nullopt,
-     "[rename]\r\n" + std::string(kProtocolIni) + "NUL=C:\\A.TMP\r\n[RENAME]\r\n" + kProtocolIni, std::nullopt},
-    {"AnEmptyFileGetsTheSection", {3, 5, 6, 7, 8, 9}, "", std::nullopt,
+    {"TwoSectionsGetTheEntriesEach",
+     {5},
+     "[rename]\r\nNUL=C:\\A.TMP\r\n[RENAME]\r\n",
+     std::nullopt,
+     "[rename]\r\n" + std::string(kProtocolIni) + "NUL=C:\\A.TMP\r\n[RENAME]\r\n" + kProtocolIni,
+     std::nullopt},
+    {"AnEmptyFileGetsTheSection",
+     {3, 5, 6, 7, 8, 9},
+     "",
+     std::nullopt,
      "[rename]\r\n" + std::string(kSystemIni) + kProtocolIni + kControlIni + kUserDat + kSystemDat + kWinIni,
      std::nullopt},
-    {"LinesComeBackAsTheyWere", {6},
+    {"LinesComeBackAsTheyWere",
+     {6},
      "[rename]\r\n  NUL=C:\\A.TMP , B \r\n,\r\n\r\n \t\r\nC:\\M\xdcLLER.TXT=C:\\temp\\m\xfcller.txt  \r\n",
      std::nullopt,
-     "[rename]\r\n" + std::string(kSystemDat) +
-         "  NUL=C:\\A.TMP , B \r\n,\r\n\r\n \t\r\nC:\\M\xdcLLER.TXT=C:\\temp\\m\xfcller.txt  \r\n", std::nullopt},
-    {"ALastLineWithoutItsEndGetsOne", {9}, "[rename]\r\nNUL=C:\\A.TMP", std::nullopt,
-     "[rename]\r\n" + std::string(kWinIni) + "NUL=C:\\A.TMP\r\n", std::nullopt},
-    {"LineFeedsAndCarriageReturnsEndLinesToo", {9}, "[rename]\nNUL=C:\\A.TMP\rNUL=C:\\B.TMP\n", std::nullopt,
-     "[rename]\r\n" + std::string(kWinIni) + "NUL=C:\\A.TMP\r\nNUL=C:\\B.TMP\r\n", std::nullopt},
-    {"ALeftoverWorkFileComesFirst", {9}, "[rename]\r\nNUL=C:\\X.TMP\r\n", "[rename]\r\nNUL=C:\\OLD.TMP\r\n",
-     "[rename]\r\nNUL=C:\\OLD.TMP\r\n[rename]\r\n" + std::string(kWinIni) + "NUL=C:\\X.TMP\r\n", std::nullopt},
-    {"ALeftoverWorkFileStaysBesideANewFile", {9}, std::nullopt, "[rename]\r\nNUL=C:\\OLD.TMP\r\n",
-     "[rename]\r\n" + std::string(kWinIni), "[rename]\r\nNUL=C:\\OLD.TMP\r\n"},
+     "[rename]\r\n" + std::string(kSystemDat)
+         + "  NUL=C:\\A.TMP , B \r\n,\r\n\r\n \t\r\nC:\\M\xdcLLER.TXT=C:\\temp\\m\xfcller.txt  \r\n",
+     std::nullopt},
+    {"ALastLineWithoutItsEndGetsOne",
+     {9},
+     "[rename]\r\nNUL=C:\\A.TMP",
+     std::nullopt,
+     "[rename]\r\n" + std::string(kWinIni) + "NUL=C:\\A.TMP\r\n",
+     std::nullopt},
+    {"LineFeedsAndCarriageReturnsEndLinesToo",
+     {9},
+     "[rename]\nNUL=C:\\A.TMP\rNUL=C:\\B.TMP\n",
+     std::nullopt,
+     "[rename]\r\n" + std::string(kWinIni) + "NUL=C:\\A.TMP\r\nNUL=C:\\B.TMP\r\n",
+     std::nullopt},
+    {"ALeftoverWorkFileComesFirst",
+     {9},
+     "[rename]\r\nNUL=C:\\X.TMP\r\n",
+     "[rename]\r\nNUL=C:\\OLD.TMP\r\n",
+     "[rename]\r\nNUL=C:\\OLD.TMP\r\n[rename]\r\n" + std::string(kWinIni) + "NUL=C:\\X.TMP\r\n",
+     std::nullopt},
+    {"ALeftoverWorkFileStaysBesideANewFile",
+     {9},
+     std::nullopt,
+     "[rename]\r\nNUL=C:\\OLD.TMP\r\n",
+     "[rename]\r\n" + std::string(kWinIni),
+     "[rename]\r\nNUL=C:\\OLD.TMP\r\n"},
 };
 
 class WininitContent : public Wininit, public ::testing::WithParamInterface<ContentCase> {};
@@ -203,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WininitProgramFound,
                          ::testing::Values(FoundCase {"UpperCase", "WININIT.EXE", platform::attributes::Normal},
                                            FoundCase {"LowerCase", "wininit.exe", platform::attributes::Archive},
                                            FoundCase {"HiddenSystemReadOnly", "Wininit.exe",
-                                                      platform::attributes::Hidden | platform::attributes::System |
-                                                          platform::attributes::ReadOnly}),
+                                                      platform::attributes::Hidden | platform::attributes::System
+                                                          | platform::attributes::ReadOnly}),
                          CaseName {});
 
 const MessageBoxRequest kMissingProgram {"File 'Wininit.exe' not found\r\rIgnore ?", MessageButtons::Ok,
@@ -218,30 +261,31 @@ struct MissingCase {
 };
 
 const MissingCase kMissingCases[] = {
-    {"NotInTheWindowsDirectory", [](std::string&, const fs::path& w, const fs::path&) {
-         fs::remove(w / "Wininit.exe");
-     }},
-    {"AFolderOfThatName", [](std::string&, const fs::path& w, const fs::path&) {
+    {"NotInTheWindowsDirectory",
+     [](std::string&, const fs::path& w, const fs::path&) { fs::remove(w / "Wininit.exe"); }},
+    {"AFolderOfThatName",
+     [](std::string&, const fs::path& w, const fs::path&) {
          fs::remove(w / "Wininit.exe");
          fs::create_directory(w / "Wininit.exe");
      }},
-    {"OnlyInAnotherWindowsDirectory", [](std::string& directory, const fs::path& w, const fs::path&) {
+    {"OnlyInAnotherWindowsDirectory",
+     [](std::string& directory, const fs::path& w, const fs::path&) {
          fs::create_directory(w.parent_path() / "WIN95");
          directory = "C:\\WIN95";
      }},
-    {"TheWindowsDirectoryIsGone", [](std::string& directory, const fs::path&, const fs::path&) {
-         directory = "C:\\GONE";
-     }},
+    {"TheWindowsDirectoryIsGone",
+     [](std::string& directory, const fs::path&, const fs::path&) { directory = "C:\\GONE"; }},
     // Paths read from a manifest: a host folder that holds a Wininit.exe is
     // still no Windows directory of the machine.
-    {"AHostFolder", [](std::string& directory, const fs::path&, const fs::path& outside) {
+    {"AHostFolder",
+     [](std::string& directory, const fs::path&, const fs::path& outside) {
          writeBytes(outside / "Wininit.exe", "MZ");
          directory = outside.string();
      }},
-    {"ADriveTheMachineLacks", [](std::string& directory, const fs::path&, const fs::path&) {
-         directory = "Q:\\WINDOWS";
-     }},
-    {"ALinkOffTheDrive", [](std::string& directory, const fs::path& w, const fs::path& outside) {
+    {"ADriveTheMachineLacks",
+     [](std::string& directory, const fs::path&, const fs::path&) { directory = "Q:\\WINDOWS"; }},
+    {"ALinkOffTheDrive",
+     [](std::string& directory, const fs::path& w, const fs::path& outside) {
          writeBytes(outside / "Wininit.exe", "MZ");
          fs::create_directory_symlink(outside, w.parent_path() / "LINKWIN");
          directory = "C:\\LINKWIN";

@@ -31,8 +31,7 @@ protected:
         case Wait::PlainSleep:
             hooks.sleep = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
             break;
-        case Wait::Runners:
-            break;
+        case Wait::Runners: break;
         case Wait::WatchingTheChild:
             // As an event loop would: the notifier or the time, whichever first.
             hooks.waitForChild = [this](int childEnded, std::chrono::milliseconds time) {

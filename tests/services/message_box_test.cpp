@@ -25,19 +25,15 @@ TEST_P(DefaultAnswers, AreTheAnswerOfTheDefaultButton)
     EXPECT_EQ(defaultAnswer(request), GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DefaultAnswers,
-                         ::testing::Values(DefaultCase {MessageButtons::Ok, DefaultButton::First, MessageAnswer::Ok},
-                                           DefaultCase {MessageButtons::YesNo, DefaultButton::First, MessageAnswer::Yes},
-                                           DefaultCase {MessageButtons::YesNo, DefaultButton::Second, MessageAnswer::No},
-                                           DefaultCase {MessageButtons::YesNoCancel, DefaultButton::Third,
-                                                        MessageAnswer::Cancel},
-                                           DefaultCase {MessageButtons::OkCancel, DefaultButton::Second,
-                                                        MessageAnswer::Cancel}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefaultAnswers,
+    ::testing::Values(DefaultCase {MessageButtons::Ok, DefaultButton::First, MessageAnswer::Ok},
+                      DefaultCase {MessageButtons::YesNo, DefaultButton::First, MessageAnswer::Yes},
+                      DefaultCase {MessageButtons::YesNo, DefaultButton::Second, MessageAnswer::No},
+                      DefaultCase {MessageButtons::YesNoCancel, DefaultButton::Third, MessageAnswer::Cancel},
+                      DefaultCase {MessageButtons::OkCancel, DefaultButton::Second, MessageAnswer::Cancel}));
 
-TEST(MessageBoxes, ABoxWithoutTitleShowsTheProgramsTitle)
-{
-    EXPECT_EQ(MessageBoxRequest {}.title, "Vantrel");
-}
+TEST(MessageBoxes, ABoxWithoutTitleShowsTheProgramsTitle) { EXPECT_EQ(MessageBoxRequest {}.title, "Vantrel"); }
 
 TEST(MessageBoxes, AProcedureErrorIsTitledWithItsName)
 {
@@ -55,8 +51,8 @@ TEST(MessageBoxes, TheScriptAnswersInTurnThenTheDefaultButtonDoes)
 {
     ScriptedMessageBoxes boxes;
     boxes.setNextAnswer(MessageAnswer::No);
-    MessageBoxRequest question {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question,
-                                DefaultButton::First, "Confirmation"};
+    MessageBoxRequest question {"Save settings ? ", MessageButtons::YesNo, MessageIcon::Question, DefaultButton::First,
+                                "Confirmation"};
     EXPECT_EQ(boxes.show(question), MessageAnswer::No);
     EXPECT_EQ(boxes.show(question), MessageAnswer::Yes);
     EXPECT_EQ(boxes.asked().size(), 2u);

@@ -16,7 +16,8 @@ TEST(MessageText, FillsEachPlaceholderOnceWithWhatIsGiven)
     EXPECT_EQ(messageText(MessageId::ArchiveHoldsOneForBoth, {"Config1.vtz", "C:\\b.htm", "System.ini"}),
               "The archive Config1.vtz holds one file for both\rC:\\b.htm\rand System.ini.");
     // What is not given is left empty.
-    EXPECT_EQ(messageText(MessageId::ArchiveNotUnpacked, {"Config1.vtz"}), "The archive Config1.vtz could not be unpacked.");
+    EXPECT_EQ(messageText(MessageId::ArchiveNotUnpacked, {"Config1.vtz"}),
+              "The archive Config1.vtz could not be unpacked.");
     EXPECT_EQ(messageText(Message {MessageId::NotRestored, {"why"}}), "Configuration not restored !\rwhy");
 }
 

@@ -116,24 +116,24 @@ TEST_P(LockRefused, SaysWhyAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LockRefused,
-    ::testing::Values(
-        LockCase {"AnotherCopyHoldsIt", Needs::Nothing, nullptr, FolderLock::Outcome::Busy, "", ""},
-        LockCase {"TheLockFileIsNotWritable", Needs::OrdinaryUser,
-                  [](const fs::path& folder) {
-                      vantrel::testing::writeBytes(folder / "vantrel.lck", "");
-                      fs::permissions(folder / "vantrel.lck", fs::perms::owner_read | fs::perms::group_read);
-                  },
-                  FolderLock::Outcome::Unopened, "Permission denied", "writable for you"},
-        LockCase {"TheFolderIsNotWritable", Needs::OrdinaryUser,
-                  [](const fs::path& folder) {
-                      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-                  },
-                  FolderLock::Outcome::Unopened, "Permission denied", "writable for you"},
-        LockCase {"AReadOnlyFileSystem", Needs::Mount, nullptr, FolderLock::Outcome::Unopened,
-                  "Read-only file system", "lies on a read-only file system"},
-        LockCase {"TheLockFileIsAFolder", Needs::Nothing,
-                  [](const fs::path& folder) { fs::create_directory(folder / "vantrel.lck"); },
-                  FolderLock::Outcome::Unopened, "Is a directory", "Mend the program folder"}),
+    ::testing::Values(LockCase {"AnotherCopyHoldsIt", Needs::Nothing, nullptr, FolderLock::Outcome::Busy, "", ""},
+                      LockCase {"TheLockFileIsNotWritable", Needs::OrdinaryUser,
+                                [](const fs::path& folder) {
+                                    vantrel::testing::writeBytes(folder / "vantrel.lck", "");
+                                    fs::permissions(folder / "vantrel.lck",
+                                                    fs::perms::owner_read | fs::perms::group_read);
+                                },
+                                FolderLock::Outcome::Unopened, "Permission denied", "writable for you"},
+                      LockCase {"TheFolderIsNotWritable", Needs::OrdinaryUser,
+                                [](const fs::path& folder) {
+                                    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                                },
+                                FolderLock::Outcome::Unopened, "Permission denied", "writable for you"},
+                      LockCase {"AReadOnlyFileSystem", Needs::Mount, nullptr, FolderLock::Outcome::Unopened,
+                                "Read-only file system", "lies on a read-only file system"},
+                      LockCase {"TheLockFileIsAFolder", Needs::Nothing,
+                                [](const fs::path& folder) { fs::create_directory(folder / "vantrel.lck"); },
+                                FolderLock::Outcome::Unopened, "Is a directory", "Mend the program folder"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

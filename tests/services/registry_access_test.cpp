@@ -69,19 +69,19 @@ TEST_P(ReadingValues, FollowTheAccessRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadingValues,
-    ::testing::Values(
-        ReadCase {"WithNul", 0, RegistryValue(std::string("C:\\WINDOWS\0", 11))}, // exactly one trailing NUL
-        ReadCase {"EmptyWithNul", 0, RegistryValue(std::string("\0", 1))},        // a single NUL
-        ReadCase {"SizeZero", 0, RegistryValue(std::string())},                   // an empty text
-        ReadCase {"NoNul", 0, RegistryValue("abc")},
-        ReadCase {"Ansi", 0, RegistryValue(std::string("M\u00fcller\0", 8))},     // ANSI becomes UTF-8
-        ReadCase {"Expand", -1, kUntouched},                                      // type 2
-        ReadCase {"Binary", -1, kUntouched},                                      // type 3
-        ReadCase {"Number", 0, RegistryValue(42)},
-        ReadCase {"AllBits", 0, RegistryValue(-1)},                               // signed 32-bit
-        ReadCase {"ShortNumber", 0, RegistryValue(0x0201)},
-        ReadCase {"LongNumber", 234, kUntouched},                                 // does not fit: holder kept
-        ReadCase {"Missing", 2, kUntouched}),
+    ::testing::Values(ReadCase {"WithNul", 0,
+                                RegistryValue(std::string("C:\\WINDOWS\0", 11))},        // exactly one trailing NUL
+                      ReadCase {"EmptyWithNul", 0, RegistryValue(std::string("\0", 1))}, // a single NUL
+                      ReadCase {"SizeZero", 0, RegistryValue(std::string())},            // an empty text
+                      ReadCase {"NoNul", 0, RegistryValue("abc")},
+                      ReadCase {"Ansi", 0, RegistryValue(std::string("M\u00fcller\0", 8))}, // ANSI becomes UTF-8
+                      ReadCase {"Expand", -1, kUntouched},                                  // type 2
+                      ReadCase {"Binary", -1, kUntouched},                                  // type 3
+                      ReadCase {"Number", 0, RegistryValue(42)},
+                      ReadCase {"AllBits", 0, RegistryValue(-1)}, // signed 32-bit
+                      ReadCase {"ShortNumber", 0, RegistryValue(0x0201)},
+                      ReadCase {"LongNumber", 234, kUntouched}, // does not fit: holder kept
+                      ReadCase {"Missing", 2, kUntouched}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(RegistryAccess, AKeyThatCannotBeOpenedGivesTheNullHandle)
@@ -93,10 +93,7 @@ TEST_F(RegistryAccess, AKeyThatCannotBeOpenedGivesTheNullHandle)
     registry.closeKey(kNullKey); // harmless
 }
 
-TEST_F(RegistryAccess, OpensWithExactlyTheAccessRights3F)
-{
-    EXPECT_EQ(registry.grantedAccess(key), 0x3Fu);
-}
+TEST_F(RegistryAccess, OpensWithExactlyTheAccessRights3F) { EXPECT_EQ(registry.grantedAccess(key), 0x3Fu); }
 
 struct WriteCase {
     const char* name;

@@ -31,8 +31,7 @@ TEST_P(FirstSection, CutsAtTheFirstDelimiter)
 INSTANTIATE_TEST_SUITE_P(Table, FirstSection,
                          ::testing::Values(SectionCase {"bookmark.htm", "\\", "bookmark.htm"},
                                            SectionCase {"Netscape\\bookmark.htm", "\\", "Netscape"},
-                                           SectionCase {"\\WINDOWS", "\\", ""},
-                                           SectionCase {"", "\\", ""},
+                                           SectionCase {"\\WINDOWS", "\\", ""}, SectionCase {"", "\\", ""},
                                            SectionCase {"a, b, c", ", ", "a"}));
 
 struct ConversionCase {
@@ -66,20 +65,19 @@ TEST_P(ShortNamesWithAliases, ConvertEachComponent)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShortNamesWithAliases,
-    ::testing::Values(ConversionCase {"", ""}, ConversionCase {"C:", ""}, ConversionCase {"WINDOWS", ""},
-                      ConversionCase {"C:\\", "C:"}, ConversionCase {"C:\\WINDOWS", "C:\\WINDOWS"},
-                      ConversionCase {"C:\\WINDOWS\\", "C:\\WINDOWS"}, ConversionCase {"c:\\windows", "c:\\WINDOWS"},
-                      ConversionCase {"C:\\Program Files\\Netscape\\bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
-                      ConversionCase {"C:\\Program Files\\Missing\\bookmark.htm", ""},
-                      ConversionCase {"C:\\WINDOWS\\*.ini", "C:\\WINDOWS\\SYSTEM.INI"},
-                      ConversionCase {"C:\\\\WINDOWS", ""},
-                      // "/" separates as "\" does; the result has "\" alone.
-                      ConversionCase {"C:\\WINDOWS/WIN.INI", "C:\\WINDOWS\\WIN.INI"},
-                      ConversionCase {"C:/Program Files/Netscape/bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
-                      ConversionCase {"C:\\Program Files/Netscape\\bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
-                      ConversionCase {"C:/WINDOWS/", "C:\\WINDOWS"},
-                      ConversionCase {"C:/", "C:"},
-                      ConversionCase {"C:\\/WINDOWS", ""}));
+    ::testing::Values(
+        ConversionCase {"", ""}, ConversionCase {"C:", ""}, ConversionCase {"WINDOWS", ""},
+        ConversionCase {"C:\\", "C:"}, ConversionCase {"C:\\WINDOWS", "C:\\WINDOWS"},
+        ConversionCase {"C:\\WINDOWS\\", "C:\\WINDOWS"}, ConversionCase {"c:\\windows", "c:\\WINDOWS"},
+        ConversionCase {"C:\\Program Files\\Netscape\\bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
+        ConversionCase {"C:\\Program Files\\Missing\\bookmark.htm", ""},
+        ConversionCase {"C:\\WINDOWS\\*.ini", "C:\\WINDOWS\\SYSTEM.INI"}, ConversionCase {"C:\\\\WINDOWS", ""},
+        // "/" separates as "\" does; the result has "\" alone.
+        ConversionCase {"C:\\WINDOWS/WIN.INI", "C:\\WINDOWS\\WIN.INI"},
+        ConversionCase {"C:/Program Files/Netscape/bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
+        ConversionCase {"C:\\Program Files/Netscape\\bookmark.htm", "C:\\PROGRA~1\\Netscape\\bookmark.htm"},
+        ConversionCase {"C:/WINDOWS/", "C:\\WINDOWS"}, ConversionCase {"C:/", "C:"},
+        ConversionCase {"C:\\/WINDOWS", ""}));
 
 TEST_F(ShortNamesWithAliases, EitherSeparatorEndsAComponent)
 {
@@ -168,21 +166,20 @@ TEST_P(ShortNamesOnAHostedMachine, FallBackToTheLongNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShortNamesOnAHostedMachine,
-    ::testing::Values(ConversionCase {"", ""}, ConversionCase {"C:", ""}, ConversionCase {"WINDOWS", ""},
-                      ConversionCase {"C:\\", "C:"}, ConversionCase {"C:\\WINDOWS", "C:\\WINDOWS"},
-                      ConversionCase {"C:\\WINDOWS\\", "C:\\WINDOWS"}, ConversionCase {"c:\\windows", "c:\\WINDOWS"},
-                      ConversionCase {"C:\\Program Files\\Netscape\\bookmark.htm", "C:\\Program Files\\Netscape\\bookmark.htm"},
-                      ConversionCase {"c:\\PROGRAM FILES\\netscape\\BOOKMARK.HTM", "c:\\Program Files\\Netscape\\bookmark.htm"},
-                      ConversionCase {"C:\\Program Files\\Missing\\bookmark.htm", ""},
-                      ConversionCase {"C:\\WINDOWS\\*.ini", "C:\\WINDOWS\\win.ini"},
-                      ConversionCase {"C:\\\\WINDOWS", ""},
-                      // Never the file the drive's root holds under the last name.
-                      ConversionCase {"C:\\WINDOWS/WIN.INI", "C:\\WINDOWS\\win.ini"},
-                      ConversionCase {"c:/windows/win.ini", "c:\\WINDOWS\\win.ini"},
-                      // A relative path: the first segment stays as written,
-                      // the rest is searched from the current directory.
-                      ConversionCase {"windows\\WIN.INI", "windows\\win.ini"},
-                      ConversionCase {"windows/WIN.INI", "windows\\win.ini"},
-                      ConversionCase {"Q:\\WINDOWS", ""}));
+    ::testing::Values(
+        ConversionCase {"", ""}, ConversionCase {"C:", ""}, ConversionCase {"WINDOWS", ""},
+        ConversionCase {"C:\\", "C:"}, ConversionCase {"C:\\WINDOWS", "C:\\WINDOWS"},
+        ConversionCase {"C:\\WINDOWS\\", "C:\\WINDOWS"}, ConversionCase {"c:\\windows", "c:\\WINDOWS"},
+        ConversionCase {"C:\\Program Files\\Netscape\\bookmark.htm", "C:\\Program Files\\Netscape\\bookmark.htm"},
+        ConversionCase {"c:\\PROGRAM FILES\\netscape\\BOOKMARK.HTM", "c:\\Program Files\\Netscape\\bookmark.htm"},
+        ConversionCase {"C:\\Program Files\\Missing\\bookmark.htm", ""},
+        ConversionCase {"C:\\WINDOWS\\*.ini", "C:\\WINDOWS\\win.ini"}, ConversionCase {"C:\\\\WINDOWS", ""},
+        // Never the file the drive's root holds under the last name.
+        ConversionCase {"C:\\WINDOWS/WIN.INI", "C:\\WINDOWS\\win.ini"},
+        ConversionCase {"c:/windows/win.ini", "c:\\WINDOWS\\win.ini"},
+        // A relative path: the first segment stays as written,
+        // the rest is searched from the current directory.
+        ConversionCase {"windows\\WIN.INI", "windows\\win.ini"}, ConversionCase {"windows/WIN.INI", "windows\\win.ini"},
+        ConversionCase {"Q:\\WINDOWS", ""}));
 
 } // namespace

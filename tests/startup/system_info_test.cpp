@@ -84,18 +84,17 @@ TEST_P(RegistryPaths, AreTakenOnlyOnTheMachinesDrives)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RegistryPaths,
-    ::testing::Values(
-        PathCase {"WithTheirNul", "C:\\WINDOWS", "C:\\WINDOWS\\Favorites",
-                  "C:\\Program Files\\Netscape\\bookmark.htm", true, true},
-        // Stored without a NUL, a path keeps its last letter.
-        PathCase {"WithoutANul", "C:\\WINDOWS", "C:\\WINDOWS\\Favorites",
-                  "C:\\Program Files\\Netscape\\bookmark.htm", false, true},
-        PathCase {"OnTheHost", "<host>", "<host>/Favorites", "<host>/bookmark.htm", true, false},
-        PathCase {"TheHostRoot", "/", "/", "/", false, false},
-        PathCase {"OnADriveTheMachineLacks", "Q:\\WINDOWS", "Q:\\WINDOWS\\Favorites", "Q:\\bookmark.htm", true,
-                  false},
-        PathCase {"Relative", "WINDOWS", "WINDOWS\\Favorites", "bookmark.htm", true, false},
-        PathCase {"Empty", "", "", "", true, false}),
+    ::testing::Values(PathCase {"WithTheirNul", "C:\\WINDOWS", "C:\\WINDOWS\\Favorites",
+                                "C:\\Program Files\\Netscape\\bookmark.htm", true, true},
+                      // Stored without a NUL, a path keeps its last letter.
+                      PathCase {"WithoutANul", "C:\\WINDOWS", "C:\\WINDOWS\\Favorites",
+                                "C:\\Program Files\\Netscape\\bookmark.htm", false, true},
+                      PathCase {"OnTheHost", "<host>", "<host>/Favorites", "<host>/bookmark.htm", true, false},
+                      PathCase {"TheHostRoot", "/", "/", "/", false, false},
+                      PathCase {"OnADriveTheMachineLacks", "Q:\\WINDOWS", "Q:\\WINDOWS\\Favorites", "Q:\\bookmark.htm",
+                                true, false},
+                      PathCase {"Relative", "WINDOWS", "WINDOWS\\Favorites", "bookmark.htm", true, false},
+                      PathCase {"Empty", "", "", "", true, false}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

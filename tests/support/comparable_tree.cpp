@@ -27,7 +27,8 @@ bool looksLikeZip(const fs::path& file)
     std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
     in.read(magic, sizeof magic);
-    return in && magic[0] == 'P' && magic[1] == 'K' && (magic[2] == 3 || magic[2] == 5) && (magic[3] == 4 || magic[3] == 6);
+    return in && magic[0] == 'P' && magic[1] == 'K' && (magic[2] == 3 || magic[2] == 5)
+        && (magic[3] == 4 || magic[3] == 6);
 }
 
 struct ZipCloser {

@@ -18,7 +18,8 @@ namespace {
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -159,7 +160,8 @@ std::map<std::string, std::string> driveWithAttributes(const fs::path& driveC, c
         }
         if (it->is_symlink() || !it->is_regular_file())
             continue;
-        const unsigned attributes = platform::readHostAttributes(it->path())
+        const unsigned attributes
+            = platform::readHostAttributes(it->path())
             & (platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System);
         files[key] = readAll(it->path()) + "|" + std::to_string(attributes);
     }

@@ -31,7 +31,7 @@ void FakeDirectorySearch::add(std::string folder, platform::FoundEntry entry)
 }
 
 std::unique_ptr<platform::SearchResults> FakeDirectorySearch::search(std::string_view dosPath,
-                                                                        platform::SearchFilter filter)
+                                                                     platform::SearchFilter filter)
 {
     queries_.emplace_back(dosPath);
     if (failure_ != 0)
@@ -46,9 +46,11 @@ std::unique_ptr<platform::SearchResults> FakeDirectorySearch::search(std::string
         if (!platform::equalsIgnoreCase(placed.folder, folder))
             continue;
         const auto& e = placed.entry;
-        if (!platform::matchesDosPattern(e.longName, name) && !(!e.alias.empty() && platform::matchesDosPattern(e.alias, name)))
+        if (!platform::matchesDosPattern(e.longName, name)
+            && !(!e.alias.empty() && platform::matchesDosPattern(e.alias, name)))
             continue;
-        const unsigned hiding = platform::attributes::Directory | platform::attributes::Hidden | platform::attributes::System;
+        const unsigned hiding
+            = platform::attributes::Directory | platform::attributes::Hidden | platform::attributes::System;
         if (filter == platform::SearchFilter::PlainFilesOnly && (e.attributes & hiding) != 0)
             continue;
         matches.push_back(e);

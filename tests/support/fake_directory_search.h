@@ -22,7 +22,6 @@ protected:
     std::unique_ptr<platform::SearchResults> search(std::string_view dosPath, platform::SearchFilter filter) override;
 
 public:
-
     const std::vector<std::string>& queries() const { return queries_; }
 
 private:

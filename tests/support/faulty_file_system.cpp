@@ -146,7 +146,8 @@ std::string FaultyFileSystem::readTextFile(std::string_view dosPath)
     return real_.readTextFile(dosPath);
 }
 
-std::unique_ptr<platform::TextFileWriter> FaultyFileSystem::openTextFile(std::string_view dosPath, platform::OpenMode mode)
+std::unique_ptr<platform::TextFileWriter> FaultyFileSystem::openTextFile(std::string_view dosPath,
+                                                                         platform::OpenMode mode)
 {
     check(Operation::OpenTextFile, dosPath);
     return std::make_unique<FaultyWriter>(real_.openTextFile(dosPath, mode), *this, std::string(dosPath), mode);

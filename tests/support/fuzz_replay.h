@@ -18,10 +18,7 @@ namespace fuzz = vantrel::fuzz;
 
 class FuzzReplay : public ::testing::TestWithParam<fuzz::ReplayCase> {};
 
-TEST_P(FuzzReplay, KeepsTheRulesOfItsTarget)
-{
-    EXPECT_EQ(fuzz::faultOf(GetParam().entry, GetParam().bytes), "");
-}
+TEST_P(FuzzReplay, KeepsTheRulesOfItsTarget) { EXPECT_EQ(fuzz::faultOf(GetParam().entry, GetParam().bytes), ""); }
 
 std::string replayName(const ::testing::TestParamInfo<fuzz::ReplayCase>& info) { return info.param.name; }
 

@@ -110,7 +110,8 @@ std::vector<std::string> archivesHoldingTheSecret(const fs::path& folder)
                 bytes.append(buffer, static_cast<std::size_t>(got));
             zip_fclose(file);
             if (bytes.find(HostVictims::kSecret) != std::string::npos)
-                found.push_back(entry.path().filename().string() + ": " + zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+                found.push_back(entry.path().filename().string() + ": "
+                                + zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
         }
         zip_discard(archive);
     }

@@ -30,18 +30,11 @@ InstalledProgram::InstalledProgram(const fs::path& machineRoot)
 
 std::vector<std::string> protectedFiles(const std::vector<std::string>& userFiles)
 {
-    std::vector<std::string> names {"AUTOEXEC.BAT",
-                                    "AUTOEXEC.DOS",
-                                    "CONFIG.SYS",
-                                    "CONFIG.DOS",
-                                    "MSDOS.SYS",
-                                    "WINDOWS/WIN.INI",
-                                    "WINDOWS/SYSTEM.INI",
-                                    "WINDOWS/CONTROL.INI",
-                                    "WINDOWS/PROTOCOL.INI",
-                                    "WINDOWS/SYSTEM.DAT",
-                                    "WINDOWS/USER.DAT",
-                                    "Program Files/Netscape/Navigator/bookmark.htm"};
+    std::vector<std::string>
+        names {"AUTOEXEC.BAT",       "AUTOEXEC.DOS",        "CONFIG.SYS",
+               "CONFIG.DOS",         "MSDOS.SYS",           "WINDOWS/WIN.INI",
+               "WINDOWS/SYSTEM.INI", "WINDOWS/CONTROL.INI", "WINDOWS/PROTOCOL.INI",
+               "WINDOWS/SYSTEM.DAT", "WINDOWS/USER.DAT",    "Program Files/Netscape/Navigator/bookmark.htm"};
     names.insert(names.end(), userFiles.begin(), userFiles.end());
     return names;
 }

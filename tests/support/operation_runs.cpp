@@ -47,8 +47,9 @@ std::map<std::string, std::string> treeOf(const fs::path& folder)
 KillSchedule::KillSchedule(std::chrono::microseconds runLength)
     : seed_([] {
         const char* fixed = std::getenv("VANTREL_KILL_SEED");
-        return fixed != nullptr && *fixed != '\0' ? std::strtoull(fixed, nullptr, 10)
-                                                  : (std::uint64_t {std::random_device {}()} << 32) | std::random_device {}();
+        return fixed != nullptr && *fixed != '\0'
+                 ? std::strtoull(fixed, nullptr, 10)
+                 : (std::uint64_t {std::random_device {}()} << 32) | std::random_device {}();
     }())
     , runLength_(runLength)
     , random_(seed_)
@@ -64,7 +65,7 @@ std::chrono::microseconds KillSchedule::next()
 std::string KillSchedule::describe() const
 {
     return "kill seed " + std::to_string(seed_) + " (VANTREL_KILL_SEED=" + std::to_string(seed_)
-        + " repeats it), undisturbed run " + std::to_string(runLength_.count()) + " us";
+         + " repeats it), undisturbed run " + std::to_string(runLength_.count()) + " us";
 }
 
 void appendNoise(const fs::path& file, std::size_t bytes)

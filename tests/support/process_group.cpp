@@ -123,8 +123,7 @@ int ProcessGroup::wait()
 {
     int status = 0;
     pid_t done;
-    while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {}
     if (done == pid_)
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     // What it left running is no longer wanted.

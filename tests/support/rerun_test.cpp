@@ -40,7 +40,7 @@ TestRerun rerun(const std::string& launcher, std::vector<std::string> options)
     run.exitCode = result.exitCode;
     run.output = result.out + result.err;
     run.ran = result.out.find("[  PASSED  ] 1 test.") != std::string::npos
-        && result.out.find("[  SKIPPED ]") == std::string::npos;
+           && result.out.find("[  SKIPPED ]") == std::string::npos;
     return run;
 }
 

@@ -10,8 +10,8 @@ struct TestRerun {
     bool available = false; // false: the system refused to run it so
     std::string why;        // why it was refused
     int exitCode = -1;
-    std::string output;     // the test program's output and errors, for a failure message
-    bool ran = false;       // the test program reports that it ran and passed exactly that test
+    std::string output; // the test program's output and errors, for a failure message
+    bool ran = false;   // the test program reports that it ran and passed exactly that test
 };
 
 // What needs root (a mount, a process of another user) runs unprivileged

@@ -17,8 +17,9 @@ QWidget* focused() { return QApplication::focusWidget(); }
 
 std::string nameOfWidget(const QWidget* widget)
 {
-    return widget == nullptr ? std::string("nothing") : widget->metaObject()->className() + std::string(" ")
-            + widget->objectName().toStdString();
+    return widget == nullptr
+             ? std::string("nothing")
+             : widget->metaObject()->className() + std::string(" ") + widget->objectName().toStdString();
 }
 
 // Presses Tab until `target` has the focus.
@@ -75,13 +76,11 @@ std::optional<std::string> goToTab(mainwindow::MainWindow& window, int index, Fo
                             forward ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
         }
         break;
-    case FocusMove::TabClick:
-        clickTab(window, index);
-        break;
+    case FocusMove::TabClick: clickTab(window, index); break;
     }
     if (tabs->currentIndex() != index)
         return nameOf(move) + " did not reach tab " + std::to_string(index) + " but "
-            + std::to_string(tabs->currentIndex());
+             + std::to_string(tabs->currentIndex());
     return std::nullopt;
 }
 

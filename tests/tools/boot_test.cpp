@@ -272,8 +272,8 @@ TEST_F(Boot, RemovesWhatKilledToolRunsLeftAndOnlyThat)
     const pid_t gone = vantrel::testing::endedProcessId();
     vantrel::testing::NamedProcess unzipStillRunning("unzip.exe", "30");
     const std::string dead = std::to_string(gone);
-    const fs::path unzipLeft = m.put(".unzip-" + dead + "-Ab12Cd/WINDOWS/Favorites/big.url").parent_path()
-                                   .parent_path().parent_path();
+    const fs::path unzipLeft
+        = m.put(".unzip-" + dead + "-Ab12Cd/WINDOWS/Favorites/big.url").parent_path().parent_path().parent_path();
     const fs::path unzipLive = m.put(".unzip-" + std::to_string(unzipStillRunning.pid()) + "-Ab12Cd/x").parent_path();
     const fs::path wininitLeft = m.put("WINDOWS/.USER.DAT.vtmp-wininit-" + dead + "-Ab12Cd");
     const fs::path otherScratch = m.put("WINDOWS/.USER.DAT.vtmp-Ab12Cd");
@@ -286,7 +286,8 @@ TEST_F(Boot, RemovesWhatKilledToolRunsLeftAndOnlyThat)
     EXPECT_TRUE(fs::exists(unzipLive)) << "a run that still works keeps its folder";
     EXPECT_TRUE(fs::exists(otherScratch)) << "another writer's scratch is not the tools'";
     EXPECT_THAT(out.out, HasSubstr("Removed C:\\.unzip-" + dead + "-Ab12Cd, left by unzip.exe"));
-    EXPECT_THAT(out.out, HasSubstr("Removed C:\\WINDOWS\\.USER.DAT.vtmp-wininit-" + dead + "-Ab12Cd, left by Wininit.exe"));
+    EXPECT_THAT(out.out,
+                HasSubstr("Removed C:\\WINDOWS\\.USER.DAT.vtmp-wininit-" + dead + "-Ab12Cd, left by Wininit.exe"));
 }
 
 // Waits until a file holds `text`; false after `limit`.
@@ -368,8 +369,8 @@ TEST_P(BootAfter, WaitsOnlyForAVantrelProgramOfThisUserAndNotForever)
     }
     if (program)
         pid = program->pid();
-    std::vector<std::string> arguments {"--kill-after=5", "30", (programFolder() / "vantrel-machine").string(), "boot",
-                                        "--after", std::to_string(pid)};
+    std::vector<std::string> arguments {"--kill-after=5", "30",      (programFolder() / "vantrel-machine").string(),
+                                        "boot",           "--after", std::to_string(pid)};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
 
     const auto started = std::chrono::steady_clock::now();
@@ -398,12 +399,12 @@ TEST(BootCommand, TakesATimeOutOnlyWithAProcess)
     vantrel::testing::TempDir dir;
     ScopedEnv machine(kMachineVariable, (dir.path() / "pc").string());
     const fs::path tool = programFolder() / "vantrel-machine";
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {
-             {"boot", "--timeout", "5"},
-             {"boot", "--after", "7", "--timeout"},
-             {"boot", "--after", "7", "--timeout", "0"},
-             {"boot", "--after", "7", "--timeout", "-3"},
-             {"boot", "--after", "7", "--after", "8"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>> {{"boot", "--timeout", "5"},
+                                                {"boot", "--after", "7", "--timeout"},
+                                                {"boot", "--after", "7", "--timeout", "0"},
+                                                {"boot", "--after", "7", "--timeout", "-3"},
+                                                {"boot", "--after", "7", "--after", "8"}}) {
         const auto result = vantrel::testing::runProgram(tool, bad);
         EXPECT_EQ(result.exitCode, 2) << bad.back();
         EXPECT_THAT(result.err, HasSubstr("usage: vantrel-machine boot"));
@@ -431,8 +432,10 @@ TEST(BootCommand, TakesOnlyAProcessToWaitFor)
     vantrel::testing::TempDir dir;
     ScopedEnv machine(kMachineVariable, (dir.path() / "pc").string());
     const fs::path tool = programFolder() / "vantrel-machine";
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {
-             {"boot", "now"}, {"boot", "--after"}, {"boot", "--after", "x1"}, {"boot", "--after", "0"}}) {
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {{"boot", "now"},
+                                                                                      {"boot", "--after"},
+                                                                                      {"boot", "--after", "x1"},
+                                                                                      {"boot", "--after", "0"}}) {
         const auto result = vantrel::testing::runProgram(tool, bad);
         EXPECT_EQ(result.exitCode, 2) << bad.back();
         EXPECT_THAT(result.err, HasSubstr("usage: vantrel-machine boot"));

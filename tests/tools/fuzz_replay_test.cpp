@@ -3,7 +3,7 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Wininit, FuzzReplay,
-                         ::testing::ValuesIn(fuzz::replayCases("wininit", fuzz::wininit)), replayName);
+INSTANTIATE_TEST_SUITE_P(Wininit, FuzzReplay, ::testing::ValuesIn(fuzz::replayCases("wininit", fuzz::wininit)),
+                         replayName);
 
 } // namespace

@@ -36,7 +36,10 @@ protected:
         return {code, out.str(), err.str()};
     }
 
-    std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+    std::size_t lines(const std::string& text)
+    {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
 
     TempDir dir;
     fs::path root = dir.path() / "machine";
@@ -159,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase {{"path"}, "a DOS path is missing"},
                       UsageCase {{"path", "a", "b"}, "too many arguments"},
                       UsageCase {{"path", "/etc/passwd"}, "not a DOS path (C:\\WINDOWS\\WIN.INI is one): /etc/passwd"},
-                      UsageCase {{"path", ""}, "not a DOS path"},
-                      UsageCase {{"path", "C:\\\nx"}, "not a DOS path"},
+                      UsageCase {{"path", ""}, "not a DOS path"}, UsageCase {{"path", "C:\\\nx"}, "not a DOS path"},
                       UsageCase {{"reg"}, "a reg command is missing"},
                       UsageCase {{"reg", "list", "HKLM"}, "unknown reg command"},
                       UsageCase {{"reg", "query"}, "wrong number of arguments"},
@@ -175,9 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MachineTool, EveryCommandHasHelp)
 {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             {"--help"}, {"create", "--help"}, {"path", "--help"}, {"reg", "--help"}, {"reg", "query", "--help"},
-             {"install", "--help"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {{"--help"},
+                                                                                       {"create", "--help"},
+                                                                                       {"path", "--help"},
+                                                                                       {"reg", "--help"},
+                                                                                       {"reg", "query", "--help"},
+                                                                                       {"install", "--help"}}) {
         const ToolRun run = tool(args);
         EXPECT_EQ(run.code, 0) << args.front();
         EXPECT_THAT(run.out, StartsWith("usage: vantrel-machine")) << args.front();
@@ -254,40 +259,40 @@ TEST_P(InstallIntoAHostileMachine, WritesNothingOutsideAndNeverHangs)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InstallIntoAHostileMachine,
-    ::testing::Values(
-        HostileInstall {"ProgramFolderLinksToAHostFolder",
-                        [](const fs::path& folder, const fs::path& outside) {
-                            fs::create_directory_symlink(outside, folder);
-                        },
-                        false},
-        HostileInstall {"ProgsLinksToAHostFolder",
-                        [](const fs::path& folder, const fs::path& outside) {
-                            fs::remove(folder.parent_path());
-                            fs::create_directories(outside / "vantrel1_0");
-                            fs::create_directory_symlink(outside, folder.parent_path());
-                        },
-                        false},
-        HostileInstall {"ProgramsAreLinksToHostFiles",
-                        [](const fs::path& folder, const fs::path& outside) {
-                            fs::create_directories(folder);
-                            fs::create_symlink(outside / "Readme.txt", folder / "Readme.txt");
-                            fs::create_symlink(outside / "vantrel", folder / "vantrel");
-                        },
-                        true},
-        HostileInstall {"StampIsAFifo",
-                        [](const fs::path& folder, const fs::path&) {
-                            fs::create_directories(folder);
-                            writeBytes(folder / "vantrel", "old");
-                            ASSERT_EQ(::mkfifo((folder / "vantrel.ver").c_str(), 0644), 0);
-                        },
-                        true},
-        HostileInstall {"StampIsAHugeFile",
-                        [](const fs::path& folder, const fs::path&) {
-                            fs::create_directories(folder);
-                            writeBytes(folder / "vantrel", "old");
-                            writeBytes(folder / "vantrel.ver", "Version=9.0\nBuild=9\n" + std::string(1 << 20, '#'));
-                        },
-                        true}),
+    ::testing::Values(HostileInstall {"ProgramFolderLinksToAHostFolder",
+                                      [](const fs::path& folder, const fs::path& outside) {
+                                          fs::create_directory_symlink(outside, folder);
+                                      },
+                                      false},
+                      HostileInstall {"ProgsLinksToAHostFolder",
+                                      [](const fs::path& folder, const fs::path& outside) {
+                                          fs::remove(folder.parent_path());
+                                          fs::create_directories(outside / "vantrel1_0");
+                                          fs::create_directory_symlink(outside, folder.parent_path());
+                                      },
+                                      false},
+                      HostileInstall {"ProgramsAreLinksToHostFiles",
+                                      [](const fs::path& folder, const fs::path& outside) {
+                                          fs::create_directories(folder);
+                                          fs::create_symlink(outside / "Readme.txt", folder / "Readme.txt");
+                                          fs::create_symlink(outside / "vantrel", folder / "vantrel");
+                                      },
+                                      true},
+                      HostileInstall {"StampIsAFifo",
+                                      [](const fs::path& folder, const fs::path&) {
+                                          fs::create_directories(folder);
+                                          writeBytes(folder / "vantrel", "old");
+                                          ASSERT_EQ(::mkfifo((folder / "vantrel.ver").c_str(), 0644), 0);
+                                      },
+                                      true},
+                      HostileInstall {"StampIsAHugeFile",
+                                      [](const fs::path& folder, const fs::path&) {
+                                          fs::create_directories(folder);
+                                          writeBytes(folder / "vantrel", "old");
+                                          writeBytes(folder / "vantrel.ver",
+                                                     "Version=9.0\nBuild=9\n" + std::string(1 << 20, '#'));
+                                      },
+                                      true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 std::string stamp(const char* version, const char* build)
@@ -339,9 +344,11 @@ TEST_P(InstallIfNewer, CopiesOnlyWhatIsNewerAndKeepsTheUsersFiles)
         writeBytes(folder / "vantrel.ver", *c.machineStamp);
     writeBytes(windows / "Wininit.exe", "old wininit");
     // What the user's work left in the program folder.
-    const std::vector<std::pair<std::string, std::string>> own {
-        {"vantrel.ini", "[Config]\r\nConfig1=mine\r\n"}, {"Config1.vtz", std::string("PK\3\4\0\xff", 6)},
-        {"Config1.ini", "manifest"}, {"Config1f.vtz", "favorites"}, {"Restore.ini", "marker"}};
+    const std::vector<std::pair<std::string, std::string>> own {{"vantrel.ini", "[Config]\r\nConfig1=mine\r\n"},
+                                                                {"Config1.vtz", std::string("PK\3\4\0\xff", 6)},
+                                                                {"Config1.ini", "manifest"},
+                                                                {"Config1f.vtz", "favorites"},
+                                                                {"Restore.ini", "marker"}};
     for (const auto& [name, bytes] : own)
         writeBytes(folder / name, bytes);
 

@@ -19,17 +19,15 @@ namespace vantrel::testing {
 // It is killed and reaped when the object goes.
 class NamedProcess {
 public:
-    NamedProcess(const std::string& programName, const std::string& seconds,
-                 std::optional<uid_t> asUser = std::nullopt)
+    NamedProcess(const std::string& programName, const std::string& seconds, std::optional<uid_t> asUser = std::nullopt)
     {
         const std::filesystem::path program = folder_.path() / programName;
         std::filesystem::copy_file("/bin/sleep", program);
         // Another user must reach the copy.
-        std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all
-                                                         | std::filesystem::perms::group_read
-                                                         | std::filesystem::perms::group_exec
-                                                         | std::filesystem::perms::others_read
-                                                         | std::filesystem::perms::others_exec);
+        std::filesystem::permissions(folder_.path(),
+                                     std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                         | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                                         | std::filesystem::perms::others_exec);
         platform::SpawnRequest request;
         if (asUser) {
             const std::string id = std::to_string(*asUser);

@@ -65,9 +65,8 @@ TEST_F(Wininit, ReplacesEachTargetByItsStagedCopy)
     EXPECT_FALSE(there("WINDOWS/Win.ini"));
     EXPECT_FALSE(there("temp/vantrel/system.ini")) << "the source is moved, not copied";
     EXPECT_FALSE(there("WINDOWS/WININIT.INI"));
-    EXPECT_EQ(file("WINDOWS/WININIT.BAK"),
-              "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n"
-              "C:\\WINDOWS\\Win.ini=C:\\temp\\vantrel\\Win.ini\r\n");
+    EXPECT_EQ(file("WINDOWS/WININIT.BAK"), "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n"
+                                           "C:\\WINDOWS\\Win.ini=C:\\temp\\vantrel\\Win.ini\r\n");
 }
 
 struct EntryCase {
@@ -100,18 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase {"NulDeletes", "[rename]\r\nNUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n", 0, "",
                    [](Wininit& w) { EXPECT_FALSE(w.there("WINDOWS/TEMP/X.TMP")); }},
-        EntryCase {"MissingSourceLeavesTarget", "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\gone.ini\r\n", 0,
-                   "C:\\temp\\vantrel\\gone.ini is not there",
+        EntryCase {"MissingSourceLeavesTarget", "[rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\gone.ini\r\n",
+                   0, "C:\\temp\\vantrel\\gone.ini is not there",
                    [](Wininit& w) { EXPECT_EQ(w.file("WINDOWS/SYSTEM.INI"), "old system"); }},
-        EntryCase {"SectionInOtherCase", "[Rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n[RENAME]\r\n"
-                                         "NUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n",
+        EntryCase {"SectionInOtherCase",
+                   "[Rename]\r\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\r\n[RENAME]\r\n"
+                   "NUL=C:\\WINDOWS\\TEMP\\X.TMP\r\n",
                    0, "",
                    [](Wininit& w) {
                        EXPECT_EQ(w.file("WINDOWS/SYSTEM.INI"), "new system");
                        EXPECT_FALSE(w.there("WINDOWS/TEMP/X.TMP"));
                    }},
-        EntryCase {"BlanksAroundTheEntry", "[rename]\r\n  C:\\WINDOWS\\system.ini = C:\\temp\\vantrel\\system.ini  \r\n", 0,
-                   "", [](Wininit& w) { EXPECT_EQ(w.file("WINDOWS/SYSTEM.INI"), "new system"); }},
+        EntryCase {"BlanksAroundTheEntry",
+                   "[rename]\r\n  C:\\WINDOWS\\system.ini = C:\\temp\\vantrel\\system.ini  \r\n", 0, "",
+                   [](Wininit& w) { EXPECT_EQ(w.file("WINDOWS/SYSTEM.INI"), "new system"); }},
         EntryCase {"LfLineEnds", "[rename]\nC:\\WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini\n", 0, "",
                    [](Wininit& w) { EXPECT_EQ(w.file("WINDOWS/SYSTEM.INI"), "new system"); }},
         EntryCase {"EmptyFile", "", 0, "", [](Wininit& w) { EXPECT_EQ(w.file("WINDOWS/WININIT.BAK"), ""); }},
@@ -126,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(w.file("WINDOWS/SYSTEM.INI"), "old system");
                        EXPECT_EQ(w.file("temp/vantrel/system.ini"), "new system");
                    }},
-        EntryCase {"TargetIsAFolder", "[rename]\r\nC:\\WINDOWS\\TEMP=C:\\temp\\vantrel\\system.ini\r\n", 1, "is a folder",
-                   [](Wininit& w) { EXPECT_EQ(w.file("temp/vantrel/system.ini"), "new system"); }},
+        EntryCase {"TargetIsAFolder", "[rename]\r\nC:\\WINDOWS\\TEMP=C:\\temp\\vantrel\\system.ini\r\n", 1,
+                   "is a folder", [](Wininit& w) { EXPECT_EQ(w.file("temp/vantrel/system.ini"), "new system"); }},
         EntryCase {"TargetFolderMissing", "[rename]\r\nC:\\NOWHERE\\system.ini=C:\\temp\\vantrel\\system.ini\r\n", 1,
                    "Error 76", [](Wininit& w) { EXPECT_EQ(w.file("temp/vantrel/system.ini"), "new system"); }},
         EntryCase {"MissingDrive", "[rename]\r\nQ:\\system.ini=C:\\temp\\vantrel\\system.ini\r\n", 1, "Error 68",
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Wininit, KeepsTheAttributesOfTheMovedFile)
 {
     m.put("temp/vantrel/user.dat", "new hive");
-    m.files().setAttributes("C:\\temp\\vantrel\\user.dat", attributes::ReadOnly | attributes::Hidden | attributes::System);
+    m.files().setAttributes("C:\\temp\\vantrel\\user.dat",
+                            attributes::ReadOnly | attributes::Hidden | attributes::System);
     m.put("WINDOWS/USER.DAT", "old hive");
     m.files().setAttributes("C:\\WINDOWS\\USER.DAT", attributes::ReadOnly | attributes::Hidden);
     const Outcome out = run("[rename]\r\nC:\\WINDOWS\\user.dat=C:\\temp\\vantrel\\user.dat\r\n");
@@ -243,20 +245,17 @@ constexpr const char* kThroughLink = "it leads out of drive C: through a link";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WininitEscapes,
-    ::testing::Values(EscapeCase {"HostTarget", "{out}/victim.txt=C:\\temp\\vantrel\\system.ini", kNoPlace},
-                      EscapeCase {"HostSource", "C:\\WINDOWS\\system.ini={out}/secret.txt", kNoPlace},
-                      EscapeCase {"HostDelete", "NUL={out}/victim.txt", kNoPlace},
-                      EscapeCase {"HostFolderOfADrivePath", "{out}\\victim.txt=C:\\temp\\vantrel\\system.ini",
-                                  kNoPlace},
-                      EscapeCase {"RelativeTarget", "WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini", kNoPlace},
-                      EscapeCase {"TargetThroughALinkedFolder",
-                                  "C:\\linked\\victim.txt=C:\\temp\\vantrel\\system.ini", kThroughLink},
-                      EscapeCase {"SourceThroughALinkedFolder", "C:\\WINDOWS\\system.ini=C:\\LINKED\\secret.txt",
-                                  kThroughLink},
-                      EscapeCase {"DeleteThroughALinkedFolder", "NUL=c:/linked/victim.txt", kThroughLink},
-                      EscapeCase {"TargetThatIsALinkOut", "C:\\WINDOWS\\evil.ini=C:\\temp\\vantrel\\system.ini",
-                                  kThroughLink},
-                      EscapeCase {"DeleteOfALinkOut", "NUL=C:\\WINDOWS\\EVIL.INI", kThroughLink}),
+    ::testing::Values(
+        EscapeCase {"HostTarget", "{out}/victim.txt=C:\\temp\\vantrel\\system.ini", kNoPlace},
+        EscapeCase {"HostSource", "C:\\WINDOWS\\system.ini={out}/secret.txt", kNoPlace},
+        EscapeCase {"HostDelete", "NUL={out}/victim.txt", kNoPlace},
+        EscapeCase {"HostFolderOfADrivePath", "{out}\\victim.txt=C:\\temp\\vantrel\\system.ini", kNoPlace},
+        EscapeCase {"RelativeTarget", "WINDOWS\\system.ini=C:\\temp\\vantrel\\system.ini", kNoPlace},
+        EscapeCase {"TargetThroughALinkedFolder", "C:\\linked\\victim.txt=C:\\temp\\vantrel\\system.ini", kThroughLink},
+        EscapeCase {"SourceThroughALinkedFolder", "C:\\WINDOWS\\system.ini=C:\\LINKED\\secret.txt", kThroughLink},
+        EscapeCase {"DeleteThroughALinkedFolder", "NUL=c:/linked/victim.txt", kThroughLink},
+        EscapeCase {"TargetThatIsALinkOut", "C:\\WINDOWS\\evil.ini=C:\\temp\\vantrel\\system.ini", kThroughLink},
+        EscapeCase {"DeleteOfALinkOut", "NUL=C:\\WINDOWS\\EVIL.INI", kThroughLink}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Wininit, LeavesAWininitIniOutsideTheMachineAlone)
@@ -319,8 +318,14 @@ TEST_P(WininitLeftovers, AreRemovedByTheNextRunWhenTheirProcessIsGone)
     pid_t owner = 0;
     switch (c.owner) {
     case LeftoverCase::Ended: owner = vantrel::testing::endedProcessId(); break;
-    case LeftoverCase::LiveWininit: live.emplace("Wininit.exe", "30"); owner = live->pid(); break;
-    case LeftoverCase::LiveOtherProgram: live.emplace("sleep", "30"); owner = live->pid(); break;
+    case LeftoverCase::LiveWininit:
+        live.emplace("Wininit.exe", "30");
+        owner = live->pid();
+        break;
+    case LeftoverCase::LiveOtherProgram:
+        live.emplace("sleep", "30");
+        owner = live->pid();
+        break;
     case LeftoverCase::NoOwner: break;
     }
     std::string name = c.form;
@@ -344,8 +349,8 @@ TEST_P(WininitLeftovers, AreRemovedByTheNextRunWhenTheirProcessIsGone)
 INSTANTIATE_TEST_SUITE_P(
     Table, WininitLeftovers,
     ::testing::Values(
-        LeftoverCase {"EndedRunInTheWindowsFolder", "WINDOWS", LeftoverCase::Ended, ".USER.DAT.vtmp-wininit-{pid}-a1B2c3",
-                      true},
+        LeftoverCase {"EndedRunInTheWindowsFolder", "WINDOWS", LeftoverCase::Ended,
+                      ".USER.DAT.vtmp-wininit-{pid}-a1B2c3", true},
         LeftoverCase {"EndedRunBesideATarget", "temp/other", LeftoverCase::Ended,
                       ".system.ini.vtmp-wininit-{pid}-Zz9yX8", true},
         LeftoverCase {"RunThatStillWorks", "WINDOWS", LeftoverCase::LiveWininit, ".USER.DAT.vtmp-wininit-{pid}-a1B2c3",
@@ -354,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ".USER.DAT.vtmp-wininit-{pid}-a1B2c3", true},
         LeftoverCase {"AnotherWritersScratch", "WINDOWS", LeftoverCase::NoOwner, ".USER.DAT.vtmp-a1B2c3", false},
         LeftoverCase {"NotAScratchName", "WINDOWS", LeftoverCase::Ended, "USER.DAT.vtmp-wininit-{pid}-a1B2c3", false},
-        LeftoverCase {"ScratchNameCutShort", "WINDOWS", LeftoverCase::Ended, ".USER.DAT.vtmp-wininit-{pid}-a1B2", false},
+        LeftoverCase {"ScratchNameCutShort", "WINDOWS", LeftoverCase::Ended, ".USER.DAT.vtmp-wininit-{pid}-a1B2",
+                      false},
         LeftoverCase {"FolderNotNamedInWininitIni", "temp/unnamed", LeftoverCase::Ended,
                       ".system.ini.vtmp-wininit-{pid}-a1B2c3", false}),
     [](const auto& c) { return std::string(c.param.name); });

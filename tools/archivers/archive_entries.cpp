@@ -39,8 +39,8 @@ std::vector<ArchiveEntry> readEntries(zip_t* archive, int fd)
         entry.size = st.size;
         entry.modified = st.mtime;
         zip_uint16_t length = 0;
-        const zip_uint8_t* times =
-            zip_file_extra_field_get_by_id(archive, index, kTimesField, 0, &length, ZIP_FL_CENTRAL);
+        const zip_uint8_t* times
+            = zip_file_extra_field_get_by_id(archive, index, kTimesField, 0, &length, ZIP_FL_CENTRAL);
         if (times != nullptr) {
             if (const auto exact = modifiedTimeOf({reinterpret_cast<const char*>(times), length}))
                 entry.modified = *exact;

@@ -72,8 +72,8 @@ public:
         std::string bytes(static_cast<std::size_t>(size), '\0');
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t got =
-                ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            const ssize_t got
+                = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -106,8 +106,7 @@ Directory directoryOf(const Bytes& file)
     const std::uint64_t tailStart = file.size() - tailSize;
     const std::string tail = file.at(tailStart, tailSize);
     std::size_t at = tail.size() - kEndSize + 1;
-    while (at-- > 0 && le32(tail, at) != kEndSignature) {
-    }
+    while (at-- > 0 && le32(tail, at) != kEndSignature) {}
     if (at == std::string::npos || at + kEndSize + le16(tail, at + 20) != tail.size())
         throw ArchiveFormatError("no end of central directory record at the end of the file");
     const std::uint64_t end = tailStart + at;
@@ -209,8 +208,8 @@ std::optional<std::string> unicodePathOf(std::string_view plainName, std::string
             continue;
         if (data.size() <= 5 || data[0] != 1)
             return std::nullopt;
-        const auto crc = ::crc32(0L, reinterpret_cast<const Bytef*>(plainName.data()),
-                                 static_cast<uInt>(plainName.size()));
+        const auto crc
+            = ::crc32(0L, reinterpret_cast<const Bytef*>(plainName.data()), static_cast<uInt>(plainName.size()));
         const std::string_view text = data.substr(5);
         if (le32(data, 1) != crc || !isUtf8(text))
             return std::nullopt;
@@ -279,8 +278,8 @@ std::vector<RawRecord> readRawDirectory(int fd)
     std::vector<RawRecord> result;
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < directory.count; ++i) {
-        const std::string where =
-            "central directory record " + std::to_string(i + 1) + " at offset " + std::to_string(directory.offset + at);
+        const std::string where = "central directory record " + std::to_string(i + 1) + " at offset "
+                                + std::to_string(directory.offset + at);
         if (records.size() - at < kRecordSize || le32(records, at) != kRecordSignature)
             throw ArchiveFormatError(where + " is not where the end record says");
         const std::size_t nameLength = le16(records, at + 28);
@@ -313,8 +312,8 @@ std::vector<RawRecord> readRawDirectory(const fs::path& archive)
 
 bool needsUtf8Mark(std::string_view name)
 {
-    const bool beyondAscii =
-        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool beyondAscii
+        = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return beyondAscii && isUtf8(name);
 }
 

@@ -22,8 +22,8 @@ public:
 // One entry of a zip archive's central directory, as libzip reads it (zip64
 // included).
 struct CentralRecord {
-    std::string name;                     // libzip's: '/' between components, folders end in '/'
-    std::uint8_t system = 0;              // the system that stored it (0 MS-DOS, 3 Unix)
+    std::string name;        // libzip's: '/' between components, folders end in '/'
+    std::uint8_t system = 0; // the system that stored it (0 MS-DOS, 3 Unix)
     std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;

@@ -14,10 +14,10 @@ namespace vantrel::archivers {
 
 namespace {
 
-constexpr zip_int64_t kReadable =
-    ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
-constexpr zip_int64_t kWritable = ZIP_SOURCE_SUPPORTS_WRITABLE
-    | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+constexpr zip_int64_t kReadable
+    = ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+constexpr zip_int64_t kWritable
+    = ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
 // libzip writes in pieces of a few kilobytes; they go to the file in larger ones.
 constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr off_t kWriteBehindStep = 8 << 20;
@@ -66,8 +66,8 @@ struct Reading {
         const std::uint64_t wanted = std::min<std::uint64_t>(length, size - position);
         std::uint64_t done = 0;
         while (done < wanted) {
-            const ssize_t got = ::pread(fd, static_cast<char*>(data) + done, wanted - done,
-                                        static_cast<off_t>(position + done));
+            const ssize_t got
+                = ::pread(fd, static_cast<char*>(data) + done, wanted - done, static_cast<off_t>(position + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -209,8 +209,8 @@ zip_int64_t writingCallback(void* user, void* data, zip_uint64_t length, zip_sou
     case ZIP_SOURCE_STAT: return statOf(data, length, self->input.size, self->error);
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
     case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to =
-            zip_source_seek_compute_offset(self->input.position, self->input.size, data, length, &self->error);
+        const zip_int64_t to
+            = zip_source_seek_compute_offset(self->input.position, self->input.size, data, length, &self->error);
         if (to < 0)
             return -1;
         self->input.position = static_cast<std::uint64_t>(to);

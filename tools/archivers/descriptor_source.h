@@ -20,8 +20,7 @@ namespace vantrel::archivers {
 // back (the file system punches holes where it can), so that work files and
 // the archive made of them take about the room of the archive alone.
 // Reading behind what was given back is a read error, never zeros.
-zip_source_t* readingSource(int fd, std::uint64_t size, bool owned, zip_error_t* error,
-                            const bool* consume = nullptr);
+zip_source_t* readingSource(int fd, std::uint64_t size, bool owned, zip_error_t* error, const bool* consume = nullptr);
 
 // An archive that libzip writes: it reads the archive as it was from
 // `input` (-1 for a new one) and writes the new one to `output` from its

@@ -17,8 +17,7 @@ namespace vantrel::archivers {
 // still works. Destroying it unplaced removes it.
 class ScratchFile {
 public:
-    ScratchFile(int dir, std::string name, std::string_view tag, std::string shown, mode_t mode,
-                bool anonymous = true);
+    ScratchFile(int dir, std::string name, std::string_view tag, std::string shown, mode_t mode, bool anonymous = true);
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;

@@ -29,7 +29,8 @@ ReplaceQuestion questionOn(std::istream& in, std::ostream& out)
         if (!std::getline(in, answer) || answer.empty())
             return ReplaceAnswer::No;
         switch (answer.front()) {
-        case 'y': case 'Y': return ReplaceAnswer::Yes;
+        case 'y':
+        case 'Y': return ReplaceAnswer::Yes;
         case 'A': return ReplaceAnswer::All;
         case 'N': return ReplaceAnswer::None;
         default: return ReplaceAnswer::No;
@@ -66,7 +67,7 @@ int unzip(const UnzipCommand& command, UnpackRules rules, std::ostream& out, std
         err << "unzip: " << command.archive << " is no zip archive or is damaged: " << libzipMessage(code, hostError)
             << '\n';
         return code == ZIP_ER_NOZIP || code == ZIP_ER_READ || code == ZIP_ER_SEEK ? unzip_exit::NotFound
-                                                                                   : unzip_exit::Severe;
+                                                                                  : unzip_exit::Severe;
     }
     std::vector<ArchiveEntry> entries;
     try {
@@ -81,8 +82,8 @@ int unzip(const UnzipCommand& command, UnpackRules rules, std::ostream& out, std
     }
     if (!command.quiet)
         out << "Archive:  " << command.archive << '\n';
-    UnpackPlan plan = planUnpacking(machine, entries, command.archive, command.exdir.value_or("."), std::move(rules),
-                                    err);
+    UnpackPlan plan
+        = planUnpacking(machine, entries, command.archive, command.exdir.value_or("."), std::move(rules), err);
     if (plan.code > unzip_exit::Warning)
         return plan.code;
     return carryOut(plan, entries, archive, command.quiet, out, err);

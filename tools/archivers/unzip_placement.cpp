@@ -115,15 +115,15 @@ private:
                 if (!quiet_)
                     out_ << "   creating: " << folder.shown << "\\\n";
             } else if (errno != EEXIST) {
-                problem(unzip_exit::Error, "cannot make folder " + folder.shown + ": "
-                                               + platform::DosError::fromHost(errno, "").cause());
+                problem(unzip_exit::Error,
+                        "cannot make folder " + folder.shown + ": " + platform::DosError::fromHost(errno, "").cause());
                 return false;
             }
             // The folder just made, never a link put in its place meanwhile.
             folder.fd.reset(platform::openEntry(parent, folder.name, O_RDONLY | O_DIRECTORY));
             if (!folder.fd) {
-                problem(unzip_exit::Error, "cannot make folder " + folder.shown + ": "
-                                               + platform::DosError::fromHost(errno, "").cause());
+                problem(unzip_exit::Error,
+                        "cannot make folder " + folder.shown + ": " + platform::DosError::fromHost(errno, "").cause());
                 return false;
             }
             folder.exists = true;
@@ -135,8 +135,8 @@ private:
     {
         for (std::size_t i = plan_.folders.size(); i-- > 1;) {
             if (made_[i])
-                platform::mutations::unlinkAt(plan_.folders[plan_.folders[i].parent].fd.get(), plan_.folders[i].name.c_str(),
-                           AT_REMOVEDIR);
+                platform::mutations::unlinkAt(plan_.folders[plan_.folders[i].parent].fd.get(),
+                                              plan_.folders[i].name.c_str(), AT_REMOVEDIR);
         }
     }
 
@@ -149,8 +149,9 @@ private:
             try {
                 const unsigned current = platform::readDescriptorAttributes(folder.fd.get(), folder.name, folder.shown);
                 if ((*folder.attributes & ~current & attributes::Settable) != 0)
-                    platform::writeDescriptorAttributes(
-                        folder.fd.get(), (current & attributes::Settable) | *folder.attributes, folder.shown);
+                    platform::writeDescriptorAttributes(folder.fd.get(),
+                                                        (current & attributes::Settable) | *folder.attributes,
+                                                        folder.shown);
             } catch (const platform::DosError& e) {
                 problem(unzip_exit::Warning, "cannot set the attributes of " + folder.shown + ": " + e.cause());
             }
@@ -259,7 +260,8 @@ private:
         }
         for (const auto& [device, fd] : devices) {
             if (platform::mutations::flushFileSystem(fd) != 0)
-                problem(unzip_exit::Error, "cannot flush what was unpacked: " + platform::DosError::fromHost(errno, "").cause());
+                problem(unzip_exit::Error,
+                        "cannot flush what was unpacked: " + platform::DosError::fromHost(errno, "").cause());
         }
     }
 

@@ -91,8 +91,8 @@ private:
 
     void refuseEntry(const std::string& name, const std::string& why)
     {
-        err_ << "unzip: refusing " << archiveShown_ << ": entry " << name << " would land outside " << exdirDos_
-             << ": " << why << '\n';
+        err_ << "unzip: refusing " << archiveShown_ << ": entry " << name << " would land outside " << exdirDos_ << ": "
+             << why << '\n';
         plan_.code = unzip_exit::Severe;
     }
 
@@ -209,7 +209,8 @@ private:
         if (const auto known = folder(parent).children.find(key); known != folder(parent).children.end())
             return {known->second, {}};
         if (folder(parent).files.contains(key))
-            return {std::nullopt, {false, "a file of the archive has the name " + joinedDos(folder(parent).shown, name)}};
+            return {std::nullopt,
+                    {false, "a file of the archive has the name " + joinedDos(folder(parent).shown, name)}};
         PlannedFolder child;
         child.parent = parent;
         child.name = name;
@@ -223,8 +224,8 @@ private:
                 if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
                     return {std::nullopt, {false, "a file has the name " + shown}};
                 // Beneath the root: a link on the way is followed only while it stays on the drive.
-                child.fd.reset(platform::openBeneath(root_.get(), joined(relativeOf(parent), child.name),
-                                                     O_RDONLY | O_DIRECTORY));
+                child.fd.reset(
+                    platform::openBeneath(root_.get(), joined(relativeOf(parent), child.name), O_RDONLY | O_DIRECTORY));
                 if (!child.fd) {
                     switch (errno) {
                     case EXDEV: return {std::nullopt, {true, shown + " is a link that leads off its drive"}};

@@ -43,16 +43,18 @@ int runZip(const std::vector<std::string>& arguments, std::ostream& out, std::os
         // copy's that still works.
         removeScratchLeftovers(folder.get());
 
-        const PackList list = expandZipArguments(
-            machine, command.files, {.recurse = command.recurse, .systemFiles = command.systemFiles}, err);
+        const PackList list = expandZipArguments(machine, command.files,
+                                                 {.recurse = command.recurse, .systemFiles = command.systemFiles}, err);
         if (list.items.empty()) {
             err << "zip error: Nothing to do! (" << command.archive << ")\n";
             return zip_exit::NothingToDo;
         }
         const ArchivePlace archive {place.root.get(), place.relative, folder.get(), place.name(), command.archive};
         return packArchive(list, archive,
-                           {.update = command.update, .junkPaths = command.junkPaths,
-                            .archiveTime = command.archiveTime, .quiet = command.quiet},
+                           {.update = command.update,
+                            .junkPaths = command.junkPaths,
+                            .archiveTime = command.archiveTime,
+                            .quiet = command.quiet},
                            out, err);
     } catch (const platform::DosError& e) {
         err << "zip error: " << e.description() << " (" << e.detail() << ")\n";

@@ -136,8 +136,9 @@ private:
             ::fcntl(existing.get(), F_SETFL, O_RDONLY);
             mode = st.st_mode & 07777;
         } else if (errno != ENOENT) {
-            const std::string why = errno == EXDEV ? "is a link that leads off its drive"
-                                                   : "cannot be read: " + platform::DosError::fromHost(errno, "").cause();
+            const std::string why = errno == EXDEV
+                                      ? "is a link that leads off its drive"
+                                      : "cannot be read: " + platform::DosError::fromHost(errno, "").cause();
             return failure(zip_exit::CannotCreate, place_.shown + " " + why);
         }
         existing_ = std::move(existing);
@@ -407,7 +408,7 @@ private:
             && zip_file_extra_field_set(archive, index, kTimesField, ZIP_EXTRA_FIELD_NEW,
                                         reinterpret_cast<const zip_uint8_t*>(times.data()),
                                         static_cast<zip_uint16_t>(times.size()), ZIP_FL_LOCAL | ZIP_FL_CENTRAL)
-            == 0;
+                   == 0;
     }
 
     std::optional<zip_uint64_t> addFolder(std::size_t i)
@@ -431,8 +432,8 @@ private:
         zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);
         if (index < 0)
             index = zip_dir_add(archive_.get(), name.c_str(), nameEncoding(name));
-        if (index < 0 || !describe(static_cast<zip_uint64_t>(index), st.st_mode, attrs | attributes::Directory,
-                                   st.st_mtime))
+        if (index < 0
+            || !describe(static_cast<zip_uint64_t>(index), st.st_mode, attrs | attributes::Directory, st.st_mtime))
             throw std::runtime_error(libzipMessage(archive_.get()));
         if (!options_.quiet)
             out_ << "  adding: " << name << " (stored 0%)\n";
@@ -473,8 +474,8 @@ private:
         }
         if (source == nullptr)
             throw std::runtime_error(libzipMessage(archive_.get()));
-        const zip_int64_t index =
-            zip_file_add(archive_.get(), name.c_str(), source, ZIP_FL_OVERWRITE | nameEncoding(name));
+        const zip_int64_t index
+            = zip_file_add(archive_.get(), name.c_str(), source, ZIP_FL_OVERWRITE | nameEncoding(name));
         if (index < 0) {
             zip_source_free(source);
             throw std::runtime_error(libzipMessage(archive_.get()));

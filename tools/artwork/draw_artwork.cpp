@@ -70,8 +70,7 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false, bool itali
 // handle, drawn in a 100 x 100 box of design units and scaled onto `box`.
 // `pixel` is the width of one screen pixel in design units.
 
-void strokeBevel(QPainter& p, const QRectF& r, double radius, double width, int lightAlpha, int darkAlpha,
-                 bool inset)
+void strokeBevel(QPainter& p, const QRectF& r, double radius, double width, int lightAlpha, int darkAlpha, bool inset)
 {
     QLinearGradient g(r.topLeft(), r.bottomRight());
     const QColor light(255, 255, 255, lightAlpha);
@@ -133,8 +132,8 @@ void drawSafeMark(QPainter& p, const QRectF& box)
     p.setPen(QPen(ink, outline));
     p.setBrush(bodyFill);
     p.drawRoundedRect(body, 6, 6);
-    strokeBevel(p, body.adjusted(1.6 * outline, 1.6 * outline, -1.6 * outline, -1.6 * outline), 5,
-                2.2 * outline, 200, 150, false);
+    strokeBevel(p, body.adjusted(1.6 * outline, 1.6 * outline, -1.6 * outline, -1.6 * outline), 5, 2.2 * outline, 200,
+                150, false);
 
     // Door, set into the body.
     const QRectF door(11, 10, 78, 70);
@@ -144,10 +143,10 @@ void drawSafeMark(QPainter& p, const QRectF& box)
     p.setPen(QPen(QColor(4, 40, 44), outline));
     p.setBrush(doorFill);
     p.drawRoundedRect(door, 3, 3);
-    strokeBevel(p, door.adjusted(-1.2 * outline, -1.2 * outline, 1.2 * outline, 1.2 * outline), 4,
-                1.6 * outline, 190, 170, true);
-    strokeBevel(p, door.adjusted(1.4 * outline, 1.4 * outline, -1.4 * outline, -1.4 * outline), 2,
-                1.4 * outline, 120, 90, false);
+    strokeBevel(p, door.adjusted(-1.2 * outline, -1.2 * outline, 1.2 * outline, 1.2 * outline), 4, 1.6 * outline, 190,
+                170, true);
+    strokeBevel(p, door.adjusted(1.4 * outline, 1.4 * outline, -1.4 * outline, -1.4 * outline), 2, 1.4 * outline, 120,
+                90, false);
 
     // Hinges on the left edge of the door.
     for (double y : {18.0, 60.0}) {
@@ -265,32 +264,22 @@ struct Palette {
 
 // The icon palette: the sixteen colours of the VGA plus a few shades of the
 // safe's teal and of brass.
-const Palette iconPalette{{
-    {'K', QColor(0, 0, 0)},
-    {'W', QColor(255, 255, 255)},
-    {'L', QColor(192, 192, 192)},
-    {'D', QColor(128, 128, 128)},
-    {'d', QColor(64, 64, 64)},
-    {'N', QColor(0, 0, 128)},
-    {'B', QColor(0, 0, 255)},
-    {'C', QColor(0, 255, 255)},
-    {'T', QColor(0, 128, 128)},
-    {'h', QColor(64, 184, 176)},
-    {'s', QColor(0, 72, 76)},
-    {'Y', QColor(255, 255, 0)},
-    {'y', QColor(224, 176, 0)},
-    {'O', QColor(128, 128, 0)},
-    {'R', QColor(255, 0, 0)},
-    {'M', QColor(128, 0, 0)},
-    {'G', QColor(0, 128, 0)},
-    {'g', QColor(0, 192, 0)},
+const Palette iconPalette {{
+    {'K', QColor(0, 0, 0)},       {'W', QColor(255, 255, 255)}, {'L', QColor(192, 192, 192)},
+    {'D', QColor(128, 128, 128)}, {'d', QColor(64, 64, 64)},    {'N', QColor(0, 0, 128)},
+    {'B', QColor(0, 0, 255)},     {'C', QColor(0, 255, 255)},   {'T', QColor(0, 128, 128)},
+    {'h', QColor(64, 184, 176)},  {'s', QColor(0, 72, 76)},     {'Y', QColor(255, 255, 0)},
+    {'y', QColor(224, 176, 0)},   {'O', QColor(128, 128, 0)},   {'R', QColor(255, 0, 0)},
+    {'M', QColor(128, 0, 0)},     {'G', QColor(0, 128, 0)},     {'g', QColor(0, 192, 0)},
     {'E', QColor(0, 255, 0)},
 }};
 
 // A canvas that sets whole pixels only.
 class Pixels {
 public:
-    explicit Pixels(QImage& image) : image_(image), painter_(&image)
+    explicit Pixels(QImage& image)
+        : image_(image)
+        , painter_(&image)
     {
         painter_.setRenderHint(QPainter::Antialiasing, false);
         painter_.setCompositionMode(QPainter::CompositionMode_Source);
@@ -369,34 +358,32 @@ private:
 };
 
 // How much a surface with normal (nx, ny) faces the light from the top left.
-double lit(double nx, double ny)
-{
-    return (-nx - ny) / std::sqrt(2.0);
-}
+double lit(double nx, double ny) { return (-nx - ny) / std::sqrt(2.0); }
 
 // The product icon, 16 x 16.
 QImage drawIcon16()
 {
     QImage image = transparentImage(16, 16);
     Pixels px(image);
-    px.map(0, 0, {
-                     "................",
-                     ".KKKKKKKKKKKKKK.",
-                     ".KhhhhhhhhhhhTK.",
-                     ".KhssssssssshsK.",
-                     ".KhsTTTRTTTThsK.",
-                     ".KhsTTKKKTTKhsK.",
-                     ".KhsTKWWLKTYhsK.",
-                     ".KhsTKLYDKTLhsK.",
-                     ".KhsTKLDDKTOhsK.",
-                     ".KhsTTKKKTTKhsK.",
-                     ".KhsTTTTTTTThsK.",
-                     ".KhhhhhhhhhhhsK.",
-                     ".KssssssssssssK.",
-                     ".KKKKKKKKKKKKKK.",
-                     "..KDK......KDK..",
-                     "..KKK......KKK..",
-                 });
+    px.map(0, 0,
+           {
+               "................",
+               ".KKKKKKKKKKKKKK.",
+               ".KhhhhhhhhhhhTK.",
+               ".KhssssssssshsK.",
+               ".KhsTTTRTTTThsK.",
+               ".KhsTTKKKTTKhsK.",
+               ".KhsTKWWLKTYhsK.",
+               ".KhsTKLYDKTLhsK.",
+               ".KhsTKLDDKTOhsK.",
+               ".KhsTTKKKTTKhsK.",
+               ".KhsTTTTTTTThsK.",
+               ".KhhhhhhhhhhhsK.",
+               ".KssssssssssssK.",
+               ".KKKKKKKKKKKKKK.",
+               "..KDK......KDK..",
+               "..KKK......KKK..",
+           });
     return image;
 }
 
@@ -449,26 +436,27 @@ QImage drawIcon32()
     px.hline(12, 13, 8, 'K');
     px.hline(12, 13, 9, 'R');
     px.hline(12, 13, 10, 'M');
-    for (auto [x, y] : std::array<std::pair<int, int>, 6>{{{8, 14}, {8, 15}, {17, 14}, {17, 15}, {12, 19}, {13, 19}}})
+    for (auto [x, y] : std::array<std::pair<int, int>, 6> {{{8, 14}, {8, 15}, {17, 14}, {17, 15}, {12, 19}, {13, 19}}})
         px.dot(x, y, 'd');
 
     // Handle: a brass lever on a steel hub.
-    px.map(20, 8, {
-                      ".KKKK.",
-                      "KYYYyK",
-                      "KYyyOK",
-                      ".KYOK.",
-                      ".KYOK.",
-                      "KKWLKK",
-                      "KWLLDK",
-                      "KLLDDK",
-                      "KKDDKK",
-                      ".KYOK.",
-                      ".KYOK.",
-                      "KYyyOK",
-                      "KyOOOK",
-                      ".KKKK.",
-                  });
+    px.map(20, 8,
+           {
+               ".KKKK.",
+               "KYYYyK",
+               "KYyyOK",
+               ".KYOK.",
+               ".KYOK.",
+               "KKWLKK",
+               "KWLLDK",
+               "KLLDDK",
+               "KKDDKK",
+               ".KYOK.",
+               ".KYOK.",
+               "KYyyOK",
+               "KyOOOK",
+               ".KKKK.",
+           });
     return image;
 }
 
@@ -555,7 +543,7 @@ QImage drawLogoVantrel()
     p.setRenderHint(QPainter::Antialiasing, true);
 
     // Three configuration files fanned out behind the safe.
-    const std::array<double, 3> angles{-5.0, 4.5, 14.0};
+    const std::array<double, 3> angles {-5.0, 4.5, 14.0};
     for (int i = 0; i < 3; ++i) {
         p.save();
         p.translate(37, 43);
@@ -636,8 +624,8 @@ QImage drawLogoMaveron()
 // ---------------------------------------------------------------------------
 // The splash window.
 
-void drawShadowedText(QPainter& p, const QFont& font, const QPointF& baseline, const QString& text,
-                      const QBrush& fill, const QColor& edge, double edgeWidth, const QPointF& shadowOffset)
+void drawShadowedText(QPainter& p, const QFont& font, const QPointF& baseline, const QString& text, const QBrush& fill,
+                      const QColor& edge, double edgeWidth, const QPointF& shadowOffset)
 {
     QPainterPath path;
     path.addText(baseline, font, text);
@@ -868,8 +856,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool ok = save(drawSplash(), folder, "splash.png") && save(drawLogoVantrel(), folder, "logo_vantrel.png")
-                    && save(drawLogoMaveron(), folder, "logo_maveron.png")
-                    && save(drawIcon16(), folder, "vantrel_16.png") && save(drawIcon32(), folder, "vantrel_32.png")
-                    && save(drawReboot32(), folder, "reboot_32.png");
+                 && save(drawLogoMaveron(), folder, "logo_maveron.png") && save(drawIcon16(), folder, "vantrel_16.png")
+                 && save(drawIcon32(), folder, "vantrel_32.png") && save(drawReboot32(), folder, "reboot_32.png");
     return ok ? 0 : 1;
 }

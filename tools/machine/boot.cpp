@@ -52,9 +52,9 @@ constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\
 // What /proc tells of a process; empty fields when it will not say.
 struct ProcessFacts {
     bool there = false;
-    bool ended = false;            // a zombie: it has ended, its parent has not yet looked
+    bool ended = false; // a zombie: it has ended, its parent has not yet looked
     std::optional<uid_t> realUser;
-    std::string program;           // the file name of its executable
+    std::string program;            // the file name of its executable
     unsigned long long started = 0; // clock ticks after the host's start
 };
 
@@ -82,8 +82,8 @@ ProcessFacts factsOf(const std::string& proc)
         return facts;
     facts.there = true;
     const auto close = line.rfind(')');
-    facts.ended = close != std::string::npos && close + 2 < line.size()
-        && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+    facts.ended
+        = close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
     facts.started = startTimeOf(line);
     std::ifstream status(proc + "/status");
     for (std::string field; std::getline(status, field);) {
@@ -142,7 +142,8 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd watch {fd_, POLLIN, 0};
             const int ready = ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
             if (ready > 0)
@@ -219,8 +220,9 @@ void recoverInstalledVantrel(Machine& machine, std::ostream& out)
     LoggedBoxes boxes(out);
     NoFileDialog dialog;
     services::ShortPathNames shortNames(search, boxes);
-    services::ProgramServices services {machine, files,      search, registry, boxes, dialog, shortNames,
-                                        std::string(kProgramFolder), folder};
+    services::ProgramServices services {machine, files,  search,     registry,
+                                        boxes,   dialog, shortNames, std::string(kProgramFolder),
+                                        folder};
     for (const auto& told : restore::recoverAtStart(services))
         boxes.show(services::messageBox(told));
 }
@@ -316,8 +318,8 @@ int runOnceValues(Machine& machine, const std::string& windows, std::ostream& ou
         // Deleted first, so that a command that brings the machine down is
         // not run again at every start.
         if (registry.deleteValue(key, entry.name) != reg_status::Success) {
-            err << "boot: RunOnce \"" << entry.name << "\" cannot be deleted, so it is not run: "
-                << registry.lastError() << '\n';
+            err << "boot: RunOnce \"" << entry.name
+                << "\" cannot be deleted, so it is not run: " << registry.lastError() << '\n';
             result = 1;
             continue;
         }
@@ -340,8 +342,9 @@ int runOnceValues(Machine& machine, const std::string& windows, std::ostream& ou
                     err << "boot: RunOnce \"" << entry.name << "\" names no program on the machine's drives; it "
                         << "was deleted and not run\n";
                 else
-                    err << "boot: RunOnce \"" << entry.name << "\" cannot be started: "
-                        << DosError(dos_errors::FileNotFound, arguments.front()).what() << '\n';
+                    err << "boot: RunOnce \"" << entry.name
+                        << "\" cannot be started: " << DosError(dos_errors::FileNotFound, arguments.front()).what()
+                        << '\n';
                 result = 1;
                 continue;
             }

@@ -105,8 +105,8 @@ bool keepsItsPrograms(const fs::path& folder, int target, std::ostream& out)
     else if (*installed == *offered)
         out << kProgramFolder << " is up to date (" << installed->text << ")\n";
     else
-        out << kProgramFolder << " holds a newer version (" << installed->text << ") than " << folder.string()
-            << " (" << offered->text << ") and is left as it is\n";
+        out << kProgramFolder << " holds a newer version (" << installed->text << ") than " << folder.string() << " ("
+            << offered->text << ") and is left as it is\n";
     return true;
 }
 
@@ -206,8 +206,8 @@ int runInstalledProgram(const std::vector<std::string>& arguments, std::ostream&
     const std::string dos = std::string(kProgramFolder) + "\\vantrel";
     const auto program = findMachineProgram(machine, dos);
     if (!program)
-        return fail(err, "Vantrel is not installed on the machine at " + root.string() + " (no " + dos
-                             + " on drive C:)");
+        return fail(err,
+                    "Vantrel is not installed on the machine at " + root.string() + " (no " + dos + " on drive C:)");
     if (::chdir(program->parent_path().c_str()) != 0)
         return fail(err, "cannot enter " + program->parent_path().string() + ": " + std::strerror(errno));
     std::vector<std::string> owned {program->string()};

@@ -150,8 +150,7 @@ int pathCommand(const std::string& dosPath, std::ostream& out, std::ostream& err
 }
 
 // A whole positive number, or nothing.
-template <class Number>
-std::optional<Number> positiveNumber(const std::string& text)
+template <class Number> std::optional<Number> positiveNumber(const std::string& text)
 {
     Number value {};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

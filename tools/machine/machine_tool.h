@@ -19,7 +19,7 @@ using MachineOpener = std::function<std::optional<std::filesystem::path>()>;
 
 // `reg query`, `reg set`, `reg delete`. The arguments are checked before the
 // machine is opened.
-int runRegistryCommand(const std::vector<std::string>& arguments, const MachineOpener& openMachine,
-                       std::ostream& out, std::ostream& err);
+int runRegistryCommand(const std::vector<std::string>& arguments, const MachineOpener& openMachine, std::ostream& out,
+                       std::ostream& err);
 
 } // namespace vantrel::tools

@@ -16,7 +16,8 @@ namespace vantrel::tools {
 
 namespace {
 
-constexpr std::string_view kRegUsage = "vantrel-machine reg query KEY [VALUE] | set KEY VALUE TYPE DATA | delete KEY [VALUE]";
+constexpr std::string_view kRegUsage
+    = "vantrel-machine reg query KEY [VALUE] | set KEY VALUE TYPE DATA | delete KEY [VALUE]";
 constexpr std::string_view kRegHelp = R"(vantrel-machine reg query KEY [VALUE]
        vantrel-machine reg set KEY VALUE TYPE DATA
        vantrel-machine reg delete KEY [VALUE]
@@ -59,10 +60,7 @@ std::optional<KeyName> parseKey(std::string_view text)
     return key;
 }
 
-std::string fullName(const KeyName& key)
-{
-    return key.path.empty() ? key.rootName : key.rootName + "\\" + key.path;
-}
+std::string fullName(const KeyName& key) { return key.path.empty() ? key.rootName : key.rootName + "\\" + key.path; }
 
 std::string statusText(LONG status, const Registry& registry)
 {
@@ -212,7 +210,8 @@ int runRegistryCommand(const std::vector<std::string>& args, const MachineOpener
     }
     const std::string& command = args[0];
     const bool knownArity = (command == "query" && (args.size() == 2 || args.size() == 3))
-        || (command == "set" && args.size() == 5) || (command == "delete" && (args.size() == 2 || args.size() == 3));
+                         || (command == "set" && args.size() == 5)
+                         || (command == "delete" && (args.size() == 2 || args.size() == 3));
     if (command != "query" && command != "set" && command != "delete")
         return usageError(err, kRegUsage, "unknown reg command: " + command);
     if (!knownArity)
@@ -226,7 +225,8 @@ int runRegistryCommand(const std::vector<std::string>& args, const MachineOpener
     if (command == "set") {
         type = parseType(args[3]);
         if (!type)
-            return usageError(err, kRegUsage, "unknown type " + args[3] + " (REG_SZ, REG_DWORD, REG_EXPAND_SZ, REG_BINARY)");
+            return usageError(err, kRegUsage,
+                              "unknown type " + args[3] + " (REG_SZ, REG_DWORD, REG_EXPAND_SZ, REG_BINARY)");
         data = parseData(*type, args[4]);
         if (!data)
             return usageError(err, kRegUsage, "the data does not fit type " + args[3] + ": " + args[4]);

@@ -151,8 +151,7 @@ void copyOver(int in, const struct stat& st, const Placed& source, const Placed&
                 fail(errno, source.place.dos);
             }
             for (ssize_t done = 0; done < got;) {
-                const ssize_t written
-                    = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+                const ssize_t written = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
                 if (written < 0) {
                     if (errno == EINTR)
                         continue;
@@ -388,8 +387,7 @@ std::optional<std::string> outsideTheMachine(const Machine& machine, std::string
     if (!isDrivePath(machine, dosPath))
         return std::nullopt; // resolving says what is wrong with the name
     if (!staysOnItsDrive(machine, dosPath))
-        return std::string("it leads out of drive ") + static_cast<char>(std::toupper(dosPath[0]))
-            + ": through a link";
+        return std::string("it leads out of drive ") + static_cast<char>(std::toupper(dosPath[0])) + ": through a link";
     return std::nullopt;
 }
 

@@ -26,10 +26,7 @@ struct ZipLine {
 
 class ZipOptions : public ::testing::TestWithParam<ZipLine> {};
 
-TEST_P(ZipOptions, ParseAsInfoZipDoes)
-{
-    EXPECT_EQ(parseZipCommand(GetParam().args), GetParam().expected);
-}
+TEST_P(ZipOptions, ParseAsInfoZipDoes) { EXPECT_EQ(parseZipCommand(GetParam().args), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZipOptions,
@@ -65,10 +62,7 @@ struct UnzipLine {
 
 class UnzipOptions : public ::testing::TestWithParam<UnzipLine> {};
 
-TEST_P(UnzipOptions, ParseAsInfoZipDoes)
-{
-    EXPECT_EQ(parseUnzipCommand(GetParam().args), GetParam().expected);
-}
+TEST_P(UnzipOptions, ParseAsInfoZipDoes) { EXPECT_EQ(parseUnzipCommand(GetParam().args), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnzipOptions,
@@ -113,14 +107,13 @@ TEST_P(ZipRefusedOptions, AreUsageErrors)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ZipRefusedOptions,
-    ::testing::Values(BadLine {"UnknownInACluster", {"-gqx", "a.zip", "b"}, "-x"},
-                      BadLine {"NameListFromInput", {"-@", "a.zip"}, "-@"},
-                      BadLine {"Delete", {"-d", "a.zip", "b"}, "-d"},
-                      BadLine {"OptionsOnly", {"-qur"}, "no zip file"},
-                      BadLine {"Nothing", {}, "no zip file"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ZipRefusedOptions,
+                         ::testing::Values(BadLine {"UnknownInACluster", {"-gqx", "a.zip", "b"}, "-x"},
+                                           BadLine {"NameListFromInput", {"-@", "a.zip"}, "-@"},
+                                           BadLine {"Delete", {"-d", "a.zip", "b"}, "-d"},
+                                           BadLine {"OptionsOnly", {"-qur"}, "no zip file"},
+                                           BadLine {"Nothing", {}, "no zip file"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class UnzipRefusedOptions : public ::testing::TestWithParam<BadLine> {};
 
@@ -134,14 +127,13 @@ TEST_P(UnzipRefusedOptions, AreUsageErrors)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnzipRefusedOptions,
-    ::testing::Values(BadLine {"UnknownInACluster", {"-jqx", "a.zip"}, "-x"},
-                      BadLine {"ZipInfo", {"-Z1", "a.zip"}, "-Z"},
-                      BadLine {"SystemFilesIsZipsOnly", {"-S", "a.zip"}, "-S"},
-                      BadLine {"FolderMissing", {"a.zip", "-d"}, "-d needs a folder"},
-                      BadLine {"MemberNames", {"a.zip", "win.ini"}, "win.ini"},
-                      BadLine {"OptionsOnly", {"-o"}, "no zip file"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UnzipRefusedOptions,
+                         ::testing::Values(BadLine {"UnknownInACluster", {"-jqx", "a.zip"}, "-x"},
+                                           BadLine {"ZipInfo", {"-Z1", "a.zip"}, "-Z"},
+                                           BadLine {"SystemFilesIsZipsOnly", {"-S", "a.zip"}, "-S"},
+                                           BadLine {"FolderMissing", {"a.zip", "-d"}, "-d needs a folder"},
+                                           BadLine {"MemberNames", {"a.zip", "win.ini"}, "win.ini"},
+                                           BadLine {"OptionsOnly", {"-o"}, "no zip file"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace

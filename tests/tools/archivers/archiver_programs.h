@@ -38,8 +38,7 @@ protected:
     }
 
     // The same, killed when it has not ended by itself within `limit`.
-    BoundedResult runBounded(const std::string& commandLine,
-                             std::chrono::milliseconds limit = std::chrono::seconds(30))
+    BoundedResult runBounded(const std::string& commandLine, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         auto words = platform::splitCommandLine(commandLine);
         const std::string program = words.front();

@@ -133,19 +133,18 @@ std::vector<Item> favoritesWithAHiddenFolder()
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoundTrip,
-    ::testing::Values(
-        RoundTripCase {"StagingFolder", R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)",
-                       R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", "temp/vantrel", "temp/vantrel", true,
-                       kStagingFolder},
-        RoundTripCase {"Favorites", R"(zip.exe -qur Config1f.vtz C:\WINDOWS\Favorites)",
-                       R"(unzip.exe -o Config1f.vtz -dC:\)", "WINDOWS/Favorites", "WINDOWS/Favorites", false,
-                       kFavorites},
-        RoundTripCase {"FavoritesWithHiddenFiles", R"(zip.exe -qurS Config1f.vtz C:\WINDOWS\Favorites)",
-                       R"(unzip.exe -o Config1f.vtz -dC:\)", "WINDOWS/Favorites", "WINDOWS/Favorites", true,
-                       favoritesWithAHiddenFolder()},
-        RoundTripCase {"PathsJunkedByZip", R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)",
-                       R"(unzip.exe -qo Flat.vtz -d c:\temp\flat\)", "temp/vantrel", "temp/flat", true,
-                       kStagingFolder}),
+    ::testing::Values(RoundTripCase {"StagingFolder", R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)",
+                                     R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", "temp/vantrel",
+                                     "temp/vantrel", true, kStagingFolder},
+                      RoundTripCase {"Favorites", R"(zip.exe -qur Config1f.vtz C:\WINDOWS\Favorites)",
+                                     R"(unzip.exe -o Config1f.vtz -dC:\)", "WINDOWS/Favorites", "WINDOWS/Favorites",
+                                     false, kFavorites},
+                      RoundTripCase {"FavoritesWithHiddenFiles", R"(zip.exe -qurS Config1f.vtz C:\WINDOWS\Favorites)",
+                                     R"(unzip.exe -o Config1f.vtz -dC:\)", "WINDOWS/Favorites", "WINDOWS/Favorites",
+                                     true, favoritesWithAHiddenFolder()},
+                      RoundTripCase {"PathsJunkedByZip", R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)",
+                                     R"(unzip.exe -qo Flat.vtz -d c:\temp\flat\)", "temp/vantrel", "temp/flat", true,
+                                     kStagingFolder}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AttributeRoundTrip, AnArchiveOfTheHostZipUnpacksWithTheModesReadOnlyAndNothingHidden)
@@ -278,9 +277,9 @@ TEST_F(AttributeRoundTrip, ADamagedArchiveGivesTheHostsCodeAndStaysAsItWas)
     const std::string cut = readBytes(programs / "Whole.vtz").substr(0, 60);
     writeBytes(programs / "Config1.vtz", cut);
     writeBytes(programs / "Host.vtz", cut);
-    const ProgramResult host = runProgram(findOnPath("zip").value(),
-                                          {"-q", "-g", (programs / "Host.vtz").string(), "temp/vantrel/MSDOS.SYS"},
-                                          m.driveC());
+    const ProgramResult host
+        = runProgram(findOnPath("zip").value(),
+                     {"-q", "-g", (programs / "Host.vtz").string(), "temp/vantrel/MSDOS.SYS"}, m.driveC());
     ASSERT_NE(host.exitCode, 0);
 
     const ProgramResult r = run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)");

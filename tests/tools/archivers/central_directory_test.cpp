@@ -70,8 +70,7 @@ std::string withComment(std::string archive, const std::string& comment)
 // zipinfo reads them.
 std::vector<unsigned> dosBytesPerZipinfo(const fs::path& archive)
 {
-    const ProgramResult info =
-        runProgram(vantrel::platform::findOnPath("unzip").value(), {"-Zv", archive.string()});
+    const ProgramResult info = runProgram(vantrel::platform::findOnPath("unzip").value(), {"-Zv", archive.string()});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     std::vector<unsigned> bytes;
     std::istringstream lines(info.out);
@@ -151,13 +150,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableArchive {"LongestComment", [] { return withComment(packed({}), std::string(0xFFFF, '#')); },
                          kPackedNames},
         ReadableArchive {"Zip64", [] { return packed({"-fz"}); }, kPackedNames},
-        ReadableArchive {"Zip64Stored", [] { return packed({"-fz", "-0"}); }, kPackedNames},
+        ReadableArchive {"Zip64Stored",
+                         [] {
+                             return packed({"-fz", "-0"});
+                         },
+                         kPackedNames},
         ReadableArchive {"NoEntries", [] { return std::string("PK\x05\x06", 4) + std::string(18, '\0'); }, {}},
         // A Unicode path field names the entry for the readers that honour
         // it, where its checksum is that of the plain name.
         ReadableArchive {"UnicodePathField",
-                         [] { return vantrel::fuzz::archiveBytes({{"plain.txt", "B\xC3\xBC" "cher.txt"}}); },
-                         {"B\xC3\xBC" "cher.txt"}},
+                         [] {
+                             return vantrel::fuzz::archiveBytes({{"plain.txt", "B\xC3\xBC"
+                                                                               "cher.txt"}});
+                         },
+                         {"B\xC3\xBC"
+                          "cher.txt"}},
         ReadableArchive {"UnicodePathFieldOfAnotherName",
                          [] {
                              vantrel::fuzz::RawEntry entry {"plain.txt", "other.txt"};
@@ -220,10 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusesTheDirectory,
     ::testing::Values(
         DamagedArchive {"EmptyFile", [](std::string) { return std::string(); }, "Not a zip archive"},
-        DamagedArchive {"NoArchiveAtAll", [](std::string) { return std::string(100, 'x'); },
-                        "Not a zip archive"},
-        DamagedArchive {"CutInHalf", [](std::string w) { return w.substr(0, w.size() / 2); },
-                        "Not a zip archive"},
+        DamagedArchive {"NoArchiveAtAll", [](std::string) { return std::string(100, 'x'); }, "Not a zip archive"},
+        DamagedArchive {"CutInHalf", [](std::string w) { return w.substr(0, w.size() / 2); }, "Not a zip archive"},
         DamagedArchive {"CutInTheEndRecord", [](std::string w) { return w.substr(0, w.size() - 3); },
                         "Not a zip archive"},
         DamagedArchive {"CutInTheComment",

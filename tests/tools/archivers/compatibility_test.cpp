@@ -54,7 +54,8 @@ std::string text(std::size_t size, unsigned seed)
     return out;
 }
 
-const std::string kBooks = "B\xC3\xBC" "cher";
+const std::string kBooks = "B\xC3\xBC"
+                           "cher";
 const std::string kCafe = "Caf\xC3\xA9";
 
 // What a reader makes of an archive: each entry's name, DOS attributes,
@@ -212,7 +213,8 @@ TEST_P(ZipExeArchives, ReadAsTheyWereMadeByInfoZipAndLibzip)
     // Info-ZIP's unzip gives back every byte.
     TempDir out;
     const ScopedEnv locale("LC_ALL", "C.UTF-8");
-    const ProgramResult unpacked = runProgram(findOnPath("unzip").value(), {"-qo", archive.string(), "-d", out.path().string()});
+    const ProgramResult unpacked
+        = runProgram(findOnPath("unzip").value(), {"-qo", archive.string(), "-d", out.path().string()});
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
     for (const auto& entry : seen) {
         if (!entry.name.ends_with('/')) {
@@ -265,20 +267,20 @@ void favorites(ArchiverPrograms& f)
     m.put("WINDOWS/Favorites/Secret/inside.url", "inside");
     writeHostAttributes(m.driveC() / "WINDOWS" / "Favorites" / "Secret", Hidden);
     for (int i = 0; i < 300; ++i)
-        m.put("WINDOWS/Favorites/Many/Site " + std::to_string(i) + ".url", "[InternetShortcut]\r\nURL=http://" + std::to_string(i));
+        m.put("WINDOWS/Favorites/Many/Site " + std::to_string(i) + ".url",
+              "[InternetShortcut]\r\nURL=http://" + std::to_string(i));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZipExeArchives,
-    ::testing::Values(
-        PackCase {"StagingFolder", [](ArchiverPrograms& f) { stagingFolder(f, 0); },
-                  R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", "Config1.vtz"},
-        PackCase {"StagingFolderOfSeveralWorkArchives", [](ArchiverPrograms& f) { stagingFolder(f, 3); },
-                  R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", "Config1.vtz"},
-        PackCase {"FavoritesWithHiddenFiles", favorites, R"(zip.exe -qurS Config1f.vtz C:\WINDOWS\Favorites)",
-                  "Config1f.vtz"},
-        PackCase {"PathsJunked", [](ArchiverPrograms& f) { stagingFolder(f, 0); },
-                  R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)", "Flat.vtz", "temp/vantrel"}),
+    ::testing::Values(PackCase {"StagingFolder", [](ArchiverPrograms& f) { stagingFolder(f, 0); },
+                                R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", "Config1.vtz"},
+                      PackCase {"StagingFolderOfSeveralWorkArchives", [](ArchiverPrograms& f) { stagingFolder(f, 3); },
+                                R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", "Config1.vtz"},
+                      PackCase {"FavoritesWithHiddenFiles", favorites,
+                                R"(zip.exe -qurS Config1f.vtz C:\WINDOWS\Favorites)", "Config1f.vtz"},
+                      PackCase {"PathsJunked", [](ArchiverPrograms& f) { stagingFolder(f, 0); },
+                                R"(zip.exe -qjS Flat.vtz c:\temp\vantrel\*.*)", "Flat.vtz", "temp/vantrel"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Bytes that do not pack are stored, everything else deflated, whether the
@@ -350,11 +352,11 @@ TEST_F(ArchiverPrograms, StoredFilesBeyondTheOpenOnesGoThroughWorkArchivesStored
         m.put("temp/vantrel/scan " + std::to_string(i) + ".jpg", randomBytes(300'000, 100 + static_cast<unsigned>(i)));
     const ScopedEnv workers("VANTREL_ARCHIVER_WORKERS", "2");
 
-    const auto r = vantrel::testing::runBounded(
-        findOnPath("prlimit").value(),
-        {"--nofile=200:200", (vantrel::testing::programFolder() / "zip.exe").string(), "-gqouS", "Config1.vtz",
-         R"(c:\temp\vantrel\*.*)"},
-        programs, std::chrono::seconds(60));
+    const auto r
+        = vantrel::testing::runBounded(findOnPath("prlimit").value(),
+                                       {"--nofile=200:200", (vantrel::testing::programFolder() / "zip.exe").string(),
+                                        "-gqouS", "Config1.vtz", R"(c:\temp\vantrel\*.*)"},
+                                       programs, std::chrono::seconds(60));
 
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const fs::path archive = programs / "Config1.vtz";

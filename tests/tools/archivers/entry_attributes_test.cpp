@@ -56,17 +56,16 @@ TEST_P(Kinds, ComeFromTheModeOfAnEntryFromUnix)
     EXPECT_EQ(entryKind(c.system, c.mode << 16), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Kinds,
-    ::testing::Values(KindCase {"File", kMadeOnUnix, S_IFREG | 0644, EntryKind::FileOrFolder},
-                      KindCase {"Folder", kMadeOnUnix, S_IFDIR | 0755, EntryKind::FileOrFolder},
-                      KindCase {"NoMode", kMadeOnUnix, 0, EntryKind::FileOrFolder},
-                      KindCase {"Link", kMadeOnUnix, S_IFLNK | 0777, EntryKind::Link},
-                      KindCase {"Fifo", kMadeOnUnix, S_IFIFO | 0644, EntryKind::Special},
-                      KindCase {"Device", kMadeOnUnix, S_IFCHR | 0644, EntryKind::Special},
-                      KindCase {"TheLinkBitsOfAnMsDosEntryMeanNothing", kMadeOnMsDos, S_IFLNK | 0777,
-                                EntryKind::FileOrFolder}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Kinds,
+                         ::testing::Values(KindCase {"File", kMadeOnUnix, S_IFREG | 0644, EntryKind::FileOrFolder},
+                                           KindCase {"Folder", kMadeOnUnix, S_IFDIR | 0755, EntryKind::FileOrFolder},
+                                           KindCase {"NoMode", kMadeOnUnix, 0, EntryKind::FileOrFolder},
+                                           KindCase {"Link", kMadeOnUnix, S_IFLNK | 0777, EntryKind::Link},
+                                           KindCase {"Fifo", kMadeOnUnix, S_IFIFO | 0644, EntryKind::Special},
+                                           KindCase {"Device", kMadeOnUnix, S_IFCHR | 0644, EntryKind::Special},
+                                           KindCase {"TheLinkBitsOfAnMsDosEntryMeanNothing", kMadeOnMsDos,
+                                                     S_IFLNK | 0777, EntryKind::FileOrFolder}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // What zip.exe stores is what unzip.exe gives back: the DOS bits, and the
 // Unix mode beside them for other readers.
@@ -84,7 +83,8 @@ TEST(StoredAttributes, ComeBackAsTheyWent)
 // time before 1970 and one past 2038's signed limit as the field holds them.
 TEST(TimesField, HoldsTheModificationTime)
 {
-    for (const std::time_t t : {std::time_t {0}, std::time_t {981173166}, std::time_t {-86400}, std::time_t {2147483647}})
+    for (const std::time_t t :
+         {std::time_t {0}, std::time_t {981173166}, std::time_t {-86400}, std::time_t {2147483647}})
         EXPECT_EQ(modifiedTimeOf(timesField(t)), t);
     EXPECT_EQ(modifiedTimeOf(std::string("\x02\x01\x02\x03\x04", 5)), std::nullopt) << "no modification time in it";
     EXPECT_EQ(modifiedTimeOf(std::string("\x01\x01\x02", 3)), std::nullopt) << "cut short";

@@ -56,16 +56,33 @@ INSTANTIATE_TEST_SUITE_P(
         // Readers that honour the field and readers that do not each take
         // their own name; every one is checked.
         NameCase {"UnicodePathClimbsOut", withUnicodePath("a.url", "../../evil.url", false), false, {}, false, true},
-        NameCase {"PlainNameClimbsOut", withUnicodePath("../../progs/kestrun", "WINDOWS/Favorites/a.url", false),
-                  false, {}, false, true},
+        NameCase {"PlainNameClimbsOut",
+                  withUnicodePath("../../progs/kestrun", "WINDOWS/Favorites/a.url", false),
+                  false,
+                  {},
+                  false,
+                  true},
         // Without the UTF-8 bit every reader takes the field: it is the name.
-        NameCase {"UnicodePathNamesTheEntry", withUnicodePath("progs/vantrel1_0/kestrun", "WINDOWS/Favorites/a.url", false),
-                  false, {"WINDOWS", "Favorites", "a.url"}},
+        NameCase {"UnicodePathNamesTheEntry",
+                  withUnicodePath("progs/vantrel1_0/kestrun", "WINDOWS/Favorites/a.url", false),
+                  false,
+                  {"WINDOWS", "Favorites", "a.url"}},
         // With it, some readers take the plain name and some the field: refused.
         NameCase {"UnicodePathDisagreesWithAUtf8Name",
-                  withUnicodePath("progs/vantrel1_0/kestrun", "WINDOWS/Favorites/a.url", true), false, {}, false, true},
+                  withUnicodePath("progs/vantrel1_0/kestrun", "WINDOWS/Favorites/a.url", true),
+                  false,
+                  {},
+                  false,
+                  true},
         NameCase {"UnicodePathAgreesWithAUtf8Name",
-                  withUnicodePath("B\xC3\xBC" "cher.url", "B\xC3\xBC" "cher.url", true), false, {"B\xC3\xBC" "cher.url"}},
+                  withUnicodePath("B\xC3\xBC"
+                                  "cher.url",
+                                  "B\xC3\xBC"
+                                  "cher.url",
+                                  true),
+                  false,
+                  {"B\xC3\xBC"
+                   "cher.url"}},
         NameCase {"NoDosName", plainly("WINDOWS/a<b>.url"), false, {}, false, false, true},
         NameCase {"ControlCharacter", plainly("WINDOWS/two\nlines.url"), false, {}, false, false, true}),
     [](const auto& c) { return std::string(c.param.name); });

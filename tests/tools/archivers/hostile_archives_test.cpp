@@ -146,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         UnzipAttack {"UnicodePathClimbingOut",
                      [](Hostile&, const HostVictims& v) {
-                         return std::vector {entry("WINDOWS/Favorites/a.url", false,
-                                                   "../../../../../../../../.." + v.file().string())};
+                         return std::vector {
+                             entry("WINDOWS/Favorites/a.url", false, "../../../../../../../../.." + v.file().string())};
                      },
                      kFavoritesLine, unzip_exit::Severe, nothingPlaced},
         UnzipAttack {"PlainNameClimbingOutBehindAUnicodePath",
                      [](Hostile&, const HostVictims& v) {
-                         return std::vector {entry("../../../../../../../../.." + v.file().string(), false,
-                                                   "WINDOWS/Favorites/a.url")};
+                         return std::vector {
+                             entry("../../../../../../../../.." + v.file().string(), false, "WINDOWS/Favorites/a.url")};
                      },
                      kFavoritesLine, unzip_exit::Severe, nothingPlaced},
         UnzipAttack {"DotDotWithTheUtf8Bit",
@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      kFavoritesLine, unzip_exit::Warning,
                      [](Hostile& f) {
-                         EXPECT_FALSE(fs::exists(fs::symlink_status(static_cast<UnzipAttacks&>(f).favoritesFolder() / "a.url")));
+                         EXPECT_FALSE(
+                             fs::exists(fs::symlink_status(static_cast<UnzipAttacks&>(f).favoritesFolder() / "a.url")));
                      }}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -369,10 +370,7 @@ private:
 };
 
 // How many runs race the swap: a few in make test, more when asked.
-int raceRounds()
-{
-    return vantrel::platform::environmentNumber("VANTREL_RACE_ROUNDS").value_or(12);
-}
+int raceRounds() { return vantrel::platform::environmentNumber("VANTREL_RACE_ROUNDS").value_or(12); }
 
 struct RaceCase {
     const char* name;

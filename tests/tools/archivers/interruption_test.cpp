@@ -210,18 +210,17 @@ TEST_P(Flushes, ComeBeforeAFileTakesItsPlaceAndForItsFolderAfter)
         for (std::size_t k = 0; k < placements.size(); ++k)
             EXPECT_GE(before(placements[k], "fsync"), static_cast<long>(k + 1)) << ::testing::PrintToString(calls);
     }
-    EXPECT_GE(calls.size() - placements.back() - 1, 1u) << "the folder is flushed after " << ::testing::PrintToString(calls);
+    EXPECT_GE(calls.size() - placements.back() - 1, 1u)
+        << "the folder is flushed after " << ::testing::PrintToString(calls);
     EXPECT_TRUE(calls.back().starts_with("fsync")) << ::testing::PrintToString(calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Flushes,
-    ::testing::Values(FlushCase {"ZipsArchive", 3, R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", "Config1.vtz",
-                                 "fsync"},
-                      FlushCase {"UnzipsFewFiles", 3, R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", ".ini",
-                                 nullptr},
-                      FlushCase {"UnzipsManyFiles", 40, R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", ".ini",
-                                 "syncfs"}),
+    ::testing::Values(
+        FlushCase {"ZipsArchive", 3, R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", "Config1.vtz", "fsync"},
+        FlushCase {"UnzipsFewFiles", 3, R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", ".ini", nullptr},
+        FlushCase {"UnzipsManyFiles", 40, R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", ".ini", "syncfs"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Files far larger than the memory either program holds: neither reads a
@@ -234,10 +233,12 @@ TEST_F(Interrupted, MemoryStaysBoundedWhateverTheFilesSize)
     ASSERT_EQ(::truncate(big.c_str(), kSize), 0);
     m.put("temp/vantrel/small.txt", "small");
 
-    const BoundedResult packed = runBounded(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", std::chrono::seconds(60));
+    const BoundedResult packed
+        = runBounded(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)", std::chrono::seconds(60));
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     fs::remove_all(m.driveC() / "temp");
-    const BoundedResult unpacked = runBounded(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", std::chrono::seconds(60));
+    const BoundedResult unpacked
+        = runBounded(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)", std::chrono::seconds(60));
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
 
     EXPECT_LT(packed.peakKilobytes, kMostKilobytes);

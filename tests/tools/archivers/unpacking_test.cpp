@@ -137,8 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ExistingFiles,
     ::testing::Values(OverwriteCase {"Always", Overwrite::Always, {}, "new first", "new second", 0},
                       OverwriteCase {"Never", Overwrite::Never, {}, "old first", "old second", 0},
-                      OverwriteCase {"AskYesThenNo", Overwrite::Ask, {ReplaceAnswer::Yes, ReplaceAnswer::No},
-                                     "new first", "old second", 2},
+                      OverwriteCase {"AskYesThenNo",
+                                     Overwrite::Ask,
+                                     {ReplaceAnswer::Yes, ReplaceAnswer::No},
+                                     "new first",
+                                     "old second",
+                                     2},
                       OverwriteCase {"AskAll", Overwrite::Ask, {ReplaceAnswer::All}, "new first", "new second", 1},
                       OverwriteCase {"AskNone", Overwrite::Ask, {ReplaceAnswer::None}, "old first", "old second", 1}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -158,8 +162,8 @@ class OneFileTwice : public Unpacking, public ::testing::WithParamInterface<Twic
 TEST_P(OneFileTwice, IsWrittenAsUnzipWritesThemInTurn)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(unpack({file("a/WIN.INI", "first"), file(c.junkPaths ? "b/win.ini" : "a/win.ini", "second")},
-                     c.overwrite, {}, true, "C:\\", c.junkPaths),
+    EXPECT_EQ(unpack({file("a/WIN.INI", "first"), file(c.junkPaths ? "b/win.ini" : "a/win.ini", "second")}, c.overwrite,
+                     {}, true, "C:\\", c.junkPaths),
               0)
         << err.str();
     EXPECT_EQ(treeOf(m.driveC()), (c.junkPaths ? Names {"WIN.INI"} : Names {"a/", "a/WIN.INI"}));
@@ -224,7 +228,8 @@ TEST_F(Unpacking, PlacesBelowAHostFolderAsItIs)
     TempDir host;
     writeBytes(host.path() / "windows" / "old.url", "old");
 
-    EXPECT_EQ(unpack({file("WINDOWS/Favorites/Site.url", "site")}, Overwrite::Always, {}, true, host.path().string()), 0)
+    EXPECT_EQ(unpack({file("WINDOWS/Favorites/Site.url", "site")}, Overwrite::Always, {}, true, host.path().string()),
+              0)
         << err.str();
 
     EXPECT_EQ(readBytes(host.path() / "WINDOWS" / "Favorites" / "Site.url"), "site");
@@ -267,8 +272,8 @@ TEST_F(Unpacking, KeepsAFileWhereAFolderShouldGoAndAFolderWhereAFileShouldGo)
 TEST_F(Unpacking, DamagedDataPlacesNothing)
 {
     m.put("temp/keep.txt", "old");
-    std::string bytes = vantrel::fuzz::archiveBytes({file("temp/keep.txt", "new one"), file("new/a.txt", "fine"),
-                                                     file("new/deep/b.txt", "damaged data")});
+    std::string bytes = vantrel::fuzz::archiveBytes(
+        {file("temp/keep.txt", "new one"), file("new/a.txt", "fine"), file("new/deep/b.txt", "damaged data")});
     bytes[bytes.find("damaged data")] = 'D';
 
     EXPECT_EQ(unpackBytes(bytes, Overwrite::Always), unzip_exit::Error);

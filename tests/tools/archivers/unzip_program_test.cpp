@@ -260,9 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenArchive {"NoArchiveAtAll",
                        [](const fs::path& a, const fs::path&) { writeBytes(a, "just some text\r\n"); }, 9},
         BrokenArchive {"CutShort",
-                       [](const fs::path& a, const fs::path& whole) {
-                           writeBytes(a, readBytes(whole).substr(0, 200));
-                       },
+                       [](const fs::path& a, const fs::path& whole) { writeBytes(a, readBytes(whole).substr(0, 200)); },
                        9},
         BrokenArchive {"AFolder", [](const fs::path& a, const fs::path&) { fs::create_directory(a); }, 9},
         BrokenArchive {"AFifo", [](const fs::path& a, const fs::path&) { ::mkfifo(a.c_str(), 0600); }, 9},
@@ -292,14 +290,14 @@ TEST_P(UnzipUsage, GivesTheUsageLineAndWritesNothing)
     EXPECT_EQ(treeOf(m.driveC()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnzipUsage,
-    ::testing::Values(BadUnzipLine {"UnknownOption", R"(unzip.exe -jqx Config1.vtz -d c:\temp\vantrel\)"},
-                      BadUnzipLine {"ZipInfoMode", "unzip.exe -Z1 Config1.vtz"},
-                      BadUnzipLine {"FolderMissing", "unzip.exe -o Config1.vtz -d"},
-                      BadUnzipLine {"MemberNames", "unzip.exe -o Config1.vtz win.ini"},
-                      BadUnzipLine {"NoArchive", "unzip.exe -o"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UnzipUsage,
+                         ::testing::Values(BadUnzipLine {"UnknownOption",
+                                                         R"(unzip.exe -jqx Config1.vtz -d c:\temp\vantrel\)"},
+                                           BadUnzipLine {"ZipInfoMode", "unzip.exe -Z1 Config1.vtz"},
+                                           BadUnzipLine {"FolderMissing", "unzip.exe -o Config1.vtz -d"},
+                                           BadUnzipLine {"MemberNames", "unzip.exe -o Config1.vtz win.ini"},
+                                           BadUnzipLine {"NoArchive", "unzip.exe -o"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
 
@@ -332,9 +330,18 @@ TEST_P(Scratch, LeftByKilledRunsIsRemovedByTheNextRun)
     pid_t owner = 0;
     switch (c.owner) {
     case ScratchCase::Ended: owner = vantrel::testing::endedProcessId(); break;
-    case ScratchCase::LiveUnzip: live.emplace("unzip.exe", "30"); owner = live->pid(); break;
-    case ScratchCase::LiveZip: live.emplace("zip.exe", "30"); owner = live->pid(); break;
-    case ScratchCase::LiveOtherProgram: live.emplace("sleep", "30"); owner = live->pid(); break;
+    case ScratchCase::LiveUnzip:
+        live.emplace("unzip.exe", "30");
+        owner = live->pid();
+        break;
+    case ScratchCase::LiveZip:
+        live.emplace("zip.exe", "30");
+        owner = live->pid();
+        break;
+    case ScratchCase::LiveOtherProgram:
+        live.emplace("sleep", "30");
+        owner = live->pid();
+        break;
     case ScratchCase::NoOwner: break;
     }
     std::string name = c.form;
@@ -361,31 +368,30 @@ TEST_P(Scratch, LeftByKilledRunsIsRemovedByTheNextRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Scratch,
-    ::testing::Values(
-        ScratchCase {"BesideAFileOfARunThatEnded", ScratchCase::Ended, ScratchCase::File, "temp/vantrel",
-                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, true},
-        ScratchCase {"BesideAFileOfARunThatStillWorks", ScratchCase::LiveUnzip, ScratchCase::File, "temp/vantrel",
-                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
-        ScratchCase {"WhoseIdAnotherProgramTook", ScratchCase::LiveOtherProgram, ScratchCase::File, "temp/vantrel",
-                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, true},
-        ScratchCase {"OnTheWayToTheTarget", ScratchCase::Ended, ScratchCase::File, "temp",
-                     ".old.txt.unzip-{pid}-aB3dE6", kUnzipLine, true},
-        ScratchCase {"AnOlderFolderAtTheDriveRoot", ScratchCase::Ended, ScratchCase::Folder, "",
-                     ".unzip-{pid}-aB3dE6", kUnzipLine, true},
-        ScratchCase {"AnOlderFolderOfARunThatStillWorks", ScratchCase::LiveUnzip, ScratchCase::Folder, "",
-                     ".unzip-{pid}-aB3dE6", kUnzipLine, false},
-        ScratchCase {"WithoutAnId", ScratchCase::NoOwner, ScratchCase::File, "temp/vantrel",
-                     ".win.ini.unzip-aB3dE6", kUnzipLine, false},
-        ScratchCase {"NamedAlmostSo", ScratchCase::Ended, ScratchCase::File, "temp/vantrel",
-                     "win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
-        ScratchCase {"ThatIsALinkOut", ScratchCase::Ended, ScratchCase::LinkOut, "temp/vantrel",
-                     ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
-        ScratchCase {"OfAnArchiveOfARunThatEnded", ScratchCase::Ended, ScratchCase::File, "progs/vantrel1_0",
-                     ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, true},
-        ScratchCase {"OfAnArchiveOfARunThatStillWorks", ScratchCase::LiveZip, ScratchCase::File, "progs/vantrel1_0",
-                     ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, false},
-        ScratchCase {"OfAnArchiveWhoseIdUnzipTook", ScratchCase::LiveUnzip, ScratchCase::File, "progs/vantrel1_0",
-                     ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, true}),
+    ::testing::Values(ScratchCase {"BesideAFileOfARunThatEnded", ScratchCase::Ended, ScratchCase::File, "temp/vantrel",
+                                   ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, true},
+                      ScratchCase {"BesideAFileOfARunThatStillWorks", ScratchCase::LiveUnzip, ScratchCase::File,
+                                   "temp/vantrel", ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
+                      ScratchCase {"WhoseIdAnotherProgramTook", ScratchCase::LiveOtherProgram, ScratchCase::File,
+                                   "temp/vantrel", ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, true},
+                      ScratchCase {"OnTheWayToTheTarget", ScratchCase::Ended, ScratchCase::File, "temp",
+                                   ".old.txt.unzip-{pid}-aB3dE6", kUnzipLine, true},
+                      ScratchCase {"AnOlderFolderAtTheDriveRoot", ScratchCase::Ended, ScratchCase::Folder, "",
+                                   ".unzip-{pid}-aB3dE6", kUnzipLine, true},
+                      ScratchCase {"AnOlderFolderOfARunThatStillWorks", ScratchCase::LiveUnzip, ScratchCase::Folder, "",
+                                   ".unzip-{pid}-aB3dE6", kUnzipLine, false},
+                      ScratchCase {"WithoutAnId", ScratchCase::NoOwner, ScratchCase::File, "temp/vantrel",
+                                   ".win.ini.unzip-aB3dE6", kUnzipLine, false},
+                      ScratchCase {"NamedAlmostSo", ScratchCase::Ended, ScratchCase::File, "temp/vantrel",
+                                   "win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
+                      ScratchCase {"ThatIsALinkOut", ScratchCase::Ended, ScratchCase::LinkOut, "temp/vantrel",
+                                   ".win.ini.unzip-{pid}-aB3dE6", kUnzipLine, false},
+                      ScratchCase {"OfAnArchiveOfARunThatEnded", ScratchCase::Ended, ScratchCase::File,
+                                   "progs/vantrel1_0", ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, true},
+                      ScratchCase {"OfAnArchiveOfARunThatStillWorks", ScratchCase::LiveZip, ScratchCase::File,
+                                   "progs/vantrel1_0", ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, false},
+                      ScratchCase {"OfAnArchiveWhoseIdUnzipTook", ScratchCase::LiveUnzip, ScratchCase::File,
+                                   "progs/vantrel1_0", ".Config2.vtz.zip-{pid}-aB3dE6", kZipLine, true}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Many entries into one folder: each target folder is read once, so the
@@ -422,8 +428,8 @@ TEST_F(UnzipProgram, ManyEntriesTakeTimeInProportionToThem)
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto bound = std::max<std::chrono::steady_clock::duration>(5 * bareTime, std::chrono::seconds(3));
-    EXPECT_LT(took, bound) << "unzip.exe took "
-                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, the host's unzip "
+    EXPECT_LT(took, bound) << "unzip.exe took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                           << " ms, the host's unzip "
                            << std::chrono::duration_cast<std::chrono::milliseconds>(bareTime).count() << " ms";
     const fs::path placed = m.driveC() / "windows" / "favorites" / "links";
     EXPECT_EQ(std::distance(fs::directory_iterator(placed), fs::directory_iterator()), kEntries + 1)

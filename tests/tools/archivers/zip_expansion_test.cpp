@@ -139,16 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                        {"C:\\WINDOWS\\Favorites\\"},
                        kBoth,
                        {"WINDOWS/Favorites", "WINDOWS/Favorites/Empty", "WINDOWS/Favorites/Links",
-                        "WINDOWS/Favorites/Links/Site.url", "WINDOWS/Favorites/News.url",
-                        "WINDOWS/Favorites/Secret", "WINDOWS/Favorites/Secret/inside.url",
-                        "WINDOWS/Favorites/desktop.ini"}},
+                        "WINDOWS/Favorites/Links/Site.url", "WINDOWS/Favorites/News.url", "WINDOWS/Favorites/Secret",
+                        "WINDOWS/Favorites/Secret/inside.url", "WINDOWS/Favorites/desktop.ini"}},
         ExpansionCase {"DriveRootHasNoEntryOfItsOwn",
                        {"C:\\WINDOWS\\Favorites\\..\\..\\"},
                        kRecurse,
                        {"WINDOWS", "WINDOWS/Favorites", "WINDOWS/Favorites/Empty", "WINDOWS/Favorites/Links",
                         "WINDOWS/Favorites/Links/Site.url", "WINDOWS/Favorites/News.url", "temp", "temp/vantrel",
-                        "temp/vantrel/README", "temp/vantrel/WIN.INI", "temp/vantrel/autoexec.bat",
-                        "temp/vantrel/sub", "temp/vantrel/sub/inner.txt", "temp/vantrel/system.ini"}},
+                        "temp/vantrel/README", "temp/vantrel/WIN.INI", "temp/vantrel/autoexec.bat", "temp/vantrel/sub",
+                        "temp/vantrel/sub/inner.txt", "temp/vantrel/system.ini"}},
         ExpansionCase {"ANameTwiceIsListedOnce",
                        {"c:\\temp\\vantrel\\win.ini", "C:\\TEMP\\vantrel\\*.ini"},
                        kPlain,
@@ -175,8 +174,8 @@ TEST_F(Expansion, EachDriveGetsItsOwnListInTheOrderNamed)
 
 TEST_F(Expansion, WarnsOfEveryArgumentThatMatchesNothing)
 {
-    const auto drives =
-        expand({"c:\\temp\\vantrel\\*.doc", "C:\\nowhere\\*.*", "Q:\\x.txt", "c:\\temp\\vantrel\\sub\\"}, kPlain);
+    const auto drives
+        = expand({"c:\\temp\\vantrel\\*.doc", "C:\\nowhere\\*.*", "Q:\\x.txt", "c:\\temp\\vantrel\\sub\\"}, kPlain);
     EXPECT_EQ(drives, (std::vector<DriveNames> {{c(), {"temp/vantrel/sub"}}}));
     EXPECT_EQ(warnings.str(), "zip warning: name not matched: c:\\temp\\vantrel\\*.doc\n"
                               "zip warning: name not matched: C:\\nowhere\\*.*\n"
@@ -231,30 +230,54 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Refuses,
     ::testing::Values(
         RefusalCase {"ALinkToAHostFile",
-                     [](const fs::path& f, const fs::path& host) { fs::create_symlink(host / "secret.txt", f / "evil.url"); },
-                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen,
+                     [](const fs::path& f, const fs::path& host) {
+                         fs::create_symlink(host / "secret.txt", f / "evil.url");
+                     },
+                     {"C:\\WINDOWS\\Favorites"},
+                     kFavoritesSeen,
                      "C:\\WINDOWS\\Favorites\\evil.url is a link that leads off its drive"},
         RefusalCase {"ALinkToAHostFolder",
-                     [](const fs::path& f, const fs::path& host) { fs::create_directory_symlink(host, f / "Links" / "Out"); },
-                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen,
+                     [](const fs::path& f, const fs::path& host) {
+                         fs::create_directory_symlink(host, f / "Links" / "Out");
+                     },
+                     {"C:\\WINDOWS\\Favorites"},
+                     kFavoritesSeen,
                      "C:\\WINDOWS\\Favorites\\Links\\Out is a link that leads off its drive"},
         RefusalCase {"ALinkClimbingOutOfTheDrive",
-                     [](const fs::path& f, const fs::path&) { fs::create_symlink("../../../../../../../../etc/passwd", f / "up.url"); },
-                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen, "up.url is a link that leads off its drive"},
+                     [](const fs::path& f, const fs::path&) {
+                         fs::create_symlink("../../../../../../../../etc/passwd", f / "up.url");
+                     },
+                     {"C:\\WINDOWS\\Favorites"},
+                     kFavoritesSeen,
+                     "up.url is a link that leads off its drive"},
         RefusalCase {"ADanglingLink",
                      [](const fs::path& f, const fs::path&) { fs::create_symlink("nowhere.url", f / "gone.url"); },
-                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen, "gone.url is a link that leads nowhere"},
-        RefusalCase {"AFifo", [](const fs::path& f, const fs::path&) { ::mkfifo((f / "pipe.url").c_str(), 0600); },
-                     {"C:\\WINDOWS\\Favorites"}, kFavoritesSeen, "pipe.url is neither a file nor a folder"},
+                     {"C:\\WINDOWS\\Favorites"},
+                     kFavoritesSeen,
+                     "gone.url is a link that leads nowhere"},
+        RefusalCase {"AFifo",
+                     [](const fs::path& f, const fs::path&) { ::mkfifo((f / "pipe.url").c_str(), 0600); },
+                     {"C:\\WINDOWS\\Favorites"},
+                     kFavoritesSeen,
+                     "pipe.url is neither a file nor a folder"},
         RefusalCase {"ANamedLinkOffTheDrive",
-                     [](const fs::path& f, const fs::path& host) { fs::create_symlink(host / "secret.txt", f / "evil.url"); },
-                     {"C:\\WINDOWS\\Favorites\\evil.url"}, {}, "evil.url is a link that leads off its drive"},
+                     [](const fs::path& f, const fs::path& host) {
+                         fs::create_symlink(host / "secret.txt", f / "evil.url");
+                     },
+                     {"C:\\WINDOWS\\Favorites\\evil.url"},
+                     {},
+                     "evil.url is a link that leads off its drive"},
         RefusalCase {"ALinkOnTheDriveIsFollowed",
                      [](const fs::path& f, const fs::path&) { fs::create_symlink("News.url", f / "Again.url"); },
-                     {"C:\\WINDOWS\\Favorites"}, favoritesAnd({"WINDOWS/Favorites/Again.url"}), nullptr},
+                     {"C:\\WINDOWS\\Favorites"},
+                     favoritesAnd({"WINDOWS/Favorites/Again.url"}),
+                     nullptr},
         RefusalCase {"AFolderLinkOnTheDriveIsFollowed",
-                     [](const fs::path& f, const fs::path&) { fs::create_directory_symlink("../../temp/vantrel/sub", f / "Sub"); },
-                     {"C:\\WINDOWS\\Favorites"}, favoritesAnd({"WINDOWS/Favorites/Sub", "WINDOWS/Favorites/Sub/inner.txt"}),
+                     [](const fs::path& f, const fs::path&) {
+                         fs::create_directory_symlink("../../temp/vantrel/sub", f / "Sub");
+                     },
+                     {"C:\\WINDOWS\\Favorites"},
+                     favoritesAnd({"WINDOWS/Favorites/Sub", "WINDOWS/Favorites/Sub/inner.txt"}),
                      nullptr}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -263,9 +286,9 @@ TEST_F(Expansion, AFolderLinkBackUpTheTreeStopsWhereItWouldComeRound)
     fs::create_directory_symlink("..", m.driveC() / "WINDOWS" / "Favorites" / "Links" / "Up");
     const auto drives = expand({"C:\\WINDOWS\\Favorites\\Links"}, kRecurse);
     ASSERT_EQ(drives.size(), 1u);
-    EXPECT_EQ(drives[0].names, (Names {"WINDOWS/Favorites/Links", "WINDOWS/Favorites/Links/Site.url",
-                                       "WINDOWS/Favorites/Links/Up", "WINDOWS/Favorites/Links/Up/Empty",
-                                       "WINDOWS/Favorites/Links/Up/News.url"}));
+    EXPECT_EQ(drives[0].names,
+              (Names {"WINDOWS/Favorites/Links", "WINDOWS/Favorites/Links/Site.url", "WINDOWS/Favorites/Links/Up",
+                      "WINDOWS/Favorites/Links/Up/Empty", "WINDOWS/Favorites/Links/Up/News.url"}));
 }
 
 } // namespace

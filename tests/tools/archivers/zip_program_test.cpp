@@ -115,8 +115,8 @@ TEST_F(ZipProgram, AnUpdateWithNothingNewOnOneDriveStillPacksTheOther)
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const auto unzip = vantrel::platform::findOnPath("unzip");
-    const ProgramResult content =
-        vantrel::testing::runProgram(unzip.value(), {"-p", (programs / "Both.vtz").string(), "data/notes.txt"});
+    const ProgramResult content
+        = vantrel::testing::runProgram(unzip.value(), {"-p", (programs / "Both.vtz").string(), "data/notes.txt"});
     EXPECT_EQ(content.out, "second and longer") << "drive D: was packed although C: had nothing new";
 }
 
@@ -158,12 +158,12 @@ TEST_P(ZipUsage, GivesTheUsageLineAndTouchesNothing)
     EXPECT_EQ(treeOf(programs), Names {});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ZipUsage,
-    ::testing::Values(BadZipLine {"UnknownOption", R"(zip.exe -qx Config1.vtz c:\temp\vantrel\*.*)"},
-                      BadZipLine {"NameListFromInput", R"(zip.exe -@ Config1.vtz)"},
-                      BadZipLine {"NoArchive", "zip.exe -gqouS"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ZipUsage,
+                         ::testing::Values(BadZipLine {"UnknownOption",
+                                                       R"(zip.exe -qx Config1.vtz c:\temp\vantrel\*.*)"},
+                                           BadZipLine {"NameListFromInput", R"(zip.exe -@ Config1.vtz)"},
+                                           BadZipLine {"NoArchive", "zip.exe -gqouS"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
 
@@ -175,7 +175,9 @@ namespace {
 TEST_F(ZipProgram, MarksNamesBeyondAsciiAsUtf8)
 {
     vantrel::testing::ScopedEnv locale("LC_ALL", "C");
-    m.put("temp/vantrel/B\xC3\xBC" "cher.txt", "books");
+    m.put("temp/vantrel/B\xC3\xBC"
+          "cher.txt",
+          "books");
     m.put("temp/vantrel/plain.txt", "plain");
 
     expectSilentSuccess(run(R"(zip.exe -gqouS Config1.vtz c:\temp\vantrel\*.*)"));
@@ -189,10 +191,14 @@ TEST_F(ZipProgram, MarksNamesBeyondAsciiAsUtf8)
         flags[record.name] = record.flags;
         // Each local header says the same as its record.
         const auto at = record.localHeader;
-        const unsigned local = static_cast<unsigned char>(bytes[at + 6]) | static_cast<unsigned char>(bytes[at + 7]) << 8;
+        const unsigned local
+            = static_cast<unsigned char>(bytes[at + 6]) | static_cast<unsigned char>(bytes[at + 7]) << 8;
         EXPECT_EQ(local & 0x0800, record.flags & 0x0800) << record.name;
     }
-    EXPECT_EQ(flags.at("temp/vantrel/B\xC3\xBC" "cher.txt") & 0x0800, 0x0800);
+    EXPECT_EQ(flags.at("temp/vantrel/B\xC3\xBC"
+                       "cher.txt")
+                  & 0x0800,
+              0x0800);
     EXPECT_EQ(flags.at("temp/vantrel/plain.txt") & 0x0800, 0);
     EXPECT_EQ(vantrel::testing::runProgram(findOnPath("unzip").value(), {"-tqq", archive.string()}).exitCode, 0)
         << "the archive is whole";
@@ -208,9 +214,15 @@ TEST_P(UnzipNames, BeyondAsciiComeOutAsTheyWereStored)
 {
     const bool marked = GetParam();
     vantrel::testing::TempDir source;
-    writeBytes(source.path() / "B\xC3\xBC" "cher.txt", "books");
+    writeBytes(source.path()
+                   / "B\xC3\xBC"
+                     "cher.txt",
+               "books");
     const fs::path archive = programs / "Config1.vtz";
-    ASSERT_EQ(vantrel::testing::runProgram(findOnPath("zip").value(), {"-q", archive.string(), "B\xC3\xBC" "cher.txt"},
+    ASSERT_EQ(vantrel::testing::runProgram(findOnPath("zip").value(),
+                                           {"-q", archive.string(),
+                                            "B\xC3\xBC"
+                                            "cher.txt"},
                                            source.path())
                   .exitCode,
               0);
@@ -221,7 +233,8 @@ TEST_P(UnzipNames, BeyondAsciiComeOutAsTheyWereStored)
     const ProgramResult r = run(R"(unzip.exe -jqo Config1.vtz -d c:\temp\vantrel\)");
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(treeOf(m.driveC() / "temp" / "vantrel"), Names {"B\xC3\xBC" "cher.txt"});
+    EXPECT_EQ(treeOf(m.driveC() / "temp" / "vantrel"), Names {"B\xC3\xBC"
+                                                              "cher.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, UnzipNames, ::testing::Values(true, false),
