@@ -136,22 +136,6 @@ struct MachineFile {
     std::optional<unsigned> attributes; // unset when they cannot be read
 };
 
-// The attributes a restore puts back, and so the ones compared.
-constexpr unsigned kComparedAttributes
-    = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
-
-std::vector<std::string> attributeNames(unsigned attributes)
-{
-    std::vector<std::string> names;
-    if (attributes & platform::attributes::ReadOnly)
-        names.emplace_back("read-only");
-    if (attributes & platform::attributes::Hidden)
-        names.emplace_back("hidden");
-    if (attributes & platform::attributes::System)
-        names.emplace_back("system");
-    return names;
-}
-
 std::string attributeText(std::optional<unsigned> attributes)
 {
     if (!attributes)

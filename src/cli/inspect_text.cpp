@@ -278,4 +278,16 @@ std::optional<std::string> unifiedDiff(const std::string& saved, const std::stri
     return output.readAll();
 }
 
+std::vector<std::string> attributeNames(unsigned attributes)
+{
+    std::vector<std::string> names;
+    if (attributes & platform::attributes::ReadOnly)
+        names.emplace_back("read-only");
+    if (attributes & platform::attributes::Hidden)
+        names.emplace_back("hidden");
+    if (attributes & platform::attributes::System)
+        names.emplace_back("system");
+    return names;
+}
+
 } // namespace vantrel::cli

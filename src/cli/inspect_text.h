@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/file_attributes.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::cli {
 
@@ -27,6 +30,14 @@ std::string paddedToWidth(std::string text, std::size_t width);
 // control characters, C1 controls and bytes that are no UTF-8 become
 // "\xNN"; tabs stay.
 std::string printable(std::string_view text);
+
+// The attributes a restore puts back, and so the ones compared.
+inline constexpr unsigned kComparedAttributes
+    = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
+
+// The names of the compared attributes set in `attributes`: "read-only",
+// "hidden", "system".
+std::vector<std::string> attributeNames(unsigned attributes);
 
 // The text rule of `diff --content`: a version is text when it is at most
 // this long and holds no NUL byte, as diff itself tells binary files.

@@ -25,9 +25,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Way = restore::RecordedFile::Way;
 
-constexpr unsigned kComparedAttributes
-    = platform::attributes::ReadOnly | platform::attributes::Hidden | platform::attributes::System;
-
 void printJson(CommandContext& ctx, const Json& document)
 {
     ctx.out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
@@ -111,18 +108,6 @@ std::string keptOf(const restore::UndoPlan& plan, const restore::RecordedFile& f
             return kept;
     }
     return {};
-}
-
-std::vector<std::string> attributeNames(unsigned attributes)
-{
-    std::vector<std::string> names;
-    if (attributes & platform::attributes::ReadOnly)
-        names.emplace_back("read-only");
-    if (attributes & platform::attributes::Hidden)
-        names.emplace_back("hidden");
-    if (attributes & platform::attributes::System)
-        names.emplace_back("system");
-    return names;
 }
 
 struct Side {

@@ -84,10 +84,10 @@ protected:
         machineVariable.emplace(platform::kMachineVariable, fixture.machine().root().string());
     }
 
-    // Builds the window and loads it; shows it when it loaded.
-    bool open()
+    // The window's hooks: the end of the program, the close and the
+    // restarts are counted, and Windows takes its time to shut down.
+    mainwindow::MainWindowHooks hooks()
     {
-        window.reset();
         mainwindow::MainWindowHooks hooks;
         hooks.programFolder = fixture.programFolder();
         hooks.dosPathOf
@@ -99,7 +99,14 @@ protected:
             return true;
         };
         hooks.shutdownDelay = std::chrono::minutes(10); // Windows takes its time: the window stays
-        window = std::make_unique<SlowArchiverWindow>(fixture.services(), catalogue, help, hooks);
+        return hooks;
+    }
+
+    // Builds the window and loads it; shows it when it loaded.
+    bool open()
+    {
+        window.reset();
+        window = std::make_unique<SlowArchiverWindow>(fixture.services(), catalogue, help, hooks());
         const bool loaded = window->load();
         if (loaded) {
             window->show();

@@ -12,17 +12,6 @@ namespace {
 
 class WindowStartTest : public MainWindowTest {
 protected:
-    mainwindow::MainWindowHooks hooks()
-    {
-        mainwindow::MainWindowHooks hooks;
-        hooks.programFolder = fixture.programFolder();
-        hooks.dosPathOf
-            = [this](const std::filesystem::path& host) { return fixture.machine().machine().toDosPath(host); };
-        hooks.terminate = [this] { ++terminated; };
-        hooks.closed = [this] { ++closed; };
-        return hooks;
-    }
-
     // What was so when the main window had been put together.
     struct AtBuild {
         bool splashVisible = false;
