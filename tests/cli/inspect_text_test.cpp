@@ -1,4 +1,5 @@
 #include "cli/inspect_text.h"
+#include "kit/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,12 @@ TEST(IsoTime, CarriesTheOffsetOfItsZone)
         const char* tz;
         const char* shown;
     };
-    const char* old = std::getenv("TZ");
-    const std::string kept = old != nullptr ? old : "";
     for (const Zone zone : {Zone {"UTC0", "1997-09-08T12:30:00+00:00"}, Zone {"XET-2", "1997-09-08T14:30:00+02:00"},
                             Zone {"XNT+3:30", "1997-09-08T09:00:00-03:30"}}) {
-        ::setenv("TZ", zone.tz, 1);
+        const vantrel::testing::ScopedEnv tz("TZ", std::string(zone.tz));
         ::tzset();
         EXPECT_EQ(isoTime(873721800), zone.shown) << zone.tz;
     }
-    if (old != nullptr)
-        ::setenv("TZ", kept.c_str(), 1);
-    else
-        ::unsetenv("TZ");
     ::tzset();
 }
 
