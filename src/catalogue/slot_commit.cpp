@@ -1,5 +1,7 @@
 #include "catalogue/slot_commit.h"
 
+#include "catalogue/configuration_slot.h"
+
 #include "platform/beneath.h"
 #include "platform/dos_error.h"
 #include "platform/mutations.h"
@@ -16,11 +18,6 @@
 namespace vantrel::catalogue {
 
 namespace {
-
-std::string slotFile(int slotNumber, std::string_view rest)
-{
-    return "Config" + std::to_string(slotNumber) + std::string(rest);
-}
 
 bool present(int dir, const std::string& name)
 {
@@ -50,9 +47,10 @@ int slotOfPending(std::string_view name)
 void putBackOldNames(int dir)
 {
     for (int n = 1; n <= 5; ++n) {
-        const std::pair<std::string, std::string> names[] = {{slotFile(n, ".old"), slotFile(n, ".vtz")},
-                                                             {slotFile(n, "f.old"), slotFile(n, "f.vtz")},
-                                                             {slotFile(n, "i.old"), slotFile(n, ".ini")}};
+        const std::pair<std::string, std::string> names[]
+            = {{configurationFile(n, ".old"), configurationFile(n, kArchiveSuffix)},
+               {configurationFile(n, "f.old"), configurationFile(n, kFavoritesArchiveSuffix)},
+               {configurationFile(n, "i.old"), configurationFile(n, kManifestSuffix)}};
         for (const auto& [old, entry] : names) {
             if (!present(dir, old))
                 continue;
@@ -65,9 +63,9 @@ void putBackOldNames(int dir)
 
 } // namespace
 
-std::string pendingArchive(int slotNumber) { return slotFile(slotNumber, ".new"); }
-std::string pendingFavoritesArchive(int slotNumber) { return slotFile(slotNumber, "f.new"); }
-std::string pendingManifest(int slotNumber) { return slotFile(slotNumber, "i.new"); }
+std::string pendingArchive(int slotNumber) { return configurationFile(slotNumber, ".new"); }
+std::string pendingFavoritesArchive(int slotNumber) { return configurationFile(slotNumber, "f.new"); }
+std::string pendingManifest(int slotNumber) { return configurationFile(slotNumber, "i.new"); }
 
 platform::UniqueFd openProgramFolder(const services::ProgramServices& services)
 {
