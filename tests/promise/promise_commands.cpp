@@ -1342,18 +1342,6 @@ Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size
     return Cut {isFirst ? first : second, anyIn(1, steps + 1), *rc::gen::arbitrary<bool>(), {}};
 }
 
-// A cut of the command line's own run: half of them counted from the
-// change of a file whose name begins with `from`, where it starts to put
-// what it made in place.
-Cut anyCutOfVantrel(int steps, const char* from, int stepsFrom)
-{
-    if (*rc::gen::arbitrary<bool>())
-        return anyCut(1, "vantrel", steps, 0, "vantrel", steps);
-    Cut cut = anyCut(1, "vantrel", stepsFrom, 0, "vantrel", stepsFrom);
-    cut.from = from;
-    return cut;
-}
-
 // What a run cut short must not leave once the next start is done: work
 // files, kept old files, records, the fault layer's folders.
 std::vector<std::string> leftOver(SafeUnderTest& sut)
@@ -1394,11 +1382,61 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 
 } // namespace
 
-// Half of the cuts of the program count from its new settings file, the
-// last file it writes before its record: the commit and what follows it.
+namespace {
+
+// The slot of a cut save: most often one that holds a configuration, which
+// a save that changes its files in the wrong order loses.
+int slotToCut(const Model& m)
+{
+    std::vector<int> saved;
+    for (int i = 0; i < 5; ++i) {
+        if (m.slots[static_cast<std::size_t>(i)].kind == SlotModel::Kind::Saved)
+            saved.push_back(i);
+    }
+    if (!saved.empty() && *rc::gen::weightedElement<bool>({{1, false}, {3, true}}))
+        return *rc::gen::elementOf(saved);
+    return anyIn(0, 5);
+}
+
+// The names a save publishes for slot `slot`, as the fault point takes
+// them: the count starts at the first change of any of them.
+std::string publishedNames(int slot)
+{
+    return slotFile(slot, ".vtz") + "|" + slotFile(slot, "f.vtz") + "|" + slotFile(slot, ".ini") + "|vantrel.ini";
+}
+
+// A cut of a save's own run. Over the whole run a cut seldom lands in the
+// few steps between the first change of a published file of the slot and
+// the record of the commit being on disk, where a save that goes about it
+// in the wrong order leaves the slot half old, half new; so most cuts count
+// from that first change, over the commit's next few steps, more often a
+// kill, which keeps what was done, than a power cut. The others count from
+// the new settings file, the last file written before the record, or from
+// the start.
+Cut anyCutOfSave(int slot)
+{
+    switch (*rc::gen::weightedElement<int>({{1, 0}, {1, 1}, {3, 2}})) {
+    case 0: return anyCut(1, "vantrel", 120, 0, "vantrel", 120);
+    case 1: {
+        Cut cut = anyCut(1, "vantrel", 34, 0, "vantrel", 34);
+        cut.from = ".vantrel.new";
+        return cut;
+    }
+    default: break;
+    }
+    Cut cut = anyCut(1, "vantrel", 8, 0, "vantrel", 8);
+    if (cut.step != Cut::kAtEnd) {
+        cut.from = publishedNames(slot);
+        cut.powerCut = *rc::gen::weightedElement<bool>({{2, false}, {1, true}});
+    }
+    return cut;
+}
+
+} // namespace
+
 CrashedSave::CrashedSave(const Model& m)
-    : Save(anyIn(0, 5), "Cfg" + std::to_string(anyIn(1, 1000)))
-    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(120, ".vantrel.new", 34)
+    : Save(slotToCut(m), "Cfg" + std::to_string(anyIn(1, 1000)))
+    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfSave(slot)
                                                                    : anyCut(1, "zip.exe", 8, 0, "zip.exe", 8))
 {
     checkPreconditions(m);
@@ -1502,13 +1540,48 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
 }
 
 // A restore's last steps hand it over and say it is done; a fault in what
-// it flushed before shows only when the power goes after that, so a third
-// of the cut restores lose the power once the restore has ended.
-Cut anyCutOfRestore()
+// it flushed before shows only when the power goes after that, so a part
+// of the cut restores lose the power once the restore has ended. A restore
+// of the favorites unpacks them in their place while its record still says
+// nothing is placed, then writes the record again: a cut before that is
+// undone, and must take away a favorite the restore made, so a part of
+// those count from the record's second writing, over its few steps.
+Cut anyCutOfRestore(bool favorites)
 {
-    if (*rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
-        return Cut {"vantrel", Cut::kAtEnd, true, {}};
-    return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
+    switch (*rc::gen::weightedElement<int>({{2, 0}, {4, 1}, {favorites ? 2u : 0u, 2}})) {
+    case 0: return Cut {"vantrel", Cut::kAtEnd, true, {}};
+    case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
+    default: break;
+    }
+    return Cut {"vantrel", anyIn(1, 7), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+}
+
+// Whether the restore puts favorites back.
+bool restoresFavorites(const Model& m, const Restore::Choice& choice)
+{
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    return choice.items.contains(kFavorites) && slot.items.contains(kFavorites) && !slot.favoritesDamaged;
+}
+
+// Files the restore puts back that are on the drive: favorites and user
+// files the user might delete first.
+std::vector<std::string> deletableBeforeRestore(const Model& m, const Restore::Choice& choice)
+{
+    std::vector<std::string> files;
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    if (restoresFavorites(m, choice)) {
+        const DriveFiles& saved = slot.items.at(kFavorites);
+        for (const char* favorite : kFavoriteFiles) {
+            if (saved.contains(keyOf(favorite)) && m.drive.contains(keyOf(favorite)))
+                files.emplace_back(favorite);
+        }
+    }
+    for (const int file : choice.userFiles) {
+        const char* path = kUserFiles[static_cast<std::size_t>(file)].hostPath;
+        if (m.drive.contains(keyOf(path)))
+            files.emplace_back(path);
+    }
+    return files;
 }
 
 } // namespace
@@ -1517,18 +1590,22 @@ Cut anyCutOfRestore()
 // slot that differs from the drive when there is one.
 CrashedRestore::CrashedRestore(const Model& m)
     : Restore(m, true)
-    , cut(anyCutOfRestore())
 {
     choice.answers = Answers::Yes;
     choice.goOnWithoutManifest = false;
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
+    const auto deletable = deletableBeforeRestore(m, choice);
+    if (!deletable.empty() && *rc::gen::arbitrary<bool>())
+        deletedFirst = *rc::gen::elementOf(deletable);
+    cut = anyCutOfRestore(restoresFavorites(m, choice));
     checkPreconditions(m);
 }
 
-CrashedRestore::CrashedRestore(Choice c, Cut k)
+CrashedRestore::CrashedRestore(Choice c, Cut k, std::string d)
     : Restore(std::move(c))
     , cut(std::move(k))
+    , deletedFirst(std::move(d))
 {
 }
 
@@ -1536,19 +1613,33 @@ void CrashedRestore::checkPreconditions(const Model& m) const
 {
     Restore::checkPreconditions(m);
     RC_PRE(restoreCanBeCut(m, *this));
+    RC_PRE(deletedFirst.empty() || m.drive.contains(keyOf(deletedFirst)));
     // A cut restore that would change no file leaves no trace of whether it
     // happened, and so no telling whether it left an undo point.
     Model before = m;
+    if (!deletedFirst.empty())
+        before.drive.erase(keyOf(deletedFirst));
+    Model after = before;
     applyForeignWininit(before, choice.foreignWininit);
-    Model after = m;
     Restore::apply(after);
     RC_PRE(after.drive != before.drive);
+}
+
+void CrashedRestore::apply(Model& m) const
+{
+    if (!deletedFirst.empty())
+        m.drive.erase(keyOf(deletedFirst));
+    Restore::apply(m);
 }
 
 void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
 {
     const Model next = nextState(m);
     Model before = m;
+    if (!deletedFirst.empty()) {
+        sut.deleteFile(deletedFirst);
+        before.drive.erase(keyOf(deletedFirst));
+    }
     applyForeignWininit(before, choice.foreignWininit);
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
     writeForeignWininit(sut, choice.foreignWininit);
@@ -1608,6 +1699,8 @@ void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
 void CrashedRestore::show(std::ostream& os) const
 {
     os << "CrashedRestore {" << cut << ", ";
+    if (!deletedFirst.empty())
+        os << "deletedFirst \"" << deletedFirst << "\", ";
     Restore::show(os);
     os << "}";
 }
