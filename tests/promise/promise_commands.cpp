@@ -1415,7 +1415,7 @@ std::string publishedNames(int slot)
 // the start.
 Cut anyCutOfSave(int slot)
 {
-    switch (*rc::gen::weightedElement<int>({{1, 0}, {1, 1}, {3, 2}})) {
+    switch (*rc::gen::weightedElement<int>({{1, 0}, {1, 1}, {4, 2}})) {
     case 0: return anyCut(1, "vantrel", 120, 0, "vantrel", 120);
     case 1: {
         Cut cut = anyCut(1, "vantrel", 34, 0, "vantrel", 34);
@@ -1424,12 +1424,7 @@ Cut anyCutOfSave(int slot)
     }
     default: break;
     }
-    Cut cut = anyCut(1, "vantrel", 8, 0, "vantrel", 8);
-    if (cut.step != Cut::kAtEnd) {
-        cut.from = publishedNames(slot);
-        cut.powerCut = *rc::gen::weightedElement<bool>({{2, false}, {1, true}});
-    }
-    return cut;
+    return Cut {"vantrel", anyIn(1, 9), *rc::gen::weightedElement<bool>({{2, false}, {1, true}}), publishedNames(slot)};
 }
 
 } // namespace
@@ -1544,16 +1539,17 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
 // of the cut restores lose the power once the restore has ended. A restore
 // of the favorites unpacks them in their place while its record still says
 // nothing is placed, then writes the record again: a cut before that is
-// undone, and must take away a favorite the restore made, so a part of
-// those count from the record's second writing, over its few steps.
-Cut anyCutOfRestore(bool favorites)
+// undone, and must take away a favorite the restore made where there was
+// none, so half of those that make one count from the record's second
+// writing, over its few steps.
+Cut anyCutOfRestore(bool newFavorite)
 {
-    switch (*rc::gen::weightedElement<int>({{2, 0}, {4, 1}, {favorites ? 2u : 0u, 2}})) {
+    switch (*rc::gen::weightedElement<int>({{1, 0}, {2, 1}, {newFavorite ? 3u : 0u, 2}})) {
     case 0: return Cut {"vantrel", Cut::kAtEnd, true, {}};
     case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
     default: break;
     }
-    return Cut {"vantrel", anyIn(1, 7), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+    return Cut {"vantrel", anyIn(1, 6), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
 }
 
 // Whether the restore puts favorites back.
@@ -1563,19 +1559,25 @@ bool restoresFavorites(const Model& m, const Restore::Choice& choice)
     return choice.items.contains(kFavorites) && slot.items.contains(kFavorites) && !slot.favoritesDamaged;
 }
 
-// Files the restore puts back that are on the drive: favorites and user
-// files the user might delete first.
-std::vector<std::string> deletableBeforeRestore(const Model& m, const Restore::Choice& choice)
+// The favorites the restore puts back that are on the drive (`there`) or
+// not.
+std::vector<std::string> favoritesRestored(const Model& m, const Restore::Choice& choice, bool there)
 {
     std::vector<std::string> files;
-    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
-    if (restoresFavorites(m, choice)) {
-        const DriveFiles& saved = slot.items.at(kFavorites);
-        for (const char* favorite : kFavoriteFiles) {
-            if (saved.contains(keyOf(favorite)) && m.drive.contains(keyOf(favorite)))
-                files.emplace_back(favorite);
-        }
+    if (!restoresFavorites(m, choice))
+        return files;
+    const DriveFiles& saved = m.slots[static_cast<std::size_t>(choice.slot)].items.at(kFavorites);
+    for (const char* favorite : kFavoriteFiles) {
+        if (saved.contains(keyOf(favorite)) && m.drive.contains(keyOf(favorite)) == there)
+            files.emplace_back(favorite);
     }
+    return files;
+}
+
+// The user files the restore puts back that are on the drive.
+std::vector<std::string> userFilesRestored(const Model& m, const Restore::Choice& choice)
+{
+    std::vector<std::string> files;
     for (const int file : choice.userFiles) {
         const char* path = kUserFiles[static_cast<std::size_t>(file)].hostPath;
         if (m.drive.contains(keyOf(path)))
@@ -1595,10 +1597,18 @@ CrashedRestore::CrashedRestore(const Model& m)
     choice.goOnWithoutManifest = false;
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
-    const auto deletable = deletableBeforeRestore(m, choice);
-    if (!deletable.empty() && *rc::gen::arbitrary<bool>())
-        deletedFirst = *rc::gen::elementOf(deletable);
-    cut = anyCutOfRestore(restoresFavorites(m, choice));
+    // Most restores of the favorites make one that the user deleted, now
+    // or before.
+    const auto favorites = favoritesRestored(m, choice, true);
+    const auto userFiles = userFilesRestored(m, choice);
+    bool newFavorite = !favoritesRestored(m, choice, false).empty();
+    if (!newFavorite && !favorites.empty() && *rc::gen::weightedElement<bool>({{1, false}, {3, true}})) {
+        deletedFirst = *rc::gen::elementOf(favorites);
+        newFavorite = true;
+    } else if (!userFiles.empty() && *rc::gen::weightedElement<bool>({{2, false}, {1, true}})) {
+        deletedFirst = *rc::gen::elementOf(userFiles);
+    }
+    cut = anyCutOfRestore(newFavorite);
     checkPreconditions(m);
 }
 
@@ -1878,11 +1888,11 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(3, static_cast<ChangeFiles*>(nullptr)), of(2, static_cast<ChangeAllFiles*>(nullptr)),
         of(1, static_cast<DeleteFile*>(nullptr)), of(2, static_cast<AddUserFile*>(nullptr)),
         of(2, static_cast<RemoveUserFile*>(nullptr)), of(2, static_cast<ToggleItem*>(nullptr)),
-        of(1, static_cast<SaveSettings*>(nullptr)), of(saved ? 4 : 8, static_cast<Save*>(nullptr)),
+        of(1, static_cast<SaveSettings*>(nullptr)), of(saved ? 3 : 7, static_cast<Save*>(nullptr)),
         of(6, static_cast<Restore*>(nullptr)), of(1, static_cast<RemoveManifest*>(nullptr)),
         of(1, static_cast<DamageArchive*>(nullptr)), of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
         of(2, static_cast<RestoreAtWindow*>(nullptr)), of(1, static_cast<DeleteAtWindow*>(nullptr)),
-        of(saved ? 2 : 4, static_cast<CrashedSave*>(nullptr)), of(saved ? 4 : 0, static_cast<CrashedRestore*>(nullptr)),
+        of(saved ? 4 : 5, static_cast<CrashedSave*>(nullptr)), of(saved ? 5 : 0, static_cast<CrashedRestore*>(nullptr)),
         of(saved ? 2 : 0, static_cast<CrashedNextStart*>(nullptr)),
         of(m.undoPoint ? 4 : 1, static_cast<Undo*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
