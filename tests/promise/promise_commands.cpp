@@ -1549,7 +1549,7 @@ Cut anyCutOfRestore(bool newFavorite)
     case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
     default: break;
     }
-    return Cut {"vantrel", anyIn(1, 6), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+    return Cut {"vantrel", anyIn(1, 5), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
 }
 
 // Whether the restore puts favorites back.
@@ -1598,7 +1598,10 @@ CrashedRestore::CrashedRestore(const Model& m)
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
     // Most restores of the favorites make one that the user deleted, now
-    // or before.
+    // or before; the favorites are chosen more often than by Restore.
+    const auto& saved = m.slots[static_cast<std::size_t>(choice.slot)].items;
+    if (saved.contains(kFavorites) && *rc::gen::arbitrary<bool>())
+        choice.items.insert(kFavorites);
     const auto favorites = favoritesRestored(m, choice, true);
     const auto userFiles = userFilesRestored(m, choice);
     bool newFavorite = !favoritesRestored(m, choice, false).empty();
