@@ -1544,12 +1544,21 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
 // writing, over its few steps.
 Cut anyCutOfRestore(bool newFavorite)
 {
-    switch (*rc::gen::weightedElement<int>({{1, 0}, {2, 1}, {newFavorite ? 3u : 0u, 2}})) {
+    switch (*rc::gen::weightedElement<int>({{2, 0}, {3, 1}, {newFavorite ? 3u : 0u, 2}})) {
     case 0: return Cut {"vantrel", Cut::kAtEnd, true, {}};
     case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
     default: break;
     }
     return Cut {"vantrel", anyIn(1, 5), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+}
+
+// Another program's WININIT.INI lines are what a cut hand-off or a cut
+// Wininit most easily loses: the cut runs meet them more often than a
+// restore does.
+void moreOftenForeignWininit(Restore::Choice& choice)
+{
+    if (choice.foreignWininit == Foreign::None && *rc::gen::weightedElement<bool>({{3, false}, {1, true}}))
+        choice.foreignWininit = *rc::gen::element(Foreign::WithRename, Foreign::WithoutRename);
 }
 
 // Whether the restore puts favorites back.
@@ -1597,6 +1606,7 @@ CrashedRestore::CrashedRestore(const Model& m)
     choice.goOnWithoutManifest = false;
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
+    moreOftenForeignWininit(choice);
     // Most restores of the favorites make one that the user deleted, now
     // or before; the favorites are chosen more often than by Restore.
     const auto& saved = m.slots[static_cast<std::size_t>(choice.slot)].items;
@@ -1726,6 +1736,7 @@ CrashedNextStart::CrashedNextStart(const Model& m)
     choice.goOnWithoutManifest = false;
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
+    moreOftenForeignWininit(choice);
     checkPreconditions(m);
 }
 
@@ -1896,7 +1907,7 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(1, static_cast<DamageArchive*>(nullptr)), of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
         of(2, static_cast<RestoreAtWindow*>(nullptr)), of(1, static_cast<DeleteAtWindow*>(nullptr)),
         of(saved ? 4 : 5, static_cast<CrashedSave*>(nullptr)), of(saved ? 5 : 0, static_cast<CrashedRestore*>(nullptr)),
-        of(saved ? 2 : 0, static_cast<CrashedNextStart*>(nullptr)),
+        of(saved ? 3 : 0, static_cast<CrashedNextStart*>(nullptr)),
         of(m.undoPoint ? 4 : 1, static_cast<Undo*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
         // (the lock they share) joins here as a step of its own.
