@@ -1542,14 +1542,36 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
 // undone, and must take away a favorite the restore made where there was
 // none, so half of those that make one count from the record's second
 // writing, over its few steps.
-Cut anyCutOfRestore(bool newFavorite)
+// Over its whole run a cut seldom lands where the restore puts the first
+// files in place, where a record not yet written or not flushed tells
+// nothing of them: a part count from the first change of a file it places
+// itself (`placed`, as the fault point takes them).
+Cut anyCutOfRestore(bool newFavorite, const std::string& placed)
 {
-    switch (*rc::gen::weightedElement<int>({{2, 0}, {3, 1}, {newFavorite ? 3u : 0u, 2}})) {
+    switch (*rc::gen::weightedElement<int>({{2, 0}, {3, 1}, {2, 2}, {newFavorite ? 3u : 0u, 3}})) {
     case 0: return Cut {"vantrel", Cut::kAtEnd, true, {}};
     case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
+    case 2: return Cut {"vantrel", anyIn(1, 13), *rc::gen::arbitrary<bool>(), placed};
     default: break;
     }
     return Cut {"vantrel", anyIn(1, 5), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+}
+
+// The names of the files the restore may put in place itself, as the
+// fault point sees them: the last part of their paths.
+std::string placedNames(const Restore::Choice& choice)
+{
+    std::string names;
+    const auto add = [&](std::string_view path) {
+        names += (names.empty() ? "" : "|") + std::string(path.substr(path.rfind('/') + 1));
+    };
+    for (const int number : choice.items) {
+        if (number != kFavorites)
+            add(kItemFiles[static_cast<std::size_t>(number - 1)]);
+    }
+    for (const int file : choice.userFiles)
+        add(kUserFiles[static_cast<std::size_t>(file)].hostPath);
+    return names;
 }
 
 // Another program's WININIT.INI lines are what a cut hand-off or a cut
@@ -1621,7 +1643,7 @@ CrashedRestore::CrashedRestore(const Model& m)
     } else if (!userFiles.empty() && *rc::gen::weightedElement<bool>({{2, false}, {1, true}})) {
         deletedFirst = *rc::gen::elementOf(userFiles);
     }
-    cut = anyCutOfRestore(newFavorite);
+    cut = anyCutOfRestore(newFavorite, placedNames(choice));
     checkPreconditions(m);
 }
 
