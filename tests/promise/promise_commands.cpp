@@ -1928,7 +1928,7 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(6, static_cast<Restore*>(nullptr)), of(1, static_cast<RemoveManifest*>(nullptr)),
         of(1, static_cast<DamageArchive*>(nullptr)), of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
         of(2, static_cast<RestoreAtWindow*>(nullptr)), of(1, static_cast<DeleteAtWindow*>(nullptr)),
-        of(saved ? 4 : 5, static_cast<CrashedSave*>(nullptr)), of(saved ? 5 : 0, static_cast<CrashedRestore*>(nullptr)),
+        of(saved ? 4 : 5, static_cast<CrashedSave*>(nullptr)), of(saved ? 8 : 0, static_cast<CrashedRestore*>(nullptr)),
         of(saved ? 3 : 0, static_cast<CrashedNextStart*>(nullptr)),
         of(m.undoPoint ? 4 : 1, static_cast<Undo*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
