@@ -1415,7 +1415,7 @@ std::string publishedNames(int slot)
 // the start.
 Cut anyCutOfSave(int slot)
 {
-    switch (*rc::gen::weightedElement<int>({{1, 0}, {1, 1}, {4, 2}})) {
+    switch (*rc::gen::weightedElement<int>({{1, 0}, {1, 1}, {6, 2}})) {
     case 0: return anyCut(1, "vantrel", 120, 0, "vantrel", 120);
     case 1: {
         Cut cut = anyCut(1, "vantrel", 34, 0, "vantrel", 34);
@@ -1534,21 +1534,20 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
     return fromBefore.empty() && !fromAfter.empty();
 }
 
-// A restore's last steps hand it over and say it is done; a fault in what
-// it flushed before shows only when the power goes after that, so a part
-// of the cut restores lose the power once the restore has ended. A restore
-// of the favorites unpacks them in their place while its record still says
-// nothing is placed, then writes the record again: a cut before that is
-// undone, and must take away a favorite the restore made where there was
-// none, so half of those that make one count from the record's second
-// writing, over its few steps.
-// Over its whole run a cut seldom lands where the restore puts the first
-// files in place, where a record not yet written or not flushed tells
-// nothing of them: a part count from the first change of a file it places
-// itself (`placed`, as the fault point takes them).
+// Where a cut restore is cut. Its last steps hand it over and say it is
+// done; a fault in what it flushed before shows only when the power goes
+// after that, so a part lose the power once the restore has ended. Over its
+// whole run a cut seldom lands where it puts the first files in place,
+// where a record not yet written or not flushed tells nothing of them: a
+// part count from the first change of a file it places itself (`placed`,
+// as the fault point takes them). A restore of the favorites unpacks them
+// in their place while its record still says nothing is placed, then
+// writes the record again: a cut before that is undone, and must take away
+// a favorite the restore made where there was none, so a part of those
+// that make one count from the record's second writing, over its few steps.
 Cut anyCutOfRestore(bool newFavorite, const std::string& placed)
 {
-    switch (*rc::gen::weightedElement<int>({{2, 0}, {3, 1}, {2, 2}, {newFavorite ? 3u : 0u, 3}})) {
+    switch (*rc::gen::weightedElement<int>({{3, 0}, {3, 1}, {2, 2}, {newFavorite ? 3u : 0u, 3}})) {
     case 0: return Cut {"vantrel", Cut::kAtEnd, true, {}};
     case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
     case 2: return Cut {"vantrel", anyIn(1, 13), *rc::gen::arbitrary<bool>(), placed};
