@@ -2,6 +2,7 @@
 
 #include "platform/beneath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,8 +32,10 @@ struct Plan {
     long crashAt = 0; // 0: never; kAtEnd: once the program ends
     bool powerCut = false;
     // With "PROGRAM:N@NAME", steps count from the first whose name begins
-    // with NAME (that one is step 1); none before it.
-    std::string from;
+    // with NAME (that one is step 1); none before it. NAME is one or more
+    // beginnings, "A|B"; with "*K" the count starts at the Kth match.
+    std::vector<std::string> from;
+    long fromMatch = 1;
     std::string log;
 
     static const Plan& get()
@@ -59,8 +62,19 @@ struct Plan {
                     if (p.powerCut)
                         rest.resize(rest.size() - std::string_view(":powercut").size());
                     if (const auto at = rest.find('@'); at != std::string::npos) {
-                        p.from = rest.substr(at + 1);
+                        std::string names = rest.substr(at + 1);
                         rest.resize(at);
+                        if (const auto star = names.rfind('*'); star != std::string::npos) {
+                            p.fromMatch = std::max(1L, std::strtol(names.c_str() + star + 1, nullptr, 10));
+                            names.resize(star);
+                        }
+                        for (std::size_t begin = 0;;) {
+                            const auto bar = names.find('|', begin);
+                            p.from.push_back(names.substr(begin, bar - begin));
+                            if (bar == std::string::npos)
+                                break;
+                            begin = bar + 1;
+                        }
                     }
                     p.crashAt = rest == "end" ? kAtEnd : std::strtol(rest.c_str(), nullptr, 10);
                 }
@@ -332,8 +346,11 @@ void step(const char* kind, const char* name)
         return;
     const std::lock_guard lock(guard());
     static bool counting = plan.from.empty();
-    if (!counting && name != nullptr && std::string_view(name).starts_with(plan.from))
-        counting = true;
+    static long matches = 0;
+    if (!counting && name != nullptr
+        && std::any_of(plan.from.begin(), plan.from.end(),
+                       [&](const std::string& from) { return std::string_view(name).starts_with(from); }))
+        counting = ++matches == plan.fromMatch;
     const long number = counting ? ++stepsTaken() : 0;
     if (!plan.log.empty()) {
         if (FILE* log = std::fopen(plan.log.c_str(), "a")) {

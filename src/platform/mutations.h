@@ -13,7 +13,11 @@ namespace vantrel::platform::mutations {
 // VANTREL_CRASH_AT="PROGRAM:N" ends the program named PROGRAM (its file
 // name: vantrel, unzip.exe, Wininit.exe ...) with SIGKILL just before its
 // Nth step (counted from 1); "PROGRAM:N@NAME" counts from the first step
-// whose name begins with NAME instead (that step is step 1). ":powercut"
+// whose name begins with NAME instead (that step is step 1), so that a test
+// can aim at the few steps after an event that matters. NAME may list
+// several beginnings, "A|B", any of which starts the count, and may end in
+// "*K" to start at the Kth such step instead of the first ('|' and '*' are
+// in no DOS name). ":powercut"
 // after either first undoes every change that was not flushed, as a machine
 // that loses its power loses them: an entry made, renamed or removed in a
 // folder that was not flushed since, and the content of a file that was not

@@ -57,6 +57,32 @@ TEST(Mutations, StepsCanCountFromANamedStep)
     EXPECT_EQ(left, (Files {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"kept.txt", "kept"}}));
 }
 
+// The count may start at any of several names, and at a later match of
+// them than the first.
+TEST(Mutations, StepsCanCountFromOneOfSeveralNamesOrALaterMatch)
+{
+    const struct {
+        const char* crashAt;
+        Files left;
+    } cases[] = {
+        // The unlink of old.txt comes before the rename to moved.txt.
+        {"mutation-probe:1@moved.txt|old.txt",
+         {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"old.txt", "old"}, {"kept.txt", "kept"}}},
+        {"mutation-probe:2@moved.txt|old.txt", {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"kept.txt", "kept"}}},
+        // The work files' names begin with '.': durable's, volatile's, late's.
+        {"mutation-probe:1@.*2", {{"durable.txt", "durable"}, {"old.txt", "old"}, {"kept.txt", "kept"}}},
+        {"mutation-probe:1@.*3", {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"moved.txt", "kept"}}},
+        {"mutation-probe:1@.late|moved.txt*2",
+         {{"durable.txt", "durable"}, {"volatile.txt", "volatile"}, {"moved.txt", "kept"}}},
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        const Files left = runProbe(c.crashAt, code);
+        EXPECT_EQ(code, 128 + 9) << c.crashAt;
+        EXPECT_EQ(left, c.left) << c.crashAt;
+    }
+}
+
 TEST(Mutations, AKillEndsTheProgramJustBeforeItsStep)
 {
     // Step 9 is the flush of the folder after the rename of kept.txt.

@@ -196,6 +196,24 @@ const Case kCases[] = {
              make<DeleteAtWindow>(0, FocusMove::CtrlTab),
          };
      }},
+    {"ACutRestoreUndoneTakesAwayTheFavoriteItMade",
+     [] {
+         // Cut while the record still says nothing is placed, after the
+         // favorites were unpacked: by a kill, and by a power cut before the
+         // record's second writing is flushed.
+         Restore::Choice everything;
+         everything.slot = 0;
+         everything.items = kEveryItem;
+         everything.userFiles = {kTodo, kLetter, kPlan};
+         const char* favorite = "WINDOWS/Favorites/Links/Best of the Web.url";
+         return std::vector<CommandPtr> {
+             make<Save>(0, "Kept"),
+             make<ChangeAllFiles>(1000),
+             make<CrashedRestore>(everything, Cut {"vantrel", 1, false, ".Record.ini*2"}, favorite),
+             make<ChangeAllFiles>(2000),
+             make<CrashedRestore>(everything, Cut {"vantrel", 4, true, ".Record.ini*2"}, favorite),
+         };
+     }},
     {"AnUndoWithoutAnUndoPointChangesNothing",
      [] {
          return std::vector<CommandPtr> {

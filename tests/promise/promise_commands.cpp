@@ -1342,18 +1342,6 @@ Cut anyCut(std::size_t firstWeight, const char* first, int firstSteps, std::size
     return Cut {isFirst ? first : second, anyIn(1, steps + 1), *rc::gen::arbitrary<bool>(), {}};
 }
 
-// A cut of the command line's own run: half of them counted from the
-// change of a file whose name begins with `from`, where it starts to put
-// what it made in place.
-Cut anyCutOfVantrel(int steps, const char* from, int stepsFrom)
-{
-    if (*rc::gen::arbitrary<bool>())
-        return anyCut(1, "vantrel", steps, 0, "vantrel", steps);
-    Cut cut = anyCut(1, "vantrel", stepsFrom, 0, "vantrel", stepsFrom);
-    cut.from = from;
-    return cut;
-}
-
 // What a run cut short must not leave once the next start is done: work
 // files, kept old files, records, the fault layer's folders.
 std::vector<std::string> leftOver(SafeUnderTest& sut)
@@ -1394,11 +1382,56 @@ std::map<std::string, std::optional<std::string>> slotFiles(SafeUnderTest& sut, 
 
 } // namespace
 
-// Half of the cuts of the program count from its new settings file, the
-// last file it writes before its record: the commit and what follows it.
+namespace {
+
+// The slot of a cut save: most often one that holds a configuration, which
+// a save that changes its files in the wrong order loses.
+int slotToCut(const Model& m)
+{
+    std::vector<int> saved;
+    for (int i = 0; i < 5; ++i) {
+        if (m.slots[static_cast<std::size_t>(i)].kind == SlotModel::Kind::Saved)
+            saved.push_back(i);
+    }
+    if (!saved.empty() && *rc::gen::weightedElement<bool>({{1, false}, {3, true}}))
+        return *rc::gen::elementOf(saved);
+    return anyIn(0, 5);
+}
+
+// The names a save publishes for slot `slot`, as the fault point takes
+// them: the count starts at the first change of any of them.
+std::string publishedNames(int slot)
+{
+    return slotFile(slot, ".vtz") + "|" + slotFile(slot, "f.vtz") + "|" + slotFile(slot, ".ini") + "|vantrel.ini";
+}
+
+// A cut of a save's own run. Over the whole run a cut seldom lands in the
+// few steps between the first change of a published file of the slot and
+// the record of the commit being on disk, where a save that goes about it
+// in the wrong order leaves the slot half old, half new; so most cuts count
+// from that first change, over the commit's next few steps, more often a
+// kill, which keeps what was done, than a power cut. The others count from
+// the new settings file, the last file written before the record, or from
+// the start.
+Cut anyCutOfSave(int slot)
+{
+    switch (*rc::gen::weightedElement<int>({{1, 0}, {1, 1}, {6, 2}})) {
+    case 0: return anyCut(1, "vantrel", 120, 0, "vantrel", 120);
+    case 1: {
+        Cut cut = anyCut(1, "vantrel", 34, 0, "vantrel", 34);
+        cut.from = ".vantrel.new";
+        return cut;
+    }
+    default: break;
+    }
+    return Cut {"vantrel", anyIn(1, 9), *rc::gen::weightedElement<bool>({{2, false}, {1, true}}), publishedNames(slot)};
+}
+
+} // namespace
+
 CrashedSave::CrashedSave(const Model& m)
-    : Save(anyIn(0, 5), "Cfg" + std::to_string(anyIn(1, 1000)))
-    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfVantrel(120, ".vantrel.new", 34)
+    : Save(slotToCut(m), "Cfg" + std::to_string(anyIn(1, 1000)))
+    , cut(*rc::gen::weightedElement<bool>({{6, true}, {1, false}}) ? anyCutOfSave(slot)
                                                                    : anyCut(1, "zip.exe", 8, 0, "zip.exe", 8))
 {
     checkPreconditions(m);
@@ -1501,14 +1534,86 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
     return fromBefore.empty() && !fromAfter.empty();
 }
 
-// A restore's last steps hand it over and say it is done; a fault in what
-// it flushed before shows only when the power goes after that, so a third
-// of the cut restores lose the power once the restore has ended.
-Cut anyCutOfRestore()
+// Where a cut restore is cut. Its last steps hand it over and say it is
+// done; a fault in what it flushed before shows only when the power goes
+// after that, so a part lose the power once the restore has ended. Over its
+// whole run a cut seldom lands where it puts the first files in place,
+// where a record not yet written or not flushed tells nothing of them: a
+// part count from the first change of a file it places itself (`placed`,
+// as the fault point takes them). A restore of the favorites unpacks them
+// in their place while its record still says nothing is placed, then
+// writes the record again: a cut before that is undone, and must take away
+// a favorite the restore made where there was none, so a part of those
+// that make one count from the record's second writing, over its few steps.
+Cut anyCutOfRestore(bool newFavorite, const std::string& placed)
 {
-    if (*rc::gen::weightedElement<bool>({{2, false}, {1, true}}))
-        return Cut {"vantrel", Cut::kAtEnd, true, {}};
-    return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
+    switch (*rc::gen::weightedElement<int>({{3, 0}, {3, 1}, {2, 2}, {newFavorite ? 3u : 0u, 3}})) {
+    case 0: return Cut {"vantrel", Cut::kAtEnd, true, {}};
+    case 1: return anyCut(6, "vantrel", 55, 1, "unzip.exe", 55);
+    case 2: return Cut {"vantrel", anyIn(1, 13), *rc::gen::arbitrary<bool>(), placed};
+    default: break;
+    }
+    return Cut {"vantrel", anyIn(1, 5), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+}
+
+// The names of the files the restore may put in place itself, as the
+// fault point sees them: the last part of their paths.
+std::string placedNames(const Restore::Choice& choice)
+{
+    std::string names;
+    const auto add = [&](std::string_view path) {
+        names += (names.empty() ? "" : "|") + std::string(path.substr(path.rfind('/') + 1));
+    };
+    for (const int number : choice.items) {
+        if (number != kFavorites)
+            add(kItemFiles[static_cast<std::size_t>(number - 1)]);
+    }
+    for (const int file : choice.userFiles)
+        add(kUserFiles[static_cast<std::size_t>(file)].hostPath);
+    return names;
+}
+
+// Another program's WININIT.INI lines are what a cut hand-off or a cut
+// Wininit most easily loses: the cut runs meet them more often than a
+// restore does.
+void moreOftenForeignWininit(Restore::Choice& choice)
+{
+    if (choice.foreignWininit == Foreign::None && *rc::gen::weightedElement<bool>({{3, false}, {1, true}}))
+        choice.foreignWininit = *rc::gen::element(Foreign::WithRename, Foreign::WithoutRename);
+}
+
+// Whether the restore puts favorites back.
+bool restoresFavorites(const Model& m, const Restore::Choice& choice)
+{
+    const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
+    return choice.items.contains(kFavorites) && slot.items.contains(kFavorites) && !slot.favoritesDamaged;
+}
+
+// The favorites the restore puts back that are on the drive (`there`) or
+// not.
+std::vector<std::string> favoritesRestored(const Model& m, const Restore::Choice& choice, bool there)
+{
+    std::vector<std::string> files;
+    if (!restoresFavorites(m, choice))
+        return files;
+    const DriveFiles& saved = m.slots[static_cast<std::size_t>(choice.slot)].items.at(kFavorites);
+    for (const char* favorite : kFavoriteFiles) {
+        if (saved.contains(keyOf(favorite)) && m.drive.contains(keyOf(favorite)) == there)
+            files.emplace_back(favorite);
+    }
+    return files;
+}
+
+// The user files the restore puts back that are on the drive.
+std::vector<std::string> userFilesRestored(const Model& m, const Restore::Choice& choice)
+{
+    std::vector<std::string> files;
+    for (const int file : choice.userFiles) {
+        const char* path = kUserFiles[static_cast<std::size_t>(file)].hostPath;
+        if (m.drive.contains(keyOf(path)))
+            files.emplace_back(path);
+    }
+    return files;
 }
 
 } // namespace
@@ -1517,18 +1622,34 @@ Cut anyCutOfRestore()
 // slot that differs from the drive when there is one.
 CrashedRestore::CrashedRestore(const Model& m)
     : Restore(m, true)
-    , cut(anyCutOfRestore())
 {
     choice.answers = Answers::Yes;
     choice.goOnWithoutManifest = false;
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
+    moreOftenForeignWininit(choice);
+    // Most restores of the favorites make one that the user deleted, now
+    // or before; the favorites are chosen more often than by Restore.
+    const auto& saved = m.slots[static_cast<std::size_t>(choice.slot)].items;
+    if (saved.contains(kFavorites) && *rc::gen::arbitrary<bool>())
+        choice.items.insert(kFavorites);
+    const auto favorites = favoritesRestored(m, choice, true);
+    const auto userFiles = userFilesRestored(m, choice);
+    bool newFavorite = !favoritesRestored(m, choice, false).empty();
+    if (!newFavorite && !favorites.empty() && *rc::gen::weightedElement<bool>({{1, false}, {3, true}})) {
+        deletedFirst = *rc::gen::elementOf(favorites);
+        newFavorite = true;
+    } else if (!userFiles.empty() && *rc::gen::weightedElement<bool>({{2, false}, {1, true}})) {
+        deletedFirst = *rc::gen::elementOf(userFiles);
+    }
+    cut = anyCutOfRestore(newFavorite, placedNames(choice));
     checkPreconditions(m);
 }
 
-CrashedRestore::CrashedRestore(Choice c, Cut k)
+CrashedRestore::CrashedRestore(Choice c, Cut k, std::string d)
     : Restore(std::move(c))
     , cut(std::move(k))
+    , deletedFirst(std::move(d))
 {
 }
 
@@ -1536,19 +1657,33 @@ void CrashedRestore::checkPreconditions(const Model& m) const
 {
     Restore::checkPreconditions(m);
     RC_PRE(restoreCanBeCut(m, *this));
+    RC_PRE(deletedFirst.empty() || m.drive.contains(keyOf(deletedFirst)));
     // A cut restore that would change no file leaves no trace of whether it
     // happened, and so no telling whether it left an undo point.
     Model before = m;
+    if (!deletedFirst.empty())
+        before.drive.erase(keyOf(deletedFirst));
+    Model after = before;
     applyForeignWininit(before, choice.foreignWininit);
-    Model after = m;
     Restore::apply(after);
     RC_PRE(after.drive != before.drive);
+}
+
+void CrashedRestore::apply(Model& m) const
+{
+    if (!deletedFirst.empty())
+        m.drive.erase(keyOf(deletedFirst));
+    Restore::apply(m);
 }
 
 void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
 {
     const Model next = nextState(m);
     Model before = m;
+    if (!deletedFirst.empty()) {
+        sut.deleteFile(deletedFirst);
+        before.drive.erase(keyOf(deletedFirst));
+    }
     applyForeignWininit(before, choice.foreignWininit);
     const auto& slot = m.slots[static_cast<std::size_t>(choice.slot)];
     writeForeignWininit(sut, choice.foreignWininit);
@@ -1608,6 +1743,8 @@ void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
 void CrashedRestore::show(std::ostream& os) const
 {
     os << "CrashedRestore {" << cut << ", ";
+    if (!deletedFirst.empty())
+        os << "deletedFirst \"" << deletedFirst << "\", ";
     Restore::show(os);
     os << "}";
 }
@@ -1620,6 +1757,7 @@ CrashedNextStart::CrashedNextStart(const Model& m)
     choice.goOnWithoutManifest = false;
     choice.saveSettingsDuringWait = false;
     choice.exitDuringWait = false;
+    moreOftenForeignWininit(choice);
     checkPreconditions(m);
 }
 
@@ -1785,12 +1923,12 @@ rc::Gen<CommandPtr> anyCommand(const Model& m)
         of(3, static_cast<ChangeFiles*>(nullptr)), of(2, static_cast<ChangeAllFiles*>(nullptr)),
         of(1, static_cast<DeleteFile*>(nullptr)), of(2, static_cast<AddUserFile*>(nullptr)),
         of(2, static_cast<RemoveUserFile*>(nullptr)), of(2, static_cast<ToggleItem*>(nullptr)),
-        of(1, static_cast<SaveSettings*>(nullptr)), of(saved ? 4 : 8, static_cast<Save*>(nullptr)),
+        of(1, static_cast<SaveSettings*>(nullptr)), of(saved ? 3 : 7, static_cast<Save*>(nullptr)),
         of(6, static_cast<Restore*>(nullptr)), of(1, static_cast<RemoveManifest*>(nullptr)),
         of(1, static_cast<DamageArchive*>(nullptr)), of(saved ? 2 : 4, static_cast<SaveAtWindow*>(nullptr)),
         of(2, static_cast<RestoreAtWindow*>(nullptr)), of(1, static_cast<DeleteAtWindow*>(nullptr)),
-        of(saved ? 2 : 4, static_cast<CrashedSave*>(nullptr)), of(saved ? 4 : 0, static_cast<CrashedRestore*>(nullptr)),
-        of(saved ? 2 : 0, static_cast<CrashedNextStart*>(nullptr)),
+        of(saved ? 4 : 5, static_cast<CrashedSave*>(nullptr)), of(saved ? 8 : 0, static_cast<CrashedRestore*>(nullptr)),
+        of(saved ? 3 : 0, static_cast<CrashedNextStart*>(nullptr)),
         of(m.undoPoint ? 4 : 1, static_cast<Undo*>(nullptr)),
         // The next start of Windows, with kestrun, beside a save that runs
         // (the lock they share) joins here as a step of its own.

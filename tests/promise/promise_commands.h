@@ -289,7 +289,9 @@ struct Cut {
     bool powerCut = false;
     // When set, the steps count from the first change of a file whose name
     // begins with this (a save's first work file of its slot's own files),
-    // so that the cuts fall where an operation puts what it made in place.
+    // so that the cuts fall where an operation puts what it made in place;
+    // as the fault point takes it, "A|B" for any of several beginnings,
+    // "*K" at its end for the Kth such change.
     std::string from;
     std::string crashAt() const;
     bool operator==(const Cut&) const = default;
@@ -313,13 +315,18 @@ struct CrashedSave : Save {
 // then the next start of Vantrel and of the machine. Every file is as
 // before the restore or as after it, as the user is told; when it is as
 // before, the user restores again and restarts.
+// With `deletedFirst` the user deletes that file (a user file or a
+// favorite the slot holds) just before, so that the restore makes a file
+// that was not there, which undoing it must take away again.
 struct CrashedRestore : Restore {
     explicit CrashedRestore(const Model& m);
-    CrashedRestore(Choice choice, Cut cut);
+    CrashedRestore(Choice choice, Cut cut, std::string deletedFirst = {});
     void checkPreconditions(const Model& m) const override;
+    void apply(Model& m) const override;
     void run(const Model& m, SafeUnderTest& sut) const override;
     void show(std::ostream& os) const override;
     Cut cut;
+    std::string deletedFirst; // path below C:
 };
 
 // A whole restore, then the next start of the machine with Wininit.exe or
