@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <sstream>
 
@@ -1461,6 +1462,11 @@ void CrashedSave::run(const Model& m, SafeUnderTest& sut) const
     const auto before = slotFiles(sut, slot);
     const std::vector<std::string> arguments {"save", std::to_string(slot + 1), description, "--yes"};
     const auto ran = sut.vantrel(arguments, cut.crashAt());
+    // Every save goes on for more than nine steps after its first change of
+    // a published file: a cut aimed there that never came means the names it
+    // counts from are no longer the program's.
+    if (cut.from == publishedNames(slot) && ran.exitCode != 128 + SIGKILL)
+        RC_FAIL("the cut aimed at the commit never came; the run said: " + ran.output);
     sut.startProgram();
     takeUpUserChoices(m, sut);
 
@@ -1534,6 +1540,9 @@ bool checkBeforeOrAfter(const Model& before, const Model& after, SafeUnderTest& 
     return fromBefore.empty() && !fromAfter.empty();
 }
 
+// The record of a restore that unpacked favorites in place, written again.
+constexpr const char* kRecordsSecondWriting = ".Record.ini*2";
+
 // Where a cut restore is cut. Its last steps hand it over and say it is
 // done; a fault in what it flushed before shows only when the power goes
 // after that, so a part lose the power once the restore has ended. Over its
@@ -1553,7 +1562,7 @@ Cut anyCutOfRestore(bool newFavorite, const std::string& placed)
     case 2: return Cut {"vantrel", anyIn(1, 13), *rc::gen::arbitrary<bool>(), placed};
     default: break;
     }
-    return Cut {"vantrel", anyIn(1, 5), *rc::gen::arbitrary<bool>(), ".Record.ini*2"};
+    return Cut {"vantrel", anyIn(1, 5), *rc::gen::arbitrary<bool>(), kRecordsSecondWriting};
 }
 
 // The names of the files the restore may put in place itself, as the
@@ -1699,6 +1708,11 @@ void CrashedRestore::run(const Model& m, SafeUnderTest& sut) const
                                               joinedList(items), "--user-files",
                                               joinedList(files), "--no-restart"};
     const auto ran = sut.vantrel(arguments, cut.crashAt());
+    // A restore of favorites writes its record twice and goes on for more
+    // than five steps after that: a cut aimed there that never came means
+    // the name it counts from is no longer the program's.
+    if (cut.from == kRecordsSecondWriting && ran.exitCode != 128 + SIGKILL)
+        RC_FAIL("the cut aimed at the record's second writing never came; the run said: " + ran.output);
     std::vector<std::string> problems;
     // The questions come before any file changes, and name the
     // configuration as it was saved.
